@@ -1,0 +1,260 @@
+// ringhop-levels: makes and checks the level text.
+//
+//   gen    appends a generator run to output_s and output_s2
+//   check  reads a level text as the game does and prints its levels as JSON
+//   ship   prints a full level text ordered by difficulty, for assets/levels.txt
+
+#include <charconv>
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "levels/LevelCurve.h"
+#include "levels/LevelGenerator.h"
+#include "levels/LevelText.h"
+#include "platform/core/Random.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+constexpr int kShipDefaultCount = 150;
+// The curve picks each level from a pool ten times its size; past this it gets slow for no use.
+constexpr int kShipMaxCount = 2000;
+constexpr int kGenMaxCount = 100000;
+
+constexpr std::string_view kHelp =
+    R"(usage: ringhop-levels COMMAND [OPTIONS]
+
+Makes and checks the game's level text: one level per line, ring angles in
+degrees separated by commas, bottom ring first.
+
+commands:
+  gen [--out DIR] [--seed N] [--count N]
+      Generates COUNT levels (default 200) from Perlin noise and appends them,
+      followed by one empty line, to DIR/output_s (level text form) and
+      DIR/output_s2 (each line led by "n:N,c:C,b:B|", the parameters that made
+      it). DIR defaults to the folder of the level text:
+      )" RINGHOP_ASSET_DIR R"(
+      Without --seed a random seed is used; it is printed on stderr.
+
+  check [--game] FILE
+      Reads FILE exactly as the game does and prints its levels on one line as
+      {"levels": [[angles of level 0], [angles of level 1], ...]}.
+      A field that is not an integer or is out of range is reported on stderr
+      as FILE:LINE: field K: 'TEXT' is not an integer, and the exit status is 1.
+      This checks the format only: a text with fewer than 95 levels (VS play
+      draws levels 10 to 94) or with a level of no rings gets a warning on
+      stderr but passes. With --game both are errors (exit 1).
+
+  ship [--seed N] [--count N]
+      Prints a complete level text of COUNT levels (default 150, at most 2000)
+      on stdout: generated levels picked along a ramp from short and smooth to
+      long and rough, ordered by difficulty (rings plus total turn between
+      consecutive rings, 45 degrees counting as one ring). The default seed is 1.
+
+  --help, -h
+      Shows this text.
+
+exit status: 0 done, 1 the file is bad or cannot be written, 2 bad usage.
+)";
+
+struct Usage {
+    std::string message;
+};
+
+int usageError(const std::string& message) {
+    std::cerr << "ringhop-levels: " << message << "\n"
+              << "try 'ringhop-levels --help'\n";
+    return kExitUsage;
+}
+
+template <typename T>
+std::optional<T> parseNumber(std::string_view text, T min, T max) {
+    T value{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The command's words after the command name, split into options with values and plain words.
+class Arguments {
+public:
+    Arguments(int argc, char** argv, int first) {
+        for (int i = first; i < argc; ++i) words_.emplace_back(argv[i]);
+    }
+
+    // Takes every option out of the words; anything left is a positional word. Flags are
+    // options without a value.
+    std::optional<Usage> split(const std::vector<std::string_view>& valued,
+                               const std::vector<std::string_view>& flags) {
+        for (std::size_t i = 0; i < words_.size(); ++i) {
+            const std::string& word = words_[i];
+            if (word.size() < 2 || word[0] != '-') {
+                positional_.push_back(word);
+                continue;
+            }
+            const std::size_t eq = word.find('=');
+            const std::string name = word.substr(0, eq);
+            if (contains(flags, name) && eq == std::string::npos) {
+                flags_.push_back(name);
+            } else if (contains(valued, name)) {
+                if (eq != std::string::npos) {
+                    values_.emplace_back(name, word.substr(eq + 1));
+                } else if (i + 1 < words_.size()) {
+                    values_.emplace_back(name, words_[++i]);
+                } else {
+                    return Usage{"option " + name + " needs a value"};
+                }
+            } else {
+                return Usage{"unknown option '" + word + "'"};
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::optional<std::string> value(std::string_view name) const {
+        std::optional<std::string> last;
+        for (const auto& [n, v] : values_) {
+            if (n == name) last = v;
+        }
+        return last;
+    }
+    bool flag(std::string_view name) const { return contains(flags_, name); }
+    const std::vector<std::string>& positional() const { return positional_; }
+
+private:
+    template <typename List>
+    static bool contains(const List& list, std::string_view name) {
+        for (const auto& item : list) {
+            if (item == name) return true;
+        }
+        return false;
+    }
+
+    std::vector<std::string> words_;
+    std::vector<std::string> positional_;
+    std::vector<std::pair<std::string, std::string>> values_;
+    std::vector<std::string> flags_;
+};
+
+std::optional<std::uint64_t> seedOption(const Arguments& args, std::string& error) {
+    const auto text = args.value("--seed");
+    if (!text) return std::nullopt;
+    const auto seed = parseNumber<std::uint64_t>(*text, 0, UINT64_MAX);
+    if (!seed) error = "--seed wants a whole number from 0 to 18446744073709551615, not '" + *text + "'";
+    return seed;
+}
+
+std::optional<int> countOption(const Arguments& args, int fallback, int max, std::string& error) {
+    const auto text = args.value("--count");
+    if (!text) return fallback;
+    const auto count = parseNumber<int>(*text, 1, max);
+    if (!count) error = "--count wants a whole number from 1 to " + std::to_string(max) + ", not '" + *text + "'";
+    return count;
+}
+
+int runGen(const Arguments& args) {
+    if (!args.positional().empty()) return usageError("gen takes no file, got '" + args.positional()[0] + "'");
+    std::string error;
+    std::optional<std::uint64_t> seed = seedOption(args, error);
+    const std::optional<int> count = countOption(args, kBatchLevels, kGenMaxCount, error);
+    if (!error.empty()) return usageError(error);
+    if (!seed) {
+        seed = (static_cast<std::uint64_t>(std::random_device{}()) << 32) | std::random_device{}();
+    }
+    const std::filesystem::path out = args.value("--out").value_or(RINGHOP_ASSET_DIR);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(out, ec)) {
+        std::cerr << "ringhop-levels: " << out.string() << ": not a folder\n";
+        return kExitFailed;
+    }
+    engine::Random rng(*seed);
+    const LevelBatch batch = generateBatch(rng, *count);
+    if (const auto failure = appendBatch(batch, out)) {
+        std::cerr << "ringhop-levels: " << *failure << "\n";
+        return kExitFailed;
+    }
+    std::cerr << "seed " << *seed << ": appended " << *count << " levels to "
+              << (out / kBareFileName).string() << " and " << (out / kAnnotatedFileName).string() << "\n";
+    return kExitOk;
+}
+
+int runCheck(const Arguments& args) {
+    if (args.positional().size() != 1) return usageError("check wants exactly one FILE");
+    const std::string& file = args.positional()[0];
+    const LevelText text = readLevelFile(file);
+    if (!text.ok()) {
+        std::cerr << text.error->describe() << "\n";
+        return kExitFailed;
+    }
+    const bool game = args.flag("--game");
+    bool failed = false;
+    for (const auto& problem : {levelCountError(text, file, kLevelsTheGameNeeds), emptyLevelError(text, file)}) {
+        if (!problem) continue;
+        std::cerr << (game ? "" : "warning: ") << *problem << "\n";
+        failed = failed || game;
+    }
+    if (failed) return kExitFailed;
+    nlohmann::json levels = nlohmann::json::array();
+    for (const Level& level : text.levels) levels.push_back(level.angles);
+    std::cout << nlohmann::json{{"levels", levels}}.dump() << "\n";
+    return kExitOk;
+}
+
+int runShip(const Arguments& args) {
+    if (!args.positional().empty()) return usageError("ship takes no file, got '" + args.positional()[0] + "'");
+    std::string error;
+    const std::optional<std::uint64_t> seed = seedOption(args, error);
+    const std::optional<int> count = countOption(args, kShipDefaultCount, kShipMaxCount, error);
+    if (!error.empty()) return usageError(error);
+    engine::Random rng(seed.value_or(1));
+    std::cout << levelTextOf(buildLevelCurve(rng, *count));
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "ringhop-levels: cannot write the level text\n";
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usageError("no command given");
+    const std::string_view command = argv[1];
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::cout << kHelp;
+        return kExitOk;
+    }
+    Arguments args(argc, argv, 2);
+    std::optional<Usage> bad;
+    if (command == "gen") {
+        bad = args.split({"--out", "--seed", "--count"}, {"--help", "-h"});
+    } else if (command == "check") {
+        bad = args.split({}, {"--game", "--help", "-h"});
+    } else if (command == "ship") {
+        bad = args.split({"--seed", "--count"}, {"--help", "-h"});
+    } else {
+        return usageError("unknown command '" + std::string(command) + "'");
+    }
+    if (bad) return usageError(bad->message);
+    if (args.flag("--help") || args.flag("-h")) {
+        std::cout << kHelp;
+        return kExitOk;
+    }
+    if (command == "gen") return runGen(args);
+    if (command == "check") return runCheck(args);
+    return runShip(args);
+}
