@@ -1,0 +1,12 @@
+#include "platform/core/AudioSource.h"
+
+#include "platform/core/Engine.h"
+
+namespace engine {
+
+void AudioSource::play() {
+    ++playCount;
+    if (!clip.empty()) engine().playSound(clip);
+}
+
+}  // namespace engine

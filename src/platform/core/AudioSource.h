@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "platform/core/Component.h"
+
+namespace engine {
+
+// Plays a sound clip by name. With playOnEnable it sounds each time its object becomes active.
+class AudioSource : public Component {
+public:
+    AudioSource() = default;
+    explicit AudioSource(std::string clipName, bool onEnable = false) : clip(std::move(clipName)), playOnEnable(onEnable) {}
+
+    std::string clip;
+    bool playOnEnable = false;
+    int playCount = 0;
+
+    void play();
+    void onEnable() override {
+        if (playOnEnable) play();
+    }
+};
+
+}  // namespace engine

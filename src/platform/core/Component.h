@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/core/Routine.h"
+
+namespace engine {
+
+class Engine;
+class GameObject;
+class Transform;
+
+// Behaviour attached to an object. The engine calls the moments in this order each frame:
+// fixed ticks (each followed by its contact events), per-frame ticks, then timed routines.
+// On creation runs when the object is made (or first made active); on scene start runs once
+// before the component's first tick, on the frame after its creation.
+class Component {
+public:
+    Component() = default;
+    virtual ~Component() = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+
+    GameObject& gameObject() const { return *owner_; }
+    Transform& transform() const;
+    Engine& engine() const;
+
+    // A disabled component gets no ticks; text labels and renderers are not drawn.
+    bool enabled = true;
+
+    virtual void onCreate() {}
+    virtual void onStart() {}
+    virtual void update(float /*dt*/) {}
+    virtual void fixedUpdate(float /*dt*/) {}
+    virtual void onContact(GameObject& /*other*/) {}
+    virtual void onTriggerContact(GameObject& /*other*/) {}
+    // Each time the object becomes active in the hierarchy, including at creation.
+    virtual void onEnable() {}
+
+    // Runs the routine at once up to its first wait; it then resumes as game time passes.
+    // It ends when this component's object is destroyed.
+    void startRoutine(Routine routine);
+
+    bool created() const { return created_; }
+    bool started() const { return started_; }
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    GameObject* owner_ = nullptr;
+    bool created_ = false;
+    bool started_ = false;
+};
+
+}  // namespace engine

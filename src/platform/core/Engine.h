@@ -1,0 +1,149 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/core/Clock.h"
+#include "platform/core/CollisionWorld.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Input.h"
+#include "platform/core/MainThreadQueue.h"
+#include "platform/core/Random.h"
+#include "platform/core/Resources.h"
+#include "platform/core/Routine.h"
+
+namespace engine {
+
+// The frame loop and the scene: objects, components and their moments, templates, timed
+// routines, contacts, input, random numbers and the clock.
+//
+// One frame, in order: the main-thread queue is drained; components made since the last frame
+// get their scene start; fixed ticks run (0.02 s steps accumulated from frame time, at most
+// ten in one frame), each followed by its contact events; per-frame ticks; timed routines;
+// then destruction and any scene load asked for during the frame.
+class Engine {
+public:
+    static constexpr float fixedDeltaTime = 0.02f;
+    static constexpr int maxFixedSteps = 10;
+
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // Objects.
+    GameObject& createObject(std::string name, GameObject* parent = nullptr);
+    // A copy of the template at the parent's origin (or the world's), unturned.
+    GameObject& instantiate(const Template& t, GameObject* parent = nullptr);
+    // A copy at a world position and rotation, under the parent if one is given.
+    GameObject& instantiate(const Template& t, const glm::vec3& position, const glm::quat& rotation,
+                            GameObject* parent = nullptr);
+    // The object and its children go at the end of the frame.
+    void destroy(GameObject& obj);
+    // Keeps the object's whole tree across scene loads.
+    void dontDestroyOnLoad(GameObject& obj);
+
+    // The first active object with the tag, or null; found in creation order.
+    GameObject* findWithTag(std::string_view tag) const;
+    std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+    GameObject* findByName(std::string_view name) const;
+    // The active object tagged "MainCamera".
+    GameObject* mainCamera() const;
+    const std::vector<std::shared_ptr<GameObject>>& objects() const { return objects_; }
+
+    // Scenes: build functions by build index and name.
+    void addScene(std::string name, std::function<void(Engine&)> build);
+    // Loads take effect at the end of the frame; persistent objects stay.
+    void loadScene(int buildIndex);
+    void loadScene(std::string_view name);
+    // Builds a scene at once (start-up and tests, outside a frame).
+    void loadSceneNow(int buildIndex);
+    int sceneIndex() const { return sceneIndex_; }
+    const std::string& sceneName() const;
+    int sceneLoads() const { return sceneLoads_; }
+
+    // The frame loop.
+    void step(float frameDt);
+    double time() const { return time_; }
+    float deltaTime() const { return deltaTime_; }
+    long frameCount() const { return frameCount_; }
+    long fixedStepCount() const { return fixedSteps_; }
+
+    // Timed routines.
+    void startRoutine(Component& owner, Routine routine);
+    int routineCount() const;
+
+    Resources& resources() { return resources_; }
+    const Resources& resources() const { return resources_; }
+    Random& random() { return random_; }
+    Input& input() { return input_; }
+    const Input& input() const { return input_; }
+    Clock& clock() { return clock_; }
+    MainThreadQueue& mainThread() { return mainThread_; }
+    CollisionWorld& collisions() { return collisions_; }
+
+    // Sounds asked for since the audio backend last took them (clip names).
+    std::vector<std::string>& soundEvents() { return soundEvents_; }
+    void playSound(const std::string& clip);
+
+private:
+    friend class GameObject;
+
+    struct RoutineEntry {
+        Routine::Handle handle;
+        Component* owner;
+    };
+    struct Scene {
+        std::string name;
+        std::function<void(Engine&)> build;
+    };
+
+    void componentAttached(Component& c);
+    void objectActivated(GameObject& obj);
+    void beginBuild() { ++buildDepth_; }
+    void endBuild();
+    void create(Component& c);
+
+    void runStarts();
+    void runFixedStep();
+    void runUpdates(float dt);
+    void runRoutines();
+    void endOfFrame();
+    void freeTree(GameObject& obj);
+    void buildScene(int index);
+
+    std::vector<std::shared_ptr<GameObject>> objects_;
+    std::vector<Component*> components_;
+    std::vector<Component*> pendingStart_;
+    std::vector<Component*> pendingCreate_;
+    std::vector<GameObject*> destroyQueue_;
+    std::vector<RoutineEntry> routines_;
+    std::vector<Scene> scenes_;
+    std::vector<std::string> soundEvents_;
+
+    Resources resources_;
+    Random random_;
+    Input input_;
+    Clock clock_;
+    MainThreadQueue mainThread_;
+    CollisionWorld collisions_;
+
+    int buildDepth_ = 0;
+    int sceneIndex_ = -1;
+    int pendingScene_ = -1;
+    int sceneLoads_ = 0;
+    bool componentsDirty_ = false;
+    double time_ = 0.0;
+    double accumulator_ = 0.0;
+    float deltaTime_ = 0.0f;
+    long frameCount_ = 0;
+    long fixedSteps_ = 0;
+};
+
+}  // namespace engine

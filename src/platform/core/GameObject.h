@@ -1,0 +1,86 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Transform.h"
+
+namespace engine {
+
+class Engine;
+
+// A node of the scene: name, tag, active flag, parent and children, a transform and the
+// components it owns. Made by the engine (createObject, instantiate), never directly.
+class GameObject : public std::enable_shared_from_this<GameObject> {
+public:
+    GameObject(Engine& engine, std::string name);
+    ~GameObject();
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+
+    std::string name;
+    std::string tag;
+    Transform transform{*this};
+
+    Engine& engine() const { return engine_; }
+    std::weak_ptr<GameObject> weak() { return weak_from_this(); }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const;
+    void setActive(bool active);
+
+    GameObject* parent() const { return parent_; }
+    const std::vector<GameObject*>& children() const { return children_; }
+    // With worldPositionStays the object keeps its world position and rotation.
+    void setParent(GameObject* parent, bool worldPositionStays = true);
+    // A direct child by name, or a path of names separated by '/'.
+    GameObject* find(std::string_view path) const;
+    bool isChildOf(const GameObject& ancestor) const;
+
+    template <class T, class... Args>
+    T& addComponent(Args&&... args) {
+        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *owned;
+        attach(std::move(owned));
+        return ref;
+    }
+
+    template <class T>
+    T* getComponent() const {
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+
+    template <class T>
+    T* getComponentInChildren() const {
+        if (T* t = getComponent<T>()) return t;
+        for (GameObject* child : children_)
+            if (T* t = child->getComponentInChildren<T>()) return t;
+        return nullptr;
+    }
+
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    // Destruction was asked for; the object goes at the end of the frame.
+    bool destroyRequested() const { return destroyRequested_; }
+    bool persistent() const { return persistent_; }
+
+private:
+    friend class Engine;
+    void attach(std::unique_ptr<Component> component);
+    void becameActive();
+
+    Engine& engine_;
+    bool activeSelf_ = true;
+    bool destroyRequested_ = false;
+    bool persistent_ = false;
+    GameObject* parent_ = nullptr;
+    std::vector<GameObject*> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace engine

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <coroutine>
+#include <exception>
+#include <utility>
+
+namespace engine {
+
+class Engine;
+class Component;
+
+// A timed routine: a coroutine that waits for game time with `co_await WaitForSeconds{s}`.
+// Made by calling a function that returns Routine; started with Component::startRoutine.
+class Routine {
+public:
+    struct promise_type {
+        Engine* engine = nullptr;
+        double wakeTime = 0.0;
+        long suspendFrame = 0;
+        Routine get_return_object() { return Routine{std::coroutine_handle<promise_type>::from_promise(*this)}; }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() noexcept {}
+        void unhandled_exception() { std::terminate(); }
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Routine() = default;
+    explicit Routine(Handle h) : handle_(h) {}
+    Routine(Routine&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+    Routine& operator=(Routine&& other) noexcept {
+        if (this != &other) {
+            reset();
+            handle_ = std::exchange(other.handle_, {});
+        }
+        return *this;
+    }
+    Routine(const Routine&) = delete;
+    Routine& operator=(const Routine&) = delete;
+    ~Routine() { reset(); }
+
+    // Hands the coroutine over to the scheduler.
+    Handle release() { return std::exchange(handle_, {}); }
+
+private:
+    void reset() {
+        if (handle_) handle_.destroy();
+        handle_ = {};
+    }
+    Handle handle_;
+};
+
+double engineTime(const Engine& engine);
+long engineFrame(const Engine& engine);
+
+// Waits the given seconds of game time. The routine resumes on the first frame whose time has
+// reached the wake time, and never in the frame that started the wait.
+struct WaitForSeconds {
+    float seconds = 0.0f;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) const noexcept {
+        h.promise().wakeTime = engineTime(*h.promise().engine) + seconds;
+        h.promise().suspendFrame = engineFrame(*h.promise().engine);
+    }
+    void await_resume() const noexcept {}
+};
+
+// Waits until the next frame.
+struct NextFrame {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) const noexcept {
+        h.promise().wakeTime = engineTime(*h.promise().engine);
+        h.promise().suspendFrame = engineFrame(*h.promise().engine);
+    }
+    void await_resume() const noexcept {}
+};
+
+}  // namespace engine

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "platform/core/Color.h"
+#include "platform/core/Component.h"
+
+namespace engine {
+
+// The UI is laid out on a reference canvas of 1080 x 1920, scaled to the window.
+constexpr float kCanvasWidth = 1080.0f;
+constexpr float kCanvasHeight = 1920.0f;
+
+// Marks the root of a UI tree.
+class Canvas : public Component {
+public:
+    int order = 0;
+};
+
+// A rectangle placed in its parent rectangle (or the canvas): the anchor is a point of the
+// parent in 0..1 from its bottom-left, the pivot a point of this rectangle, and the anchored
+// position the offset between the two in canvas units.
+class RectTransform : public Component {
+public:
+    glm::vec2 anchor{0.5f, 0.5f};
+    glm::vec2 pivot{0.5f, 0.5f};
+    glm::vec2 anchoredPosition{0.0f};
+    glm::vec2 size{100.0f, 100.0f};
+
+    void setSize(float width, float height) { size = {width, height}; }
+};
+
+enum class FillMethod { None, Vertical, Horizontal, Radial };
+
+class Image : public Component {
+public:
+    Color color;
+    std::string sprite;  // empty: a plain rectangle (rounded when cornerRadius > 0)
+    float fillAmount = 1.0f;
+    FillMethod fill = FillMethod::None;
+    float cornerRadius = 0.0f;
+};
+
+// Calls its action on a press (the backend calls press() on a release inside the rectangle).
+class Button : public Component {
+public:
+    bool interactable = true;
+    std::function<void()> onClick;
+    int pressCount = 0;
+
+    // True when the action ran.
+    bool press() {
+        if (!interactable || !enabled) return false;
+        ++pressCount;
+        if (onClick) onClick();
+        return true;
+    }
+};
+
+enum class TextAlign { Left, Center, Right };
+
+// A text label, on the canvas (with a RectTransform) or in the 3D scene (without one).
+class TextLabel : public Component {
+public:
+    TextLabel() = default;
+    explicit TextLabel(std::string t) : text(std::move(t)) {}
+
+    std::string text;
+    Color color;
+    float fontSize = 60.0f;  // canvas units; world units / 100 in the scene
+    TextAlign align = TextAlign::Center;
+    bool bold = false;
+};
+
+}  // namespace engine
