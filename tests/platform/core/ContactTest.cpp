@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Collider.h"
+#include "platform/core/Engine.h"
+
+using engine::Engine;
+using engine::GameObject;
+
+namespace {
+
+class Touches : public engine::Component {
+public:
+    void onContact(GameObject& other) override { solid.push_back(other.name); }
+    void onTriggerContact(GameObject& other) override { trigger.push_back(other.name); }
+    std::vector<std::string> solid;
+    std::vector<std::string> trigger;
+};
+
+// A ball that moves straight up or down by a fixed amount per fixed tick.
+class Mover : public engine::Component {
+public:
+    explicit Mover(float v) : velocity(v) {}
+    void fixedUpdate(float dt) override { transform().translate({0, velocity * dt, 0}); }
+    float velocity;
+};
+
+struct Scene {
+    Engine e;
+    GameObject* ball = nullptr;
+    Touches* ballTouches = nullptr;
+    Mover* mover = nullptr;
+
+    Scene(float startY, float velocity) {
+        ball = &e.createObject("ball");
+        ball->transform.localPosition = {0, startY, 1.6f};
+        engine::addSphereCollider(*ball, 0.3f);
+        ballTouches = &ball->addComponent<Touches>();
+        mover = &ball->addComponent<Mover>(velocity);
+    }
+    GameObject& platform(const std::string& name, float topY, bool trigger = false, bool oneWay = false) {
+        GameObject& p = e.createObject(name);
+        p.transform.localPosition = {0, topY, 1.6f};
+        auto& c = engine::addBoxCollider(p, {1.3f, 0.2f, 1.0f}, {0, -0.1f, 0}, trigger);
+        c.oneWay = oneWay;
+        p.addComponent<Touches>();
+        return p;
+    }
+    void run(int ticks) {
+        for (int i = 0; i < ticks; ++i) e.step(Engine::fixedDeltaTime);
+    }
+};
+
+}  // namespace
+
+TEST(Contacts, OneEnterEventPerTouchForBothObjects) {
+    Scene s(3.0f, -5.0f);  // falls 0.1 per tick
+    GameObject& stair = s.platform("stair", 2.0f);
+    s.run(30);  // passes through the stair, touching it over several ticks
+    EXPECT_EQ(s.ballTouches->solid, (std::vector<std::string>{"stair"}));
+    EXPECT_EQ(stair.getComponent<Touches>()->solid, (std::vector<std::string>{"ball"}));
+    EXPECT_TRUE(s.ballTouches->trigger.empty());
+
+    // Leaving and touching again is a second event.
+    s.mover->velocity = 5.0f;
+    s.run(40);
+    EXPECT_EQ(s.ballTouches->solid.size(), 2u);
+}
+
+TEST(Contacts, TriggersGiveTriggerEvents) {
+    Scene s(3.0f, -5.0f);
+    s.platform("coin", 2.0f, /*trigger=*/true);
+    s.run(30);
+    EXPECT_TRUE(s.ballTouches->solid.empty());
+    EXPECT_EQ(s.ballTouches->trigger, (std::vector<std::string>{"coin"}));
+}
+
+TEST(Contacts, OneWayShapesAreTouchedFromAboveOnly) {
+    struct Case {
+        const char* what;
+        float startY;
+        float velocity;
+        std::size_t events;
+    };
+    const Case cases[] = {
+        {"rising from below passes through", 0.5f, 5.0f, 0},
+        {"falling from above lands", 4.0f, -5.0f, 1},
+        {"fast fall still lands", 4.0f, -13.0f, 1},
+    };
+    for (const Case& c : cases) {
+        Scene s(c.startY, c.velocity);
+        s.platform("chest", 2.0f, false, /*oneWay=*/true);
+        s.run(40);
+        EXPECT_EQ(s.ballTouches->solid.size(), c.events) << c.what;
+    }
+    // Up through it, then back down onto it: one landing, on the way down.
+    Scene s(0.5f, 6.0f);
+    s.platform("chest", 2.0f, false, true);
+    s.run(25);  // rises to about 3.5
+    EXPECT_TRUE(s.ballTouches->solid.empty());
+    s.mover->velocity = -6.0f;
+    s.run(25);
+    EXPECT_EQ(s.ballTouches->solid.size(), 1u);
+}
+
+TEST(Contacts, InactiveAndDestroyedObjectsTakeNoPart) {
+    Scene s(3.0f, -5.0f);
+    GameObject& hidden = s.platform("hidden", 2.0f);
+    hidden.setActive(false);
+    GameObject& gone = s.platform("gone", 2.4f, true);
+    s.e.destroy(gone);
+    s.run(30);
+    EXPECT_TRUE(s.ballTouches->solid.empty());
+    EXPECT_TRUE(s.ballTouches->trigger.empty());
+    EXPECT_EQ(s.e.collisions().colliderCount(), 2);  // the ball and the hidden stair
+}
+
+TEST(Contacts, ShapesFollowTheirObjectsTurn) {
+    // A stair piece 1.6 from the axis on a ring turned half round is not under the ball.
+    Scene s(3.0f, -5.0f);
+    GameObject& ring = s.e.createObject("ring");
+    GameObject& piece = s.e.createObject("piece", &ring);
+    piece.transform.localPosition = {0, 2.0f, 1.6f};
+    engine::addBoxCollider(piece, {1.3f, 0.2f, 1.0f}, {0, -0.1f, 0});
+    ring.transform.setEulerAngles({0, 180, 0});
+    s.run(30);
+    EXPECT_TRUE(s.ballTouches->solid.empty());
+    for (auto shape : {engine::ShapeType::Cylinder, engine::ShapeType::ConvexHull}) {
+        Scene t(3.0f, -5.0f);
+        GameObject& floor = t.e.createObject("floor");
+        floor.transform.localPosition = {0, 1.0f, 0};
+        if (shape == engine::ShapeType::Cylinder)
+            engine::addCylinderCollider(floor, 2.5f, 0.2f);
+        else
+            engine::addHullCollider(floor, {{-2, -0.1f, -2}, {2, -0.1f, -2}, {2, -0.1f, 2}, {-2, -0.1f, 2},
+                                            {-2, 0.1f, -2}, {2, 0.1f, -2}, {2, 0.1f, 2}, {-2, 0.1f, 2}});
+        t.run(30);
+        EXPECT_EQ(t.ballTouches->solid, (std::vector<std::string>{"floor"}));
+    }
+}

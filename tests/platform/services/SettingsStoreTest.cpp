@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/Log.h"
+#include "platform/services/SettingsStore.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        path = fs::temp_directory_path() / ("ringhop-settings-" + std::to_string(::getpid()) + "-" +
+                                            std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+void writeFile(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+}  // namespace
+
+TEST(SettingsStore, AbsentKeysAndBothTypesSurviveAReopen) {
+    TempDir dir;
+    {
+        services::SettingsStore s(dir.path.string());
+        EXPECT_FALSE(s.hasKey("highScore"));
+        EXPECT_EQ(s.getInt("highScore"), 0);
+        EXPECT_EQ(s.getInt("highScore", 7), 7);
+        EXPECT_EQ(s.getString("InterLastTime"), "");
+        s.setInt("highScore", 300);
+        s.setString("InterLastTime", "12/23/2026 11:56:41");
+        s.setInt("tutorial", -1);
+    }
+    services::SettingsStore s(dir.path.string());
+    EXPECT_EQ(s.getInt("highScore"), 300);
+    EXPECT_EQ(s.getInt("tutorial"), -1);
+    EXPECT_EQ(s.getString("InterLastTime"), "12/23/2026 11:56:41");
+    // A key read as the other type gives the fallback, not a conversion.
+    EXPECT_EQ(s.getInt("InterLastTime", 5), 5);
+    EXPECT_EQ(s.getString("highScore", "none"), "none");
+    s.deleteKey("highScore");
+    EXPECT_FALSE(services::SettingsStore(dir.path.string()).hasKey("highScore"));
+    EXPECT_FALSE(fs::exists(dir.path / "settings.json.tmp"));
+}
+
+TEST(SettingsStore, DamagedFilesAreKeptAsideAndAFreshStoreIsUsed) {
+    const char* damaged[] = {"{\"highScore\": 3", "[1, 2]", "{\"a\": 1.5}", "{\"a\": {\"b\": 1}}", "\x01\x02garbage"};
+    for (const char* text : damaged) {
+        TempDir dir;
+        writeFile(dir.path / "settings.json", text);
+        engine::LogCapture log;
+        services::SettingsStore s(dir.path.string());
+        EXPECT_EQ(log.count(engine::LogLevel::Error), 1) << text;
+        EXPECT_TRUE(log.contains("damaged")) << text;
+        EXPECT_FALSE(s.hasKey("highScore"));
+        int backups = 0;
+        for (const auto& entry : fs::directory_iterator(dir.path))
+            if (entry.path().filename().string().rfind("settings.json.corrupt-", 0) == 0) {
+                ++backups;
+                std::ifstream in(entry.path(), std::ios::binary);
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+            }
+        EXPECT_EQ(backups, 1) << text;
+        s.setInt("highScore", 1);
+        EXPECT_EQ(services::SettingsStore(dir.path.string()).getInt("highScore"), 1);
+    }
+}
