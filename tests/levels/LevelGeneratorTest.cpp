@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +40,43 @@ std::vector<int> intsOf(const std::string& csv) {
     return out;
 }
 
+// Digits separated by single commas: nothing else, no empty field.
+bool isBareLine(const std::string& line) {
+    if (line.empty() || line.front() == ',' || line.back() == ',') return false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == ',' && line[i + 1] == ',') return false;
+        if (c != ',' && (c < '0' || c > '9')) return false;
+    }
+    return true;
+}
+
+struct Annotation {
+    int n = -1;
+    int c = -1;
+    float b = -1.0f;
+    std::string angles;
+};
+
+// Reads "n:N,c:C,b:B|ANGLES"; empty when the line has another shape.
+std::optional<Annotation> readAnnotation(const std::string& line) {
+    const std::size_t c = line.find(",c:");
+    const std::size_t b = line.find(",b:");
+    const std::size_t bar = line.find('|');
+    if (line.rfind("n:", 0) != 0 || c == std::string::npos || b == std::string::npos || bar == std::string::npos ||
+        !(c < b && b < bar)) {
+        return std::nullopt;
+    }
+    Annotation a;
+    const auto number = [&](std::size_t from, std::size_t to, auto& out) {
+        const auto [end, ec] = std::from_chars(line.data() + from, line.data() + to, out);
+        return ec == std::errc() && end == line.data() + to;
+    };
+    if (!number(2, c, a.n) || !number(c + 3, b, a.c) || !number(b + 3, bar, a.b)) return std::nullopt;
+    a.angles = line.substr(bar + 1);
+    return a;
+}
+
 TEST(LevelGenerator, BatchLinesAreLevelTextAndMatchTheirAnnotations) {
     engine::Random rng(42);
     const LevelBatch batch = generateBatch(rng);
@@ -50,11 +87,9 @@ TEST(LevelGenerator, BatchLinesAreLevelTextAndMatchTheirAnnotations) {
     EXPECT_EQ(batch.bare.back(), '\n');
     EXPECT_EQ(batch.annotated.back(), '\n');
 
-    const std::regex bareForm(R"(\d+(,\d+)*)");
-    const std::regex annotatedForm(R"(n:(\d+),c:(\d+),b:([0-9.]+)\|(.*))");
     for (std::size_t i = 0; i < bare.size(); ++i) {
         SCOPED_TRACE("line " + std::to_string(i + 1));
-        ASSERT_TRUE(std::regex_match(bare[i], bareForm)) << bare[i];
+        ASSERT_TRUE(isBareLine(bare[i])) << bare[i];
         const std::vector<int> angles = intsOf(bare[i]);
         EXPECT_GE(angles.size(), 20u);
         EXPECT_LE(angles.size(), 44u);
@@ -63,14 +98,12 @@ TEST(LevelGenerator, BatchLinesAreLevelTextAndMatchTheirAnnotations) {
             EXPECT_LE(a, 359);
         }
 
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(annotated[i], m, annotatedForm)) << annotated[i];
-        EXPECT_EQ(m[4].str(), bare[i]);
-        const int n = std::stoi(m[1].str());
-        const int c = std::stoi(m[2].str());
-        float b = 0.0f;
-        const std::string bText = m[3].str();
-        std::from_chars(bText.data(), bText.data() + bText.size(), b);
+        const std::optional<Annotation> note = readAnnotation(annotated[i]);
+        ASSERT_TRUE(note.has_value()) << annotated[i];
+        EXPECT_EQ(note->angles, bare[i]);
+        const int n = note->n;
+        const int c = note->c;
+        const float b = note->b;
         EXPECT_EQ(c, static_cast<int>(angles.size()));
         // The annotation is enough to make the level again: b's text reads back as the same float.
         EXPECT_EQ(noiseAngles(n, c, b), angles);
