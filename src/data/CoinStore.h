@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "platform/services/NrbfValue.h"
+
+// The coin balance record ("/ccs_test_v1.dat"). A new player starts with 50 coins.
+struct CoinStore {
+    int coin = 50;
+
+    // Adds without saving; the owner saves through its record store.
+    void Add(int count) { coin += count; }
+};
+
+nrbf::Document toNrbf(const CoinStore& record);
+bool fromNrbf(const nrbf::Value& root, CoinStore& record, std::string& error);

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "data/RecordFormat.h"
+#include "platform/core/Log.h"
+#include "platform/services/NrbfWriter.h"
+
+// The file side of a record store, shared by every record type.
+namespace recordfile {
+
+enum class ReadStatus { Read, Missing, Failed };
+
+// Saves are a few hundred bytes; anything far larger is not one of ours and is not read whole.
+inline constexpr size_t kMaxFileSize = 16u << 20;
+
+ReadStatus readWhole(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
+// Writes bytes to a new file beside path, then renames it over path, so that a failed or
+// interrupted save leaves the previous file whole. No fsync: the wallet saves once per coin.
+bool replace(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
+// Copies a file the reader rejected to "<path>.corrupt-YYYYMMDD-HHMMSS" (made unique) before it is
+// overwritten; returns the copy's path, or nothing and the reason.
+std::optional<std::string> keepDamagedCopy(const std::string& path, std::string& error);
+
+}  // namespace recordfile
+
+// A record store: one record in memory, mirrored whole to one file on every save.
+// T provides nrbf::Document toNrbf(const T&) and bool fromNrbf(const nrbf::Value&, T&, std::string&).
+template <class T>
+class LocalDatabase {
+public:
+    std::optional<T> store;  // absent until loaded or created
+
+    // Remembers the file, loads it, and when nothing could be loaded writes a default record.
+    // A file the reader rejects is copied aside first, so no progress is silently lost.
+    void Initialize(const std::string& root_path_, const std::string& file_name_) {
+        root_path = root_path_;
+        file_name = file_name_;
+        std::string error;
+        if (!readInto(path(), error)) {
+            std::string copyError;
+            const std::optional<std::string> kept = recordfile::keepDamagedCopy(path(), copyError);
+            if (!kept) {
+                // Without a copy, writing the default would destroy the only trace of the data.
+                engine::Log::error(error + "; could not keep a copy of the damaged file (" + copyError +
+                                   "), so it is left untouched and a default record is used");
+                store = T{};
+                return;
+            }
+            engine::Log::error(error + "; the damaged file was kept as " + *kept);
+        }
+        if (store) return;
+        store = T{};
+        SaveData();
+    }
+
+    void SaveData() { SerializeData(file_name); }
+
+    // Replaces the record with the file's; a missing or rejected file leaves it as it was.
+    void LoadData() { DeserializeData(file_name); }
+
+    void ResetData() {
+        store = T{};
+        SaveData();
+    }
+
+    void SerializeData(const std::string& file) {
+        const std::string full = root_path + file;
+        engine::Log::info(full);
+        if (!store) {
+            engine::Log::error("no record to write to " + full);
+            return;
+        }
+        std::vector<uint8_t> bytes;
+        try {
+            bytes = nrbf::write(toNrbf(*store));
+        } catch (const std::exception& e) {
+            engine::Log::error("could not serialize the record for " + full + ": " + e.what());
+            return;
+        }
+        std::string error;
+        if (!recordfile::replace(full, bytes, error)) {
+            engine::Log::error(error);
+            return;
+        }
+        engine::Log::info("data written");
+    }
+
+    // root_path + file_name; file names start with "/".
+    const std::string& path() const {
+        full_path = root_path + file_name;
+        return full_path;
+    }
+
+private:
+    std::optional<T>& DeserializeData(const std::string& file) {
+        std::string error;
+        if (!readInto(root_path + file, error)) engine::Log::error(error);
+        return store;
+    }
+
+    // True when the file was read into store or is missing; false and why when it was rejected.
+    bool readInto(const std::string& full, std::string& error) {
+        std::vector<uint8_t> bytes;
+        std::string reason;
+        switch (recordfile::readWhole(full, bytes, reason)) {
+        case recordfile::ReadStatus::Missing: return true;
+        case recordfile::ReadStatus::Failed: error = full + ": " + reason; return false;
+        case recordfile::ReadStatus::Read: break;
+        }
+        const nrbf::ReadResult result = nrbf::read(bytes, recordReaderOptions());
+        if (!result) {
+            error = full + ": " + result.error;
+            return false;
+        }
+        T record;
+        if (!fromNrbf(result.document->root, record, reason)) {
+            error = full + ": " + reason;
+            return false;
+        }
+        store = std::move(record);
+        engine::Log::info("Data read from " + full);
+        return true;
+    }
+
+    std::string root_path, file_name;
+    mutable std::string full_path;
+};

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The enumerations and type descriptions of the .NET Remoting binary format (MS-NRBF).
+namespace nrbf {
+
+enum class RecordType : uint8_t {
+    SerializedStreamHeader = 0,
+    ClassWithId = 1,
+    SystemClassWithMembers = 2,
+    ClassWithMembers = 3,
+    SystemClassWithMembersAndTypes = 4,
+    ClassWithMembersAndTypes = 5,
+    BinaryObjectString = 6,
+    BinaryArray = 7,
+    MemberPrimitiveTyped = 8,
+    MemberReference = 9,
+    ObjectNull = 10,
+    MessageEnd = 11,
+    BinaryLibrary = 12,
+    ObjectNullMultiple256 = 13,
+    ObjectNullMultiple = 14,
+    ArraySinglePrimitive = 15,
+    ArraySingleObject = 16,
+    ArraySingleString = 17,
+};
+
+enum class BinaryType : uint8_t {
+    Primitive = 0,
+    String = 1,
+    Object = 2,
+    SystemClass = 3,
+    Class = 4,
+    ObjectArray = 5,
+    StringArray = 6,
+    PrimitiveArray = 7,
+};
+
+enum class PrimitiveType : uint8_t {
+    None = 0,  // not a primitive; never on the wire
+    Boolean = 1,
+    Byte = 2,
+    Char = 3,
+    Decimal = 5,
+    Double = 6,
+    Int16 = 7,
+    Int32 = 8,
+    Int64 = 9,
+    SByte = 10,
+    Single = 11,
+    TimeSpan = 12,
+    DateTime = 13,
+    UInt16 = 14,
+    UInt32 = 15,
+    UInt64 = 16,
+};
+
+enum class BinaryArrayType : uint8_t {
+    Single = 0,
+    Jagged = 1,
+    Rectangular = 2,
+    SingleOffset = 3,
+    JaggedOffset = 4,
+    RectangularOffset = 5,
+};
+
+// How a member or array element is typed: the BinaryType and its additional information.
+struct TypeInfo {
+    BinaryType type = BinaryType::Object;
+    PrimitiveType primitive = PrimitiveType::None;  // Primitive, PrimitiveArray
+    std::string className;                          // SystemClass, Class
+    std::string library;                            // Class: the library's name
+
+    static TypeInfo of(PrimitiveType p) { return {BinaryType::Primitive, p, {}, {}}; }
+    static TypeInfo string() { return {BinaryType::String, PrimitiveType::None, {}, {}}; }
+    static TypeInfo object() { return {BinaryType::Object, PrimitiveType::None, {}, {}}; }
+    static TypeInfo stringArray() { return {BinaryType::StringArray, PrimitiveType::None, {}, {}}; }
+    static TypeInfo objectArray() { return {BinaryType::ObjectArray, PrimitiveType::None, {}, {}}; }
+    static TypeInfo primitiveArray(PrimitiveType p) { return {BinaryType::PrimitiveArray, p, {}, {}}; }
+    static TypeInfo systemClass(std::string name) { return {BinaryType::SystemClass, PrimitiveType::None, std::move(name), {}}; }
+    static TypeInfo userClass(std::string name, std::string lib) {
+        return {BinaryType::Class, PrimitiveType::None, std::move(name), std::move(lib)};
+    }
+    bool operator==(const TypeInfo&) const = default;
+};
+
+bool isValidPrimitive(uint8_t code);
+std::string_view primitiveName(PrimitiveType type);
+// Bytes the value takes on the wire; 0 for the variable-length ones (Char, Decimal).
+int primitiveSize(PrimitiveType type);
+
+// The core library as BinaryFormatter names it in assembly-qualified type names.
+inline constexpr std::string_view kCoreLibrary =
+    "mscorlib, Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089";
+
+// "System.String" -> "System.String, mscorlib, Version=4.0.0.0, ...".
+std::string qualified(std::string_view typeName, std::string_view library = kCoreLibrary);
+// "System.Collections.Generic.List`1" + {qualified args} -> "...List`1[[arg],[arg]]".
+std::string genericName(std::string_view baseName, std::initializer_list<std::string_view> qualifiedArgs);
+// The name before the generic arity: "KVStore`2[[...]]" -> "KVStore"; namespaces are kept.
+std::string_view baseName(std::string_view className);
+// The type names of a generic class's arguments, without their assemblies:
+// "KVStore`2[[ItemType, Ringhop, ...],[System.String, mscorlib, ...]]" -> {"ItemType", "System.String"}.
+std::vector<std::string_view> genericArguments(std::string_view className);
+
+}  // namespace nrbf
