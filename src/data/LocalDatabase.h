@@ -9,6 +9,7 @@
 
 #include "data/RecordFormat.h"
 #include "platform/core/Log.h"
+#include "platform/services/NrbfReader.h"
 #include "platform/services/NrbfWriter.h"
 
 // The file side of a record store, shared by every record type.
@@ -26,6 +27,22 @@ bool replace(const std::string& path, std::span<const uint8_t> bytes, std::strin
 // Copies a file the reader rejected to "<path>.corrupt-YYYYMMDD-HHMMSS" (made unique) before it is
 // overwritten; returns the copy's path, or nothing and the reason.
 std::optional<std::string> keepDamagedCopy(const std::string& path, std::string& error);
+
+// Reads a record file: Read with record filled in, Missing, or Failed with the reason the file
+// was rejected (unreadable, not a stream, or a stream of another record type).
+template <class T>
+ReadStatus readRecord(const std::string& path, T& record, std::string& error) {
+    std::vector<uint8_t> bytes;
+    const ReadStatus status = readWhole(path, bytes, error);
+    if (status != ReadStatus::Read) return status;
+    const nrbf::ReadResult result = nrbf::read(bytes, recordReaderOptions());
+    if (!result) {
+        error = result.error;
+        return ReadStatus::Failed;
+    }
+    if (!fromNrbf(result.document->root, record, error)) return ReadStatus::Failed;
+    return ReadStatus::Read;
+}
 
 }  // namespace recordfile
 
@@ -106,22 +123,12 @@ private:
 
     // True when the file was read into store or is missing; false and why when it was rejected.
     bool readInto(const std::string& full, std::string& error) {
-        std::vector<uint8_t> bytes;
+        T record;
         std::string reason;
-        switch (recordfile::readWhole(full, bytes, reason)) {
+        switch (recordfile::readRecord(full, record, reason)) {
         case recordfile::ReadStatus::Missing: return true;
         case recordfile::ReadStatus::Failed: error = full + ": " + reason; return false;
         case recordfile::ReadStatus::Read: break;
-        }
-        const nrbf::ReadResult result = nrbf::read(bytes, recordReaderOptions());
-        if (!result) {
-            error = full + ": " + result.error;
-            return false;
-        }
-        T record;
-        if (!fromNrbf(result.document->root, record, reason)) {
-            error = full + ": " + reason;
-            return false;
         }
         store = std::move(record);
         engine::Log::info("Data read from " + full);
