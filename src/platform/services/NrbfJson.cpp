@@ -72,7 +72,8 @@ private:
     std::string keyText(const Value& key, int depth) {
         if (key.isString()) return *key.asString();
         const ordered_json shown = show(key, depth + 1);
-        return shown.is_string() ? shown.get<std::string>() : shown.dump();
+        return shown.is_string() ? shown.get<std::string>()
+                                 : shown.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
     }
 
     ordered_json object(const Value& v, int depth) {
