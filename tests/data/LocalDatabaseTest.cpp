@@ -1,0 +1,267 @@
+// The record store: first start, damaged files kept aside, write-through saves that never leave a
+// damaged file behind, and the log lines the game shows.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sys/resource.h>
+
+#include "data/Challenges.h"
+#include "data/CoinStore.h"
+#include "data/KVStore.h"
+#include "data/LocalDatabase.h"
+#include "levels/LastLevel.h"
+#include "platform/core/Log.h"
+#include "platform/services/NrbfWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> bytesOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void put(const fs::path& file, const std::vector<uint8_t>& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<fs::path> entries(const fs::path& dir) {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class LocalDatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("ringhop-db-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string root() const { return dir_.string(); }
+    fs::path file(const char* name) const { return dir_ / name; }
+
+    std::vector<fs::path> corruptCopies() const {
+        std::vector<fs::path> out;
+        for (const fs::path& e : entries(dir_)) {
+            if (e.string().find(".corrupt-") != std::string::npos) out.push_back(dir_ / e);
+        }
+        return out;
+    }
+
+    fs::path dir_;
+    engine::LogCapture log_;
+};
+
+}  // namespace
+
+TEST_F(LocalDatabaseTest, FirstStartWritesTheDefaultRecord) {
+    LocalDatabase<CoinStore> coins;
+    coins.Initialize(root(), "/ccs_test_v1.dat");
+    ASSERT_TRUE(coins.store);
+    EXPECT_EQ(coins.store->coin, 50);
+    EXPECT_EQ(coins.path(), root() + "/ccs_test_v1.dat");
+    ASSERT_EQ(log_.lines().size(), 2u);
+    EXPECT_EQ(log_.lines()[0].text, coins.path());
+    EXPECT_EQ(log_.lines()[1].text, "data written");
+    EXPECT_EQ(bytesOf(coins.path()), nrbf::write(toNrbf(CoinStore{})));
+
+    LocalDatabase<CoinStore> again;
+    log_.clear();
+    again.Initialize(root(), "/ccs_test_v1.dat");
+    EXPECT_EQ(again.store->coin, 50);
+    ASSERT_EQ(log_.lines().size(), 1u);
+    EXPECT_EQ(log_.lines()[0].text, "Data read from " + coins.path());
+}
+
+TEST_F(LocalDatabaseTest, WriteThroughSavesSurviveARestart) {
+    LocalDatabase<CoinStore> coins;
+    coins.Initialize(root(), "/ccs_test_v1.dat");
+    for (int i = 0; i < 25; ++i) {
+        coins.store->coin += 1;
+        coins.SaveData();
+    }
+    LocalDatabase<CoinStore> next;
+    next.Initialize(root(), "/ccs_test_v1.dat");
+    EXPECT_EQ(next.store->coin, 75);
+    // Only the file itself: no temporary left behind by any of the saves.
+    EXPECT_EQ(entries(dir_), std::vector<fs::path>{"ccs_test_v1.dat"});
+}
+
+TEST_F(LocalDatabaseTest, DamagedFilesAreKeptAsideAndReplacedByTheDefault) {
+    const std::vector<uint8_t> good = nrbf::write(toNrbf(CoinStore{321}));
+    struct Case {
+        std::string name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases = {{"zero bytes", {}}, {"another record", nrbf::write(toNrbf(LastLevel{4, 5}))}};
+    for (size_t cut = 1; cut + 1 < good.size(); ++cut) {
+        cases.push_back({"cut at " + std::to_string(cut), std::vector<uint8_t>(good.begin(), good.begin() + cut)});
+    }
+    std::mt19937 random(7);
+    for (int i = 0; i < 10; ++i) {
+        std::vector<uint8_t> noise(1 + random() % 300);
+        for (uint8_t& b : noise) b = static_cast<uint8_t>(random());
+        cases.push_back({"random bytes " + std::to_string(i), noise});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        put(file("ccs_test_v1.dat"), c.bytes);
+        log_.clear();
+
+        LocalDatabase<CoinStore> coins;
+        coins.Initialize(root(), "/ccs_test_v1.dat");
+
+        ASSERT_TRUE(coins.store);
+        EXPECT_EQ(coins.store->coin, 50);
+        ASSERT_EQ(log_.count(engine::LogLevel::Error), 1);
+        const std::vector<fs::path> copies = corruptCopies();
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(bytesOf(copies[0]), c.bytes);  // the damaged bytes are all still there
+        const auto error = std::find_if(log_.lines().begin(), log_.lines().end(),
+                                        [](const auto& l) { return l.level == engine::LogLevel::Error; });
+        EXPECT_NE(error->text.find(copies[0].string()), std::string::npos) << error->text;
+        EXPECT_NE(error->text.find(coins.path() + ": "), std::string::npos) << error->text;
+        EXPECT_TRUE(log_.contains("data written"));
+        EXPECT_EQ(bytesOf(coins.path()), nrbf::write(toNrbf(CoinStore{})));
+    }
+}
+
+TEST_F(LocalDatabaseTest, EachRejectedStartKeepsItsOwnCopy) {
+    for (int i = 0; i < 3; ++i) {
+        put(file("ccs_test_v1.dat"), {0x00, 0x01, static_cast<uint8_t>(i)});
+        LocalDatabase<CoinStore> coins;
+        coins.Initialize(root(), "/ccs_test_v1.dat");
+    }
+    EXPECT_EQ(corruptCopies().size(), 3u);
+}
+
+TEST_F(LocalDatabaseTest, TrailingBytesAfterTheEndRecordAreIgnored) {
+    std::vector<uint8_t> bytes = nrbf::write(toNrbf(CoinStore{999}));
+    bytes.insert(bytes.end(), {0x06, 0x99, 0x00, 0x0b, 0x0b});
+    put(file("ccs_test_v1.dat"), bytes);
+    LocalDatabase<CoinStore> coins;
+    coins.Initialize(root(), "/ccs_test_v1.dat");
+    EXPECT_EQ(coins.store->coin, 999);
+    EXPECT_EQ(log_.count(engine::LogLevel::Error), 0);
+    EXPECT_TRUE(corruptCopies().empty());
+}
+
+TEST_F(LocalDatabaseTest, AShorterRecordAfterALongerOneReadsBackRight) {
+    LocalDatabase<KVStore<ItemType, std::string>> active;
+    active.Initialize(root(), "/at_test_v1.dat");
+    active.store->Update(ItemType::BallSkin, "basketballBall");
+    active.SaveData();
+    active.store->Update(ItemType::BallSkin, "redBall");
+    active.SaveData();
+
+    LocalDatabase<KVStore<ItemType, std::string>> next;
+    next.Initialize(root(), "/at_test_v1.dat");
+    EXPECT_EQ(next.store->Get(ItemType::BallSkin), "redBall");
+    EXPECT_EQ(next.store->dict.size(), 1u);
+}
+
+TEST_F(LocalDatabaseTest, ResetDataWritesAndUsesTheDefault) {
+    LocalDatabase<Challenges> challenges;
+    challenges.Initialize(root(), "/chlngs_test_v1.dat");
+    challenges.store->list = {"chl1", "chl2"};
+    challenges.SaveData();
+    challenges.ResetData();
+    EXPECT_TRUE(challenges.store->list.empty());
+    LocalDatabase<Challenges> next;
+    next.Initialize(root(), "/chlngs_test_v1.dat");
+    EXPECT_TRUE(next.store->list.empty());
+}
+
+TEST_F(LocalDatabaseTest, LoadDataKeepsTheRecordWhenTheFileIsGoneOrDamaged) {
+    LocalDatabase<LastLevel> last;
+    last.Initialize(root(), "/lls_test_v1.dat");
+    last.store->levelId = 12;
+    last.SaveData();
+
+    fs::remove(last.path());
+    last.LoadData();
+    EXPECT_EQ(last.store->levelId, 12);
+
+    put(last.path(), {0x00, 0x01});
+    log_.clear();
+    last.LoadData();
+    EXPECT_EQ(last.store->levelId, 12);
+    EXPECT_EQ(log_.count(engine::LogLevel::Error), 1);
+
+    put(last.path(), nrbf::write(toNrbf(LastLevel{30, 40})));
+    last.LoadData();
+    EXPECT_EQ(last.store->levelId, 30);
+    EXPECT_EQ(last.store->endlessScore, 40);
+}
+
+TEST_F(LocalDatabaseTest, ASaveIntoAnUnwritableDirectoryLogsAndKeepsTheRecord) {
+    // A directory below a regular file cannot be written, even by root.
+    put(file("plain"), {1});
+    const std::string unwritable = (dir_ / "plain" / "saves").string();
+    LocalDatabase<CoinStore> coins;
+    coins.Initialize(unwritable, "/ccs_test_v1.dat");
+    ASSERT_TRUE(coins.store);
+    EXPECT_EQ(coins.store->coin, 50);
+
+    log_.clear();
+    coins.store->coin = 77;
+    coins.SaveData();
+    EXPECT_EQ(coins.store->coin, 77);
+    ASSERT_EQ(log_.lines().size(), 2u);
+    EXPECT_EQ(log_.lines()[0].text, unwritable + "/ccs_test_v1.dat");
+    EXPECT_EQ(log_.lines()[1].level, engine::LogLevel::Error);
+    EXPECT_FALSE(log_.contains("data written"));
+}
+
+TEST_F(LocalDatabaseTest, AWriteThatFailsHalfwayLeavesThePreviousFileWhole) {
+    LocalDatabase<Challenges> challenges;
+    challenges.Initialize(root(), "/chlngs_test_v1.dat");
+    challenges.store->list = {"chl1"};
+    challenges.SaveData();
+    const std::vector<uint8_t> before = bytesOf(challenges.path());
+
+    // Cap the file size below the new stream, so the write stops part way (as a full disk would).
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    log_.clear();
+    challenges.store->list = {"chl1", "chl2", "chl3", "chl4", "chl5"};
+    challenges.SaveData();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(log_.count(engine::LogLevel::Error), 1);
+    EXPECT_FALSE(log_.contains("data written"));
+    EXPECT_EQ(bytesOf(challenges.path()), before);
+    EXPECT_EQ(entries(dir_), std::vector<fs::path>{"chlngs_test_v1.dat"});
+    EXPECT_EQ(challenges.store->list.size(), 5u);  // the record in memory is not rolled back
+
+    LocalDatabase<Challenges> next;
+    next.Initialize(root(), "/chlngs_test_v1.dat");
+    EXPECT_EQ(next.store->list, std::vector<std::string>{"chl1"});
+}
+
+TEST_F(LocalDatabaseTest, MonoFilesLoadThroughTheStore) {
+    fs::copy_file(std::string(RINGHOP_TEST_DIR) + "/data/fixtures/owned_all.dat", file("osi_test_v1.dat"));
+    LocalDatabase<KVStore<std::string, bool>> owned;
+    owned.Initialize(root(), "/osi_test_v1.dat");
+    EXPECT_EQ(owned.store->dict.size(), 9u);
+    EXPECT_TRUE(owned.store->Get("basketballBall"));
+    EXPECT_EQ(log_.count(engine::LogLevel::Error), 0);
+}
