@@ -199,6 +199,9 @@ void CollisionWorld::remove(Collider& c) {
 void CollisionWorld::step() {
     Impl& w = *impl_;
     for (std::size_t i = 0; i < w.colliders.size(); ++i) w.sync(*w.colliders[i]);
+    // Contact points are kept from tick to tick for dynamics, which we don't run; stale points
+    // deep inside a shape would report a touch that is over, so every tick starts afresh.
+    for (int i = 0; i < w.dispatcher.getNumManifolds(); ++i) w.dispatcher.getManifoldByIndexInternal(i)->clearManifold();
     w.world.performDiscreteCollisionDetection();
     w.collectTouching();
 

@@ -1,0 +1,131 @@
+#include "actors/AutoPlayer.h"
+
+#include <cmath>
+#include <limits>
+
+#include "actors/Ball.h"
+#include "actors/CircleGold.h"
+#include "actors/StairBase.h"
+#include "data/LocalDBManager.h"
+#include "platform/core/Engine.h"
+#include "run/StairCreator.h"
+#include "scene/Templates.h"
+
+namespace {
+
+// An angle in degrees brought into (-180, 180].
+float signedAngle(float degrees) {
+    float a = std::fmod(degrees, 360.0f);
+    if (a > 180.0f) a -= 360.0f;
+    if (a <= -180.0f) a += 360.0f;
+    return a;
+}
+
+// Speed lost per second by a bouncing ball: 0.5 per 0.02 s tick.
+constexpr float kGravity = 25.0f;
+
+}  // namespace
+
+void AutoPlayer::onStart() {
+    if (engine::GameObject* cam = engine().mainCamera()) creator_ = cam->getComponent<StairCreator>();
+}
+
+void AutoPlayer::update(float dt) {
+    engine::Input& in = engine().input();
+    StairCreator* sc = creator_.get();
+    if (!sc || !sc->ball || sc->finish || LocalDBManager::paused) {
+        if (holding_) in.release();
+        holding_ = false;
+        return;
+    }
+    drag(wantedTurn(dt));
+}
+
+float AutoPlayer::wantedTurn(float dt) {
+    using namespace ringlayout;
+    StairCreator& sc = *creator_;
+    const float y = sc.ball->transform.position().y;
+    // The ball moves on fixed ticks, which some frames don't have: keep the last seen speed then.
+    if (seenBall_ && y != lastBallY_) {
+        velocity_ = (y - lastBallY_) / (dt + sinceMove_);
+        sinceMove_ = 0.0f;
+    } else {
+        sinceMove_ += dt;
+    }
+    const float vy = velocity_;
+    lastBallY_ = y;
+    seenBall_ = true;
+    const float bottom = y - kBallRadius;
+
+    // The final rise: steer the coins of the spiral into the ball's path.
+    if (auto* ball = sc.ball->getComponent<Ball>(); ball && ball->finalRise()) {
+        float bestY = std::numeric_limits<float>::max();
+        float turn = 0.0f;
+        for (const auto& o : engine().objects()) {
+            const auto* ring = o->getComponent<CircleGold>();
+            if (!ring || !ring->gold || !ring->gold->activeInHierarchy()) continue;
+            const float ringY = o->transform.position().y;
+            if (ringY < y || ringY > bestY) continue;
+            bestY = ringY;
+            turn = -signedAngle(o->transform.eulerAngles().y);
+        }
+        return turn;
+    }
+
+    // The rings just above and just below the ball's underside.
+    engine::GameObject* next = nullptr;
+    engine::GameObject* support = nullptr;
+    for (const engine::ObjectRef& ref : sc.stairs) {
+        engine::GameObject* ring = ref.get();
+        if (!ring) continue;
+        const float h = ring->transform.position().y;
+        if (h > bottom + 0.02f) {
+            if (!next || h < next->transform.position().y) next = ring;
+        } else if (!support || h > support->transform.position().y) {
+            support = ring;
+        }
+    }
+
+    if (next && vy > 0.0f) {
+        const float h = next->transform.position().y;
+        const float peakBottom = bottom + vy * vy / (2.0f * kGravity);
+        if (bottom < h && peakBottom > h - kStairThickness - 0.05f) {
+            // Rising into the next ring's height: its stair must be out of the way.
+            const float a = signedAngle(next->transform.eulerAngles().y);
+            if (std::abs(a) >= clearance) return 0.0f;
+            return a >= 0.0f ? clearance - a : -clearance - a;
+        }
+    }
+    if (!support) return 0.0f;
+    return -signedAngle(support->transform.eulerAngles().y);
+}
+
+void AutoPlayer::drag(float turn) {
+    engine::Input& in = engine().input();
+    const StairCreator& sc = *creator_;
+    if (!sc.Cylinder) return;
+    const float yaw = sc.Cylinder->transform.eulerAngles().y;
+    const float width = in.screenWidth > 0.0f ? in.screenWidth : 1080.0f;
+    const float degreesPerWidth = LocalDBManager::rotSpeed;
+
+    if (!holding_) {
+        if (std::abs(turn) < 0.5f) return;
+        // Press on the side that leaves the most room for the drag: the yaw grows as the finger
+        // moves left.
+        pressX_ = turn > 0.0f ? width * 0.95f : width * 0.05f;
+        pressYaw_ = yaw;
+        in.press(pressX_);
+        holding_ = true;
+        ++presses_;
+        return;  // the press frame fixes the drag's origin; the move comes next frame
+    }
+    if (std::abs(turn) < 0.5f) return;  // hold still
+    const float fromPress = signedAngle(yaw + turn - pressYaw_);
+    const float x = pressX_ - fromPress / degreesPerWidth * width;
+    if (x < 0.0f || x > width) {
+        in.release();  // out of reach of this press: lift the finger and press again
+        holding_ = false;
+        return;
+    }
+    in.moveTo(x);
+}

@@ -1,0 +1,90 @@
+#include "actors/Ball.h"
+
+#include "actors/MultiStairBottom.h"
+#include "actors/Stair.h"
+#include "actors/StairBase.h"
+#include "data/LocalDBManager.h"
+#include "platform/core/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/TextFormat.h"
+#include "run/StairCreator.h"
+
+StairCreator* Ball::creator() const {
+    engine::GameObject* cam = engine().mainCamera();
+    return cam ? cam->getComponent<StairCreator>() : nullptr;
+}
+
+void Ball::onStart() {
+    ballSpeed = LocalDBManager::ballSpeed;
+    engine::Log::info("ball speed setted: " + engine::shortestText(ballSpeed));
+}
+
+void Ball::fixedUpdate(float dt) {
+    speed -= fall;
+    transform().translate({0.0f, speed * dt, 0.0f});
+    transform().rotate({0.0f, 0.0f, rotSpeed * dt});
+    if (lastCollided && !(speed > 0.0f)) {
+        fall = 0.0f;
+        if (StairCreator* sc = creator()) sc->EndGame(true);
+        lastCollided = false;
+    }
+}
+
+void Ball::playBounce() {
+    if (auto* audio = gameObject().getComponent<engine::AudioSource>()) audio->play();
+}
+
+void Ball::onContact(engine::GameObject& other) {
+    if (other.tag == "Finisher") {
+        if (StairCreator* sc = creator()) sc->EndGame(false);
+    } else if (other.tag == "MultiStair") {
+        speed = ballSpeed;
+        rotSpeed = engine().random().rangeFloat(30.0f, 500.0f);
+        playBounce();
+        if (auto* floor = other.getComponent<MultiStairBottom>()) floor->Collide();
+    } else if (other.tag == "Stair") {
+        landOnStair(other);
+    }
+}
+
+void Ball::landOnStair(engine::GameObject& stairObject) {
+    if (transform().position().y < stairObject.transform.position().y) {
+        speed = -1.0f;  // struck from below: knocked back down
+        return;
+    }
+    if (!isMenu) playBounce();
+    auto* stair = stairObject.getComponent<Stair>();
+    if (stair && !stair->finished) {
+        stair->finished = true;
+        if (!isMenu)
+            if (StairCreator* sc = creator()) sc->ColIncrease(stairObject);
+    }
+    engine::GameObject* ring = stairObject.parent();
+    auto* base = ring ? ring->getComponent<StairBase>() : nullptr;
+    if (base && base->last) {
+        if (StairCreator* sc = creator(); sc && sc->fountainWin) sc->fountainWin->setActive(true);
+        if (lastAudio) lastAudio->setActive(true);
+        lastCollided = true;
+        if (trails) trails->setActive(true);
+        fall = 0.035f;
+        ballSpeed = 12.0f;
+    }
+    if (stair) stair->SetCollided();
+    speed = ballSpeed;
+    rotSpeed = engine().random().rangeFloat(30.0f, 500.0f);
+}
+
+void Ball::onTriggerContact(engine::GameObject& other) {
+    int coins = 0;
+    if (other.tag == "Gold")
+        coins = 10;
+    else if (other.tag == "SmallGold")
+        coins = 2;
+    else
+        return;
+    if (StairCreator* sc = creator()) sc->IncreaseCurrentCoin(coins);
+    if (engine::GameObject* holder = other.parent())
+        if (auto* audio = holder->getComponent<engine::AudioSource>()) audio->play();
+    engine().destroy(other);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+
+class StairCreator;
+
+// The player's ball: it moves only up and down, loses speed on every fixed tick and is launched
+// again on each landing. Its contacts drive the run: climbs, coins, success and failure.
+class Ball : public engine::Component {
+public:
+    float speed = 0.0f;
+    float rotSpeed = 60.0f;
+    float ballSpeed = 11.5f;
+    bool isMenu = false;
+    engine::ObjectRef trails;
+    engine::ObjectRef lastAudio;
+
+    void onStart() override;
+    void fixedUpdate(float dt) override;
+    void onContact(engine::GameObject& other) override;
+    void onTriggerContact(engine::GameObject& other) override;
+
+    bool finalRise() const { return lastCollided; }
+
+private:
+    StairCreator* creator() const;
+    void landOnStair(engine::GameObject& stair);
+    void playBounce();
+
+    bool lastCollided = false;
+    float fall = 0.5f;
+};

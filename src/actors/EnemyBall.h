@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Ui.h"
+
+// The VS opponent's ball; holds its name label. Its moves belong to the run controller.
+class EnemyBall : public engine::Component {
+public:
+    engine::Ref<engine::TextLabel> nickname;
+};

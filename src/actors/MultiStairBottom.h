@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+
+// The safety floor at the foot of the tower: it catches the ball three times, then breaks.
+class MultiStairBottom : public engine::Component {
+public:
+    engine::ObjectRef secureBar;
+
+    void Collide();
+    int contacts() const { return c; }
+
+private:
+    int c = 0;
+};

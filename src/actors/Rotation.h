@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+
+class StairCreator;
+
+// Turns the tower by dragging: the yaw follows the horizontal distance from the press point as a
+// fraction of the screen width, with no smoothing and no inertia.
+class Rotation : public engine::Component {
+public:
+    engine::ObjectRef cylinder;
+    engine::Ref<StairCreator> stairCreator;
+
+    void onStart() override;
+    void update(float dt) override;
+
+private:
+    float screenSize = 0.0f;
+    float startAngle = 0.0f;
+    float startPos = 0.0f;
+    float rotSpeed = 0.0f;
+};

@@ -1,0 +1,53 @@
+#include "data/LocalDBManager.h"
+
+#include "platform/core/Engine.h"
+
+std::unique_ptr<LocalDatabase<CoinStore>> LocalDBManager::coinStore;
+std::unique_ptr<LocalDatabase<LastLevel>> LocalDBManager::lastLevel;
+std::unique_ptr<LocalDatabase<VSStat>> LocalDBManager::vsStat;
+std::unique_ptr<LocalDatabase<Challenges>> LocalDBManager::challengesStore;
+bool LocalDBManager::firstStart = true;
+bool LocalDBManager::paused = true;
+int LocalDBManager::interTimeLimit = 60;
+float LocalDBManager::ballSpeed = 12.5f;
+float LocalDBManager::rotSpeed = 250.0f;
+float LocalDBManager::enemySecond = 1.0f;
+int LocalDBManager::enemyChance = 85;
+int LocalDBManager::secureCount = 5;
+std::string LocalDBManager::rootPath;
+
+const std::array<std::string, 50> LocalDBManager::ballnames = {
+    "Bao",      "Mellissa",   "Cheyenne", "Adrianna", "Cortez",  "Randee",  "Laurene",  "Ngan",     "Allyson", "Rodolfo",
+    "Patty",    "Iris",       "Yon",      "Ai",       "Antonetta", "Lavona", "Alanna",  "Cherie",   "Amira",   "Dan",
+    "Kayla",    "Delphia",    "Bernita",  "Marquitta", "Marhta", "Denisha", "Tandy",    "Myriam",   "Rina",    "Mee",
+    "Joaquina", "Concepcion", "Luigi",    "Sumiko",   "Ema",     "Andy",    "Ashly",    "Ellena",   "Loralee", "Elvina",
+    "Everette", "Ethel",      "Regina",   "Candace",  "Milton",  "Morton",  "Evelyne",  "Genna",    "Phyllis", "Inez",
+};
+
+void LocalDBManager::onCreate() {
+    engine().dontDestroyOnLoad(gameObject());
+    // Each store is assigned before it opens, as every later reader expects.
+    coinStore = std::make_unique<LocalDatabase<CoinStore>>();
+    coinStore->Initialize(rootPath, "/ccs_test_v1.dat");
+    lastLevel = std::make_unique<LocalDatabase<LastLevel>>();
+    lastLevel->Initialize(rootPath, "/lls_test_v1.dat");
+    vsStat = std::make_unique<LocalDatabase<VSStat>>();
+    vsStat->Initialize(rootPath, "/vss_test_v1.dat");
+    challengesStore = std::make_unique<LocalDatabase<Challenges>>();
+    challengesStore->Initialize(rootPath, "/chlngs_test_v1.dat");
+}
+
+void LocalDBManager::ResetForTests() {
+    coinStore.reset();
+    lastLevel.reset();
+    vsStat.reset();
+    challengesStore.reset();
+    firstStart = true;
+    paused = true;
+    interTimeLimit = 60;
+    ballSpeed = 12.5f;
+    rotSpeed = 250.0f;
+    enemySecond = 1.0f;
+    enemyChance = 85;
+    secureCount = 5;
+}

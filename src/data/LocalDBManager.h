@@ -1,0 +1,39 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "data/Challenges.h"
+#include "data/CoinStore.h"
+#include "data/LocalDatabase.h"
+#include "levels/LastLevel.h"
+#include "levels/VSStat.h"
+#include "platform/core/Component.h"
+
+// The game data registry: the four record stores opened at start, the two menu flags, the
+// gameplay tunables that remote settings may overwrite, and the opponent names. Everything is
+// class-wide; the component on its persistent object only opens the stores.
+class LocalDBManager : public engine::Component {
+public:
+    static std::unique_ptr<LocalDatabase<CoinStore>> coinStore;
+    static std::unique_ptr<LocalDatabase<LastLevel>> lastLevel;
+    static std::unique_ptr<LocalDatabase<VSStat>> vsStat;
+    static std::unique_ptr<LocalDatabase<Challenges>> challengesStore;
+    static bool firstStart;
+    static bool paused;
+    static int interTimeLimit;
+    static float ballSpeed;
+    static float rotSpeed;
+    static float enemySecond;
+    static int enemyChance;
+    static int secureCount;
+    static const std::array<std::string, 50> ballnames;
+
+    void onCreate() override;
+
+    // The directory that holds the save files; set at start-up.
+    static std::string rootPath;
+
+    static void ResetForTests();
+};

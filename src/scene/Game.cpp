@@ -1,0 +1,82 @@
+#include "scene/Game.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "data/DataDirectory.h"
+#include "data/LocalDBManager.h"
+#include "levels/LevelManager.h"
+#include "levels/LevelText.h"
+#include "platform/core/Engine.h"
+#include "platform/services/Locator.h"
+#include "platform/services/SettingsStore.h"
+#include "scene/MainScene.h"
+#include "scene/Templates.h"
+#include "store/CoinManager.h"
+#include "store/StoreResource.h"
+
+Game::Game(engine::Engine& engine) : engine_(engine) {}
+
+Game::~Game() {
+    services::Locator::provide(nullptr);
+    if (StoreResource::gameEngine == &engine_) StoreResource::gameEngine = nullptr;
+    if (LevelManager::resources == &engine_.resources()) LevelManager::resources = nullptr;
+}
+
+std::string Game::shippedLevelFile() { return std::string(RINGHOP_ASSET_DIR) + "/levels.txt"; }
+
+std::optional<std::string> Game::start(const GameConfig& config) {
+    std::string error;
+    const std::string chosen = chooseDataDirectory(config.dataDir);
+    const std::optional<std::string> dataDir = ensureDataDirectory(chosen, error);
+    if (!dataDir) return error;
+    dataDir_ = *dataDir;
+
+    const std::string levelFile = config.levelFile.empty() ? shippedLevelFile() : config.levelFile;
+    std::string levelText;
+    {
+        std::ifstream in(levelFile, std::ios::binary);
+        if (!in) return levelFile + ": cannot read the level text: " + std::strerror(errno);
+        levelText.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const LevelText levels = parseLevelText(levelText, levelFile);
+    if (!levels.ok()) return levels.error->describe();
+    if (auto e = levelCountError(levels, levelFile, kLevelsTheGameNeeds)) return *e;
+    if (auto e = emptyLevelError(levels, levelFile)) return *e;
+    if (config.level && (*config.level < 0 || *config.level >= static_cast<int>(levels.levels.size())))
+        return "--level " + std::to_string(*config.level) + ": the level text holds levels 0 to " +
+               std::to_string(levels.levels.size() - 1);
+
+    settings_ = std::make_unique<services::SettingsStore>(
+        config.configDir.empty() ? services::SettingsStore::defaultDirectory() : config.configDir);
+    services::Locator::provide(settings_.get());
+
+    if (config.seed) engine_.random().seed(*config.seed);
+    engine::Resources& res = engine_.resources();
+    res.addText("levels", std::move(levelText));
+    registerGameResources(res);
+    LocalDBManager::rootPath = dataDir_;
+    LevelManager::resources = &res;
+    StoreResource::gameEngine = &engine_;
+    if (config.mode) LevelManager::type = *config.mode;
+
+    const SceneOptions options{config.autoplay};
+    engine_.addScene("mainscene", [options](engine::Engine& e) { buildMainScene(e, options); });
+    engine_.loadSceneNow(0);
+    if (config.level) {
+        // The registry is open now; read the catalogue and then choose the level asked for.
+        LevelManager::Initialize();
+        LevelManager::levelId = *config.level;
+    }
+    return std::nullopt;
+}
+
+void resetProcessState() {
+    LevelManager::ResetForTests();
+    LocalDBManager::ResetForTests();
+    CoinManager::ResetForTests();
+    StoreResource::ResetForTests();
+    services::Locator::reset();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace engine {
+class Engine;
+}
+namespace services {
+class SettingsStore;
+}
+
+struct GameConfig {
+    std::string dataDir;    // empty: $XDG_DATA_HOME/ringhop or ~/.local/share/ringhop
+    std::string configDir;  // empty: $XDG_CONFIG_HOME/ringhop or ~/.config/ringhop
+    std::string levelFile;  // empty: the shipped level text
+    std::optional<std::uint64_t> seed;
+    bool autoplay = false;
+    std::optional<int> mode;   // a GameType
+    std::optional<int> level;  // a level index
+};
+
+// The game on an engine: resources, services, the level text and the game scene. Owns the
+// platform services it provides and takes them back when it goes.
+class Game {
+public:
+    explicit Game(engine::Engine& engine);
+    ~Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    // Checks the data directory and the level text, then builds the first scene. On a problem
+    // the player can fix (an unwritable directory, a bad level file) it returns the message.
+    std::optional<std::string> start(const GameConfig& config);
+
+    services::SettingsStore& settings() { return *settings_; }
+    const std::string& dataDirectory() const { return dataDir_; }
+
+    static std::string shippedLevelFile();
+
+private:
+    engine::Engine& engine_;
+    std::unique_ptr<services::SettingsStore> settings_;
+    std::string dataDir_;
+};
+
+// Puts every class-wide field of the game back to its launch value. Tests only.
+void resetProcessState();

@@ -1,0 +1,280 @@
+#include "scene/MainScene.h"
+
+#include "actors/AutoPlayer.h"
+#include "actors/Ball.h"
+#include "actors/Bird.h"
+#include "actors/CameraFollow.h"
+#include "actors/CoinLabel.h"
+#include "actors/EnemyBall.h"
+#include "actors/LevelProgressUI.h"
+#include "actors/MultiStairBottom.h"
+#include "actors/PlayerName.h"
+#include "actors/Rotation.h"
+#include "platform/core/AudioSource.h"
+#include "platform/core/Camera.h"
+#include "platform/core/Collider.h"
+#include "platform/core/Engine.h"
+#include "platform/core/MeshRenderer.h"
+#include "platform/core/ParticleEffect.h"
+#include "platform/core/SpriteRenderer.h"
+#include "platform/core/Ui.h"
+#include "run/StairCreator.h"
+#include "scene/RunStarter.h"
+#include "scene/Templates.h"
+
+using engine::Color;
+using engine::GameObject;
+
+namespace {
+
+GameObject& object(engine::Engine& e, const char* name, GameObject* parent = nullptr, glm::vec3 pos = {}) {
+    GameObject& o = e.createObject(name, parent);
+    o.transform.localPosition = pos;
+    return o;
+}
+
+engine::MeshRenderer& mesh(GameObject& obj, const char* meshName, Color color, glm::vec3 scale = glm::vec3(1.0f),
+                           glm::vec3 offset = {}) {
+    auto& m = obj.addComponent<engine::MeshRenderer>(meshName, engine::Material{"", color, "", {0, 0, 0, 1}});
+    m.meshScale = scale;
+    m.meshOffset = offset;
+    return m;
+}
+
+engine::RectTransform& rect(GameObject& obj, glm::vec2 anchor, glm::vec2 pivot, glm::vec2 pos, glm::vec2 size) {
+    auto& r = obj.addComponent<engine::RectTransform>();
+    r.anchor = anchor;
+    r.pivot = pivot;
+    r.anchoredPosition = pos;
+    r.size = size;
+    return r;
+}
+
+engine::Image& image(GameObject& obj, Color color, float corner = 0.0f, const char* sprite = "") {
+    auto& i = obj.addComponent<engine::Image>();
+    i.color = color;
+    i.cornerRadius = corner;
+    i.sprite = sprite;
+    return i;
+}
+
+engine::TextLabel& label(GameObject& obj, std::string text, float size, Color color = Color::white(),
+                         engine::TextAlign align = engine::TextAlign::Center) {
+    auto& t = obj.addComponent<engine::TextLabel>(std::move(text));
+    t.fontSize = size;
+    t.color = color;
+    t.align = align;
+    t.bold = true;
+    return t;
+}
+
+// A screen that later work fills; for now an inactive panel with the labels the run sets.
+GameObject& screen(engine::Engine& e, GameObject& canvas, const char* name) {
+    GameObject& s = object(e, name, &canvas);
+    rect(s, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
+    s.setActive(false);
+    return s;
+}
+
+engine::TextLabel& screenLabel(engine::Engine& e, GameObject& parent, const char* name, float y, float size) {
+    GameObject& o = object(e, name, &parent);
+    rect(o, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, y}, {900, size * 1.4f});
+    return label(o, "", size);
+}
+
+struct Hud {
+    GameObject* canvas;
+};
+
+void buildHud(engine::Engine& e, StairCreator& sc) {
+    GameObject& canvas = object(e, "Canvas");
+    canvas.addComponent<engine::Canvas>();
+    rect(canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
+
+    // Level progress: a vertical track on the left with the player's and the opponent's bars,
+    // the current level at its foot and the next one at its head.
+    GameObject& progress = object(e, "levelProgress", &canvas);
+    rect(progress, {0.0f, 0.5f}, {0.0f, 0.5f}, {44, -60}, {110, 1000});
+    GameObject& track = object(e, "track", &progress);
+    rect(track, {0.5f, 0.0f}, {0.5f, 0.0f}, {0, 92}, {64, 816});
+    image(track, Color{1, 1, 1, 0.28f}, 32);
+    GameObject& barObj = object(e, "bar", &track);
+    image(barObj, Color::rgb255(63, 166, 92), 22);
+    sc.bar = &rect(barObj, {0.3f, 0.0f}, {0.5f, 0.0f}, {0, 8}, {45, 0});
+    GameObject& enemyBarObj = object(e, "enemyBar", &track);
+    image(enemyBarObj, Color::rgb255(255, 82, 82), 10);
+    sc.enemyBar = &rect(enemyBarObj, {0.78f, 0.0f}, {0.5f, 0.0f}, {0, 8}, {45, 0});
+    enemyBarObj.setActive(false);
+    auto& lpu = progress.addComponent<LevelProgressUI>();
+    GameObject& low = object(e, "low", &progress);
+    rect(low, {0.5f, 0.0f}, {0.5f, 0.0f}, {0, 0}, {110, 86});
+    image(low, Color::rgb255(63, 166, 92), 43, "ui/circle");
+    GameObject& lowText = object(e, "lowText", &low);
+    rect(lowText, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {110, 86});
+    lpu.low = &label(lowText, "1", 46);
+    GameObject& high = object(e, "high", &progress);
+    rect(high, {0.5f, 1.0f}, {0.5f, 1.0f}, {0, 0}, {110, 86});
+    image(high, Color{1, 1, 1, 0.9f}, 43, "ui/circle");
+    GameObject& highText = object(e, "highText", &high);
+    rect(highText, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {110, 86});
+    lpu.high = &label(highText, "2", 46, Color::rgb255(60, 60, 70));
+    sc.levelProgress = progress;
+
+    // The safety floor's badge: green while the floor catches falls, grey once it is gone.
+    GameObject& secure = object(e, "secureBar", &canvas);
+    image(secure, Color::rgb255(80, 200, 255), 30);
+    sc.secureBar = &rect(secure, {0.0f, 0.0f}, {0.0f, 0.0f}, {44, 130}, {110, 60});
+    GameObject& secureText = object(e, "secureText", &secure);
+    rect(secureText, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {110, 60});
+    label(secureText, "SAFE", 30);
+
+    // The run's coins, top centre; the wallet, top right.
+    GameObject& runCoins = object(e, "currentCoin", &canvas);
+    rect(runCoins, {0.5f, 1.0f}, {0.5f, 1.0f}, {0, -150}, {500, 90});
+    sc.currentCoin_UI = &label(runCoins, "", 72, Color::rgb255(255, 214, 64));
+    runCoins.addComponent<engine::AudioSource>("coin");
+
+    GameObject& wallet = object(e, "CoinLabel", &canvas);
+    rect(wallet, {1.0f, 1.0f}, {1.0f, 1.0f}, {-40, -40}, {300, 90});
+    image(wallet, Color{0, 0, 0, 0.25f}, 45);
+    GameObject& coinIcon = object(e, "coinIcon", &wallet);
+    rect(coinIcon, {0.0f, 0.5f}, {0.0f, 0.5f}, {14, 0}, {64, 64});
+    image(coinIcon, Color::white(), 0, "ui/coin");
+    GameObject& coinText = object(e, "coinText", &wallet);
+    rect(coinText, {1.0f, 0.5f}, {1.0f, 0.5f}, {-24, 0}, {200, 80});
+    auto& walletLabel = wallet.addComponent<CoinLabel>();
+    walletLabel.coinText = &label(coinText, "0", 56, Color::white(), engine::TextAlign::Right);
+
+    GameObject& score = object(e, "scoreText", &canvas);
+    rect(score, {0.5f, 1.0f}, {0.5f, 1.0f}, {0, -260}, {600, 160});
+    sc.scoreText = &label(score, "0", 140);
+    sc.scoreText->enabled = false;
+
+    GameObject& tutorial = object(e, "slideTutorial", &canvas);
+    rect(tutorial, {0.5f, 0.0f}, {0.5f, 0.0f}, {0, 260}, {800, 100});
+    label(tutorial, "Drag to turn the tower", 58);
+    tutorial.setActive(false);
+    sc.slideTutorial = tutorial;
+
+    GameObject& tap = object(e, "tapToCollect_chestTap", &canvas);
+    rect(tap, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -200}, {900, 120});
+    label(tap, "Tap to open the chest!", 72, Color::rgb255(255, 214, 64));
+    tap.setActive(false);
+    sc.tapToCollect_chestTap = tap;
+
+    // Result screens: filled by the end-of-run work; the run sets their labels.
+    GameObject& endGame = screen(e, canvas, "endGame");
+    sc.endGame = endGame;
+    GameObject& fail = screen(e, canvas, "levelEndFailUI");
+    sc.levelEndFailUI = fail;
+    sc.percentage_levelEndFailUI = &screenLabel(e, fail, "percentage", 200, 120);
+    sc.levelName_levelEndFailUI = &screenLabel(e, fail, "levelName", 380, 80);
+    GameObject& endless = screen(e, canvas, "levelEndEndlessUI");
+    sc.levelEndEndlessUI = endless;
+    sc.lastScoreText = &screenLabel(e, endless, "lastScore", 250, 160);
+    sc.highScoreText = &screenLabel(e, endless, "highScore", 60, 70);
+    GameObject& success = screen(e, canvas, "levelEndSuccessUI");
+    sc.levelEndSuccessUI = success;
+    sc.percentage_levelEndSuccessUI = &screenLabel(e, success, "percentage", 200, 120);
+    sc.levelName_levelEndSuccessUI = &screenLabel(e, success, "levelName", 380, 80);
+}
+
+}  // namespace
+
+void buildMainScene(engine::Engine& e, const SceneOptions& options) {
+    using namespace ringlayout;
+    engine::Resources& res = e.resources();
+
+    // The bot comes first, so that its pointer reaches the rotation input in the same frame.
+    if (options.autoplay) object(e, "AutoPlayer").addComponent<AutoPlayer>();
+
+    GameObject& cam = object(e, "Main Camera", nullptr, {0, 5, 10});
+    cam.tag = "MainCamera";
+    auto& camera = cam.addComponent<engine::Camera>();
+    camera.fieldOfView = 58.0f;
+    auto& sc = cam.addComponent<StairCreator>();
+    auto& follow = cam.addComponent<CameraFollow>();
+    sc.CircleStair = res.findTemplate("CircleStair");
+    sc.CircleGold = res.findTemplate("CircleGold");
+    sc.chestTemplate = res.findTemplate("chest");
+    sc.finishTemplate = res.findTemplate("finish");
+    sc.colors = {Color::rgb255(255, 126, 95), Color::rgb255(116, 185, 255), Color::rgb255(162, 155, 254),
+                 Color::rgb255(85, 239, 196), Color::rgb255(253, 203, 110)};
+
+    GameObject& sky = object(e, "topGra", &cam);
+    auto& gradient = sky.addComponent<engine::SpriteRenderer>();
+    gradient.sprite = "sky/gradient";
+    gradient.order = -2;
+    sc.topGra = &gradient;
+    GameObject& starLayer = object(e, "stars", &cam);
+    auto& starSprite = starLayer.addComponent<engine::SpriteRenderer>();
+    starSprite.sprite = "sky/stars";
+    starSprite.order = -1;
+    starSprite.color = Color{1, 1, 1, 0};
+    sc.stars = &starSprite;
+
+    GameObject& fountain = object(e, "fountainWin", &cam, {0, -3.5f, -6});
+    auto& spray = fountain.addComponent<engine::ParticleEffect>();
+    spray.look = "fountain";
+    fountain.setActive(false);
+    sc.fountainWin = fountain;
+    GameObject& finishSound = object(e, "finishAudio", &cam);
+    sc.finishAudio = &finishSound.addComponent<engine::AudioSource>("finish");
+
+    GameObject& tower = object(e, "Cylinder");
+    sc.Cylinder = tower;
+    GameObject& baseColumn = object(e, "towerBase", &tower, {0, -3.0f, 0});
+    mesh(baseColumn, "cylinder", Color::rgb255(244, 241, 236), {0.8f, 6.0f, 0.8f});
+
+    GameObject& ballObj = object(e, "ball", nullptr, {0, 1.2f, kStairRadius});
+    mesh(ballObj, "sphere", Color::rgb255(235, 52, 64), glm::vec3(2 * kBallRadius));
+    engine::addSphereCollider(ballObj, kBallRadius);
+    auto& ball = ballObj.addComponent<Ball>();
+    ballObj.addComponent<engine::AudioSource>("bounce");
+    GameObject& trails = object(e, "trails", &ballObj);
+    trails.addComponent<engine::ParticleEffect>().look = "trail";
+    trails.setActive(false);
+    ball.trails = trails;
+    GameObject& lastAudio = object(e, "lastAudio", &ballObj);
+    lastAudio.addComponent<engine::AudioSource>("lastRise", true);
+    lastAudio.setActive(false);
+    ball.lastAudio = lastAudio;
+    sc.ball = ballObj;
+    follow.target = ballObj;
+
+    // The safety floor: a full disc just below the bottom ring that catches the first falls.
+    GameObject& floor = object(e, "MultiStair", nullptr, {0, 0, 0});
+    floor.tag = "MultiStair";
+    mesh(floor, "cylinder", Color::rgb255(255, 214, 64), {5.6f, 0.3f, 5.6f}, {0, -0.15f, 0});
+    engine::addCylinderCollider(floor, 2.8f, 0.3f, {0, -0.15f, 0});
+    floor.addComponent<MultiStairBottom>();
+    sc.MultiStair = floor;
+
+    // The finisher: a wide catcher below the climbed rings.
+    GameObject& finisher = object(e, "finisher", nullptr, {0, -3.0f, 0});
+    finisher.tag = "Finisher";
+    mesh(finisher, "cylinder", Color{0.1f, 0.1f, 0.16f, 1.0f}, {9.0f, 0.2f, 9.0f}, {0, -0.1f, 0});
+    engine::addCylinderCollider(finisher, 4.5f, 0.2f, {0, -0.1f, 0});
+    sc.finisher = finisher;
+
+    GameObject& enemy = object(e, "enemyBall", nullptr, {0, 1.2f, kStairRadius});
+    mesh(enemy, "sphere", Color::rgb255(40, 40, 48), glm::vec3(2 * kBallRadius));
+    auto& enemyBall = enemy.addComponent<EnemyBall>();
+    GameObject& nick = object(e, "nickname", &enemy, {0, 0.6f, 0});
+    enemyBall.nickname = &label(nick, "", 40);
+    nick.addComponent<PlayerName>();
+    enemy.setActive(false);
+    sc.enemyBall = enemy;
+
+    for (float x : {-6.0f, 5.0f, -4.5f, 7.0f})
+        object(e, "bird", nullptr, {x, 0, 0}).addComponent<Bird>().gameObject().addComponent<engine::MeshRenderer>(
+            "bird", engine::Material{"", Color::rgb255(40, 44, 60), "", {0, 0, 0, 1}});
+
+    buildHud(e, sc);
+    floor.getComponent<MultiStairBottom>()->secureBar = sc.secureBar->gameObject();
+
+    GameObject& input = object(e, "Rotation");
+    input.addComponent<Rotation>().cylinder = tower;
+
+    object(e, "RunStarter").addComponent<RunStarter>();
+}
