@@ -21,8 +21,9 @@ enum class ReadStatus { Read, Missing, Failed };
 inline constexpr size_t kMaxFileSize = 16u << 20;
 
 ReadStatus readWhole(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
-// Writes bytes to a new file beside path, then renames it over path, so that a failed or
-// interrupted save leaves the previous file whole. No fsync: the wallet saves once per coin.
+// Writes bytes to the spare file "<path>.tmp", then swaps it with path in one rename, so that a
+// failed or interrupted save leaves the previous file whole (the spare keeps the previous save
+// after a swap). No fsync: the wallet saves once per coin.
 bool replace(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
 // Copies a file the reader rejected to "<path>.corrupt-YYYYMMDD-HHMMSS" (made unique) before it is
 // overwritten; returns the copy's path, or nothing and the reason.

@@ -94,8 +94,12 @@ TEST_F(LocalDatabaseTest, WriteThroughSavesSurviveARestart) {
     LocalDatabase<CoinStore> next;
     next.Initialize(root(), "/ccs_test_v1.dat");
     EXPECT_EQ(next.store->coin, 75);
-    // Only the file itself: no temporary left behind by any of the saves.
-    EXPECT_EQ(entries(dir_), std::vector<fs::path>{"ccs_test_v1.dat"});
+    // The file and its spare, which holds the save before the last one; nothing else piles up.
+    EXPECT_EQ(entries(dir_), (std::vector<fs::path>{"ccs_test_v1.dat", "ccs_test_v1.dat.tmp"}));
+    CoinStore previous;
+    std::string error;
+    ASSERT_EQ(recordfile::readRecord(coins.path() + ".tmp", previous, error), recordfile::ReadStatus::Read) << error;
+    EXPECT_EQ(previous.coin, 74);
 }
 
 TEST_F(LocalDatabaseTest, DamagedFilesAreKeptAsideAndReplacedByTheDefault) {
@@ -249,7 +253,6 @@ TEST_F(LocalDatabaseTest, AWriteThatFailsHalfwayLeavesThePreviousFileWhole) {
     EXPECT_EQ(log_.count(engine::LogLevel::Error), 1);
     EXPECT_FALSE(log_.contains("data written"));
     EXPECT_EQ(bytesOf(challenges.path()), before);
-    EXPECT_EQ(entries(dir_), std::vector<fs::path>{"chlngs_test_v1.dat"});
     EXPECT_EQ(challenges.store->list.size(), 5u);  // the record in memory is not rolled back
 
     LocalDatabase<Challenges> next;
