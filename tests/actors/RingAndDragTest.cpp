@@ -1,0 +1,104 @@
+#include "actors/Rotation.h"
+#include "data/LocalDBManager.h"
+#include "platform/core/MeshRenderer.h"
+#include "support/SceneFixture.h"
+
+using RingAndDragTest = SceneFixture;
+
+TEST_F(RingAndDragTest, DragMapsTheDistanceFromThePressToTheYaw) {
+    start();
+    tick();
+    engine::Input& in = engine->input();
+    const float w = in.screenWidth;
+    sc().Cylinder->transform.setEulerAngles({0, 100, 0});
+    struct Step {
+        float x;
+        float yaw;
+    };
+    // Pressed at the left edge: the full width lowers the yaw by the rotation speed (250).
+    in.press(0.0f);
+    frames(1);
+    EXPECT_NEAR(towerYaw(), 100.0f, 1e-3f);
+    const Step steps[] = {{w / 2, 100 - 125 + 360}, {w, 100 - 250 + 360}, {0.0f, 100}, {w / 4, 100 - 62.5f}};
+    for (const Step& s : steps) {
+        in.moveTo(s.x);
+        frames(1);
+        EXPECT_NEAR(towerYaw(), s.yaw, 1e-2f) << s.x;
+    }
+    frames(5);  // holding still keeps it
+    EXPECT_NEAR(towerYaw(), 37.5f, 1e-2f);
+    in.release();
+    frames(1);
+    in.moveTo(w);
+    frames(1);
+    EXPECT_NEAR(towerYaw(), 37.5f, 1e-2f);  // released: the tower stays
+}
+
+TEST_F(RingAndDragTest, TheScreenWidthIsReadOnceAndPausedOrFinishedRunsIgnoreTheFinger) {
+    start();
+    tick();
+    engine::Input& in = engine->input();
+    in.screenWidth = 2160.0f;  // a later resize does not change the drag scale
+    sc().Cylinder->transform.setEulerAngles({0, 0, 0});
+    in.press(0.0f);
+    frames(1);
+    in.moveTo(540.0f);
+    frames(1);
+    EXPECT_NEAR(towerYaw(), 360.0f - 125.0f, 1e-2f);
+    in.release();
+    frames(1);
+
+    LocalDBManager::paused = true;
+    in.press(0.0f);
+    frames(1);
+    LocalDBManager::paused = false;
+    in.moveTo(1080.0f);
+    frames(1);
+    // The press came while paused and was not registered: the drag still runs from the last one.
+    EXPECT_NEAR(towerYaw(), 360.0f - 250.0f, 1e-2f);
+    in.release();
+    frames(1);
+    sc().finish = true;
+    in.press(0.0f);
+    frames(1);
+    in.moveTo(500.0f);
+    frames(1);
+    EXPECT_NEAR(towerYaw(), 360.0f - 250.0f, 1e-2f);
+}
+
+TEST_F(RingAndDragTest, RingsDrawTheirSmallCoinAndTurnOnlyWhenMadeToRotate) {
+    // Over many rings about one in fifteen shows its small coin, within the piece's width.
+    int shown = 0;
+    int rings = 0;
+    for (std::uint64_t seed = 1; seed <= 8; ++seed) {
+        TearDown();
+        SetUp();
+        GameConfig c;
+        c.seed = seed;
+        start(c);
+        tick(2);  // rings made at the controller's scene start start on the next frame
+        for (const auto& r : sc().stairlist) {
+            ++rings;
+            engine::GameObject* coin = r->find("smallCoin");
+            if (!coin->activeSelf()) continue;
+            ++shown;
+            EXPECT_LE(std::abs(coin->transform.localPosition.x), 0.42f);
+        }
+    }
+    EXPECT_GT(shown, rings / 40);
+    EXPECT_LT(shown, rings / 6);
+
+    engine::GameObject& r = ring(0);
+    auto* base = r.getComponent<StairBase>();
+    const float before = r.transform.localEulerAngles().y;
+    tick(10);
+    EXPECT_NEAR(r.transform.localEulerAngles().y, before, 1e-3f);
+    base->SetRotate();
+    EXPECT_GE(base->rotSpeed, 80.0f);
+    EXPECT_LE(base->rotSpeed, 150.0f);
+    EXPECT_EQ(base->stair->getComponent<engine::MeshRenderer>()->material.color, engine::Color::rgb255(255, 157, 0));
+    EXPECT_EQ(base->tube->getComponent<engine::MeshRenderer>()->material.color, engine::Color::rgb255(255, 202, 100));
+    tick(10);
+    const float turned = std::fmod(r.transform.localEulerAngles().y - before + 720.0f, 360.0f);
+    EXPECT_NEAR(turned, base->rotSpeed * 0.2f, 0.05f);
+}

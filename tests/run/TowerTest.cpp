@@ -1,0 +1,234 @@
+#include <cmath>
+#include <set>
+
+#include "actors/CircleGold.h"
+#include "data/LocalDBManager.h"
+#include "levels/LevelManager.h"
+#include "platform/core/MeshRenderer.h"
+#include "platform/services/Locator.h"
+#include "platform/services/SettingsStore.h"
+#include "support/SceneFixture.h"
+
+namespace {
+
+float localYaw(const engine::GameObject& o) { return o.transform.localEulerAngles().y; }
+
+float wrapped(float degrees) {
+    float a = std::fmod(degrees, 360.0f);
+    return a < 0 ? a + 360.0f : a;
+}
+
+// The distance between two angles round the circle, in [0, 180].
+float angleGap(float a, float b) {
+    const float d = wrapped(a - b);
+    return std::min(d, 360.0f - d);
+}
+
+std::vector<engine::GameObject*> coinRings(engine::Engine& e) {
+    std::vector<engine::GameObject*> rings;
+    for (const auto& o : e.objects())
+        if (o->getComponent<CircleGold>()) rings.push_back(o.get());
+    return rings;
+}
+
+engine::GameObject* finishMarker(engine::Engine& e) { return e.findByName("finish"); }
+
+}  // namespace
+
+using TowerTest = SceneFixture;
+
+TEST_F(TowerTest, LevelsTowerHasTheLevelsRingsCoinSpiralAndFinishMarker) {
+    start({}, {"10,40,70,100,130"});
+    tick();
+    StairCreator& s = sc();
+    ASSERT_EQ(s.maxcount, 5);
+    ASSERT_EQ(s.stairlist.size(), 5u);
+    ASSERT_EQ(s.stairs.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        engine::GameObject& r = ring(i);
+        EXPECT_EQ(r.parent(), s.Cylinder.get());
+        EXPECT_NEAR(r.transform.position().y, 2.0f * (i + 1), 1e-5f);
+        EXPECT_NEAR(localYaw(r), 10.0f + 30.0f * i, 1e-3f);
+        EXPECT_EQ(r.getComponent<StairBase>()->last, i == 4);
+        // The stair piece's top is at the ring's height, 1.6 out along the ring's own forward.
+        const glm::vec3 p = stairOf(r).transform.position();
+        EXPECT_NEAR(p.y, 2.0f * (i + 1), 1e-5f);
+        EXPECT_NEAR(std::hypot(p.x, p.z), 1.6f, 1e-4f);
+    }
+    EXPECT_FLOAT_EQ(s.lastAng, 130.0f);
+
+    auto rings = coinRings(*engine);
+    ASSERT_EQ(rings.size(), 57u);
+    std::sort(rings.begin(), rings.end(),
+              [](auto* a, auto* b) { return a->transform.position().y < b->transform.position().y; });
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_NEAR(rings[i]->transform.position().y, 10.0f + 0.7f * (i + 1), 1e-4f);
+        EXPECT_LT(angleGap(localYaw(*rings[i]), 10.0f * i), 1e-3f);
+        EXPECT_FALSE(rings[i]->getComponent<CircleGold>()->gold->activeSelf());
+    }
+    // The spiral starts at the top ring's angle and turns by one step of 2 to 9 degrees, one
+    // way or the other.
+    const float step = wrapped(localYaw(*rings[7]) - localYaw(*rings[6]) + 180.0f) - 180.0f;
+    EXPECT_GE(std::abs(step), 2.0f - 1e-3f);
+    EXPECT_LE(std::abs(step), 9.0f + 1e-3f);
+    EXPECT_NEAR(std::round(step), step, 1e-3f);
+    for (int j = 5; j <= 55; ++j) {
+        engine::GameObject& r = *rings[j + 1];
+        EXPECT_NEAR(r.transform.position().y, 10.0f + 0.7f * (j + 2), 1e-4f);
+        EXPECT_LT(angleGap(localYaw(r), 130.0f + (j - 5) * step), 2e-3f) << j;
+        EXPECT_TRUE(r.getComponent<CircleGold>()->gold->activeSelf());
+        EXPECT_EQ(r.getComponent<CircleGold>()->index(), j + 1);
+    }
+    ASSERT_NE(finishMarker(*engine), nullptr);
+    EXPECT_NEAR(finishMarker(*engine)->transform.position().y, 11.0f, 1e-5f);
+    EXPECT_TRUE(s.MultiStair->activeSelf());
+    EXPECT_FALSE(s.enemyBall->activeSelf());
+}
+
+TEST_F(TowerTest, OneRingLevelAndEqualAngles) {
+    start({}, {"77", "5,5,5"});
+    tick();
+    EXPECT_EQ(sc().stairlist.size(), 1u);
+    EXPECT_TRUE(ring(0).getComponent<StairBase>()->last);
+    EXPECT_NEAR(finishMarker(*engine)->transform.position().y, 3.0f, 1e-5f);
+    float lowest = 1e9f;
+    for (auto* r : coinRings(*engine)) lowest = std::min(lowest, r->transform.position().y);
+    EXPECT_NEAR(lowest, 2.7f, 1e-4f);
+}
+
+TEST_F(TowerTest, VsTowerDrawsALevelFrom10To94AndPlacesTheChest) {
+    std::set<int> drawn;
+    for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+        TearDown();
+        SetUp();
+        GameConfig c;
+        c.mode = Multi;
+        c.seed = seed;
+        start(c);
+        tick();
+        StairCreator& s = sc();
+        drawn.insert(s.activeLevelId);
+        EXPECT_GE(s.activeLevelId, 10);
+        EXPECT_LE(s.activeLevelId, 94);
+        EXPECT_EQ(LevelManager::levelId, 0);
+        const Level& level = LevelManager::levels.at(s.activeLevelId);
+        ASSERT_EQ(s.maxcount, level.count);
+        for (int i = 0; i < s.maxcount; ++i) {
+            EXPECT_EQ(ring(i).getComponent<StairBase>()->id, i);
+            EXPECT_FALSE(ring(i).getComponent<StairBase>()->last);
+        }
+        ASSERT_TRUE(s.chest);
+        EXPECT_TRUE(s.chestExists);
+        EXPECT_NEAR(s.chest->transform.position().y, 2.0f * level.count + 1.25f, 1e-5f);
+        EXPECT_NEAR(s.chest->transform.eulerAngles().y, 180.0f, 1e-3f);
+        EXPECT_EQ(s.chest->parent(), nullptr);
+        EXPECT_TRUE(coinRings(*engine).empty());
+        EXPECT_TRUE(s.enemyBall->activeSelf());
+        // The chest's landing platform stands in the ball's column, above the top ring.
+        engine::GameObject* platform = s.chest->find("stair");
+        ASSERT_NE(platform, nullptr);
+        const glm::vec3 p = platform->transform.position();
+        EXPECT_NEAR(p.x, 0.0f, 1e-4f);
+        EXPECT_NEAR(p.z, 1.6f, 1e-4f);
+    }
+    EXPECT_GT(drawn.size(), 3u);
+}
+
+TEST_F(TowerTest, EndlessTowerStartsWithTenRingsByTheAngleRule) {
+    GameConfig c;
+    c.mode = Endless;
+    start(c);
+    tick();
+    StairCreator& s = sc();
+    ASSERT_EQ(s.stairs.size(), 10u);
+    EXPECT_TRUE(s.stairlist.empty());
+    EXPECT_EQ(s.maxcount, 0);
+    EXPECT_EQ(s.endlessLastCol, 11);
+    float previous = 0.0f;
+    for (int i = 0; i < 10; ++i) {
+        const engine::GameObject& r = *s.stairs[static_cast<std::size_t>(i)];
+        EXPECT_NEAR(r.transform.position().y, 2.0f * (i + 1), 1e-5f);
+        // Angles are integers and never wrapped, so the local turn read back may differ by 360.
+        const float yaw = localYaw(r);
+        const float step = std::abs(wrapped(yaw - previous + 180.0f) - 180.0f);
+        EXPECT_GE(step, 20.0f - 1e-3f) << i;
+        EXPECT_LT(step, 60.0f) << i;
+        previous = yaw;
+    }
+    EXPECT_LT(angleGap(static_cast<float>(s.startAngle), previous), 1e-3f);
+    EXPECT_FALSE(s.levelProgress->activeSelf());
+    EXPECT_TRUE(s.scoreText->enabled);
+    EXPECT_EQ(finishMarker(*engine), nullptr);
+}
+
+TEST_F(TowerTest, EndlessDifficultyFollowsTheRingNumber) {
+    GameConfig c;
+    c.mode = Endless;
+    start(c);
+    tick();
+    StairCreator& s = sc();
+    // Ring N is drawn with the bounds in force when endlessLastCol is N.
+    struct Bounds {
+        int from, min, max;
+    };
+    const Bounds table[] = {{1, 20, 60}, {21, 35, 80}, {35, 25, 150}, {50, 15, 180}, {75, 35, 250}};
+    auto boundsFor = [&](int n) {
+        Bounds b = table[0];
+        for (const Bounds& t : table)
+            if (n >= t.from) b = t;
+        return b;
+    };
+    int previous = s.startAngle;
+    bool sawWide = false;
+    for (int landing = 1; landing <= 100; ++landing) {
+        const int ringNumber = s.endlessLastCol;
+        s.ColIncrease(stairOf(*s.stairs.back()));
+        if (landing < 4) continue;
+        const int step = std::abs(s.startAngle - previous);
+        const Bounds b = boundsFor(ringNumber);
+        EXPECT_GE(step, b.min) << "ring " << ringNumber;
+        EXPECT_LT(step, b.max) << "ring " << ringNumber;
+        sawWide |= step > 180;
+        previous = s.startAngle;
+        // The new ring stands at its angle relative to the tower, however far it is turned.
+        const engine::GameObject& newest = *s.stairs.back();
+        EXPECT_LT(angleGap(localYaw(newest), static_cast<float>(s.startAngle)), 1e-2f) << ringNumber;
+        EXPECT_NEAR(newest.transform.position().y, 2.0f * (ringNumber + s.lastIndex), 1e-4f);
+        s.Cylinder->transform.setEulerAngles({0, 37.0f * landing, 0});
+    }
+    EXPECT_TRUE(sawWide);
+    EXPECT_EQ(s.stairs.size(), 16u);  // grows from the fourth landing, trims from the tenth
+}
+
+TEST_F(TowerTest, HighScoreMovesIntoTheLastLevelRecord) {
+    struct Case {
+        int stored;  // -1: absent
+        int record;
+        int expectRecord;
+        bool logs;
+    };
+    const Case cases[] = {{-1, 300, 300, false}, {0, 300, 300, false}, {7, 300, 7, true}};
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        start();
+        LocalDBManager::lastLevel->store->endlessScore = c.record;
+        if (c.stored >= 0) services::Locator::settings().setInt("highScore", c.stored);
+        engine::LogCapture log;
+        engine->loadScene(0);
+        tick(2);
+        EXPECT_EQ(LocalDBManager::lastLevel->store->endlessScore, c.expectRecord);
+        EXPECT_EQ(log.contains("tesd"), c.logs);
+        EXPECT_EQ(services::Locator::settings().getInt("highScore", -1), c.stored < 0 ? -1 : 0);
+    }
+}
+
+TEST_F(TowerTest, TheBallWearsTheActiveSkinAndTheSkyAColourOfThePalette) {
+    start();
+    tick();
+    EXPECT_EQ(sc().ball->getComponent<engine::MeshRenderer>()->material.name, "basicBall");
+    const engine::Color sky = sc().topGra->color;
+    bool inPalette = false;
+    for (const engine::Color& c : sc().colors) inPalette |= c.r == sky.r && c.g == sky.g && c.b == sky.b;
+    EXPECT_TRUE(inPalette);
+}
