@@ -1,0 +1,137 @@
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "actors/AutoPlayer.h"
+#include "actors/Stair.h"
+#include "data/LocalDBManager.h"
+#include "levels/LevelManager.h"
+#include "support/SceneFixture.h"
+
+namespace {
+
+// Plays frames of 1/60 s until the run ends or the game time runs out.
+void playUntilEnd(engine::Engine& e, const StairCreator& s, double limit) {
+    while (!s.finish && e.time() < limit) e.step(1.0f / 60.0f);
+}
+
+}  // namespace
+
+class BotPlayTest : public SceneFixture {
+protected:
+    void startBot(int mode, std::uint64_t seed) {
+        GameConfig c;
+        c.autoplay = true;
+        c.mode = mode;
+        c.seed = seed;
+        start(c);
+    }
+    AutoPlayer& bot() {
+        return *engine->findByName("AutoPlayer")->getComponent<AutoPlayer>();
+    }
+};
+
+TEST_F(BotPlayTest, ClimbsTheFirstShippedLevelToTheFinalRiseAndASuccess) {
+    for (std::uint64_t seed : {1u, 2u, 3u}) {
+        TearDown();
+        SetUp();
+        startBot(Levels, seed);
+        StairCreator& s = sc();
+        bool rose = false;
+        while (!s.finish && engine->time() < 120.0) {
+            engine->step(1.0f / 60.0f);
+            rose |= ball().finalRise();
+        }
+        EXPECT_TRUE(rose) << seed;
+        EXPECT_TRUE(s.finish) << seed;
+        EXPECT_TRUE(s.successFinish) << seed;
+        EXPECT_EQ(s.colCount, s.maxcount) << seed;  // every ring's stair, each counted once
+        EXPECT_GT(s.currentCoin, 0) << seed;        // coins of the spiral caught on the way up
+        EXPECT_GT(bot().presses(), 0);
+        EXPECT_EQ(LevelManager::levelId, 0);
+    }
+}
+
+TEST_F(BotPlayTest, ClimbsThirtyLandingsInAnEndlessRun) {
+    startBot(Endless, 7);
+    StairCreator& s = sc();
+    while (s.colCount < 30 && !s.finish && engine->time() < 120.0) engine->step(1.0f / 60.0f);
+    EXPECT_GE(s.colCount, 30);
+    EXPECT_FALSE(s.finish);
+    EXPECT_EQ(s.score, 10 * s.colCount);
+    EXPECT_EQ(s.stairs.size(), 16u);  // trimmed below, grown above
+}
+
+TEST_F(BotPlayTest, LandsOnTheVsChestForASuccess) {
+    startBot(Multi, 5);
+    StairCreator& s = sc();
+    playUntilEnd(*engine, s, 150.0);
+    EXPECT_TRUE(s.finish);
+    EXPECT_TRUE(s.successFinish);
+    EXPECT_EQ(s.colCount, s.maxcount + 1);  // the chest's platform is the landing past the top
+    EXPECT_TRUE(s.chest->find("stair")->getComponent<Stair>()->finished);
+}
+
+TEST(GameBinary, AHeadlessBotRunOfTheFirstLevelEndsInSuccess) {
+    const std::string dir = std::filesystem::temp_directory_path() / "ringhop-binary-run";
+    std::filesystem::remove_all(dir);
+    const std::string cmd = std::string(RINGHOP_BIN_DIR) + "/ringhop --headless --autoplay --seed 1 --seconds 120 --summary --quiet" +
+                            " --data-dir " + dir + "/data --config-dir " + dir + "/config";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    const int status = pclose(p);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    const std::string last = out.substr(out.rfind('{'));
+    const auto j = nlohmann::json::parse(last);
+    EXPECT_EQ(j["mode"], "levels");
+    EXPECT_EQ(j["level"], 0);
+    EXPECT_EQ(j["ended"], "success");
+    EXPECT_GT(j["colCount"].get<int>(), 0);
+    EXPECT_EQ(j["score"].get<int>(), 10 * j["colCount"].get<int>());
+    EXPECT_LT(j["seconds"].get<double>(), 120.0);
+    for (const char* key : {"frames", "currentCoin", "seconds"}) EXPECT_TRUE(j.contains(key)) << key;
+    std::filesystem::remove_all(dir);
+}
+
+TEST(GameBinary, BadFlagsAndBadFilesGetAClearMessage) {
+    const std::string dir = std::filesystem::temp_directory_path() / "ringhop-binary-flags";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream bad(dir + "/levels.txt");
+        bad << "10,20,30\n40,x5,60\n";
+    }
+    std::filesystem::create_directories(dir + "/ro");
+    std::ofstream(dir + "/notadir") << "file";
+    struct Case {
+        std::string args;
+        int code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"--frames ten", 2, "--frames: 'ten' is not a whole number"},
+        {"--bogus", 2, "unknown option '--bogus'"},
+        {"--mode race", 2, "--mode: 'race'"},
+        {"--seconds", 2, "--seconds needs a value"},
+        {"--window 12", 2, "--window: '12'"},
+        {"--headless --frames 1 --level-file " + dir + "/levels.txt", 1, dir + "/levels.txt:2: field 2: 'x5' is not an integer"},
+        {"--headless --frames 1 --level-file " + dir + "/missing.txt", 1, "cannot read the level text"},
+        {"--headless --frames 1 --data-dir " + dir + "/notadir/data", 1, "notadir"},
+        {"--headless --frames 1 --level 500", 1, "--level 500"},
+    };
+    for (const Case& c : cases) {
+        const std::string cmd =
+            std::string(RINGHOP_BIN_DIR) + "/ringhop --quiet --config-dir " + dir + "/config " + c.args + " 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        std::string out;
+        char buf[512];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        const int status = pclose(p);
+        EXPECT_EQ(WEXITSTATUS(status), c.code) << c.args << ": " << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.args << ": " << out;
+    }
+    std::filesystem::remove_all(dir);
+}
