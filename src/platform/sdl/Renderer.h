@@ -1,0 +1,95 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/sdl/GpuMesh.h"
+#include "platform/sdl/MeshCache.h"
+#include "platform/sdl/Particles.h"
+#include "platform/sdl/QuadBatch.h"
+#include "platform/sdl/SceneCollector.h"
+#include "platform/sdl/ShaderProgram.h"
+#include "platform/sdl/TextRenderer.h"
+#include "platform/sdl/UiLayout.h"
+
+namespace engine {
+class Engine;
+class Camera;
+class ParticleEffect;
+}  // namespace engine
+
+namespace engine::sdl {
+
+struct RenderStats {
+    int drawCalls = 0;
+    int meshInstances = 0;
+    int triangles = 0;  // of meshes, before culling
+    int particles = 0;
+    int uiQuads = 0;
+};
+
+// Where the camera is and what it sees, for one frame.
+struct View {
+    glm::mat4 viewProjection{1.0f};
+    glm::vec3 position{0.0f};
+    glm::vec3 right{1.0f, 0.0f, 0.0f};
+    glm::vec3 up{0.0f, 1.0f, 0.0f};
+};
+
+// The camera's view for a screen aspect. The engine's world is left-handed (x right, y up,
+// z into the screen), so the view mirrors x to keep +x on the right of the screen.
+View cameraView(const glm::vec3& position, const glm::quat& rotation, const Camera& camera, float aspect);
+
+// Draws the engine's scene and UI with OpenGL: sky layers, lit meshes, particles, scene
+// labels, then the UI canvas.
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // False when the shaders or the font can't be made (logged).
+    bool init(const std::string& fontPath);
+    // Draws one frame into the current framebuffer of the given size in pixels.
+    RenderStats render(const Engine& engine, int width, int height, const std::vector<UiElement>& ui, const CanvasFrame& frame);
+
+private:
+    struct Drawn {
+        MeshInstance instance;
+        const GpuMesh* mesh;
+        bool ball;
+    };
+
+    glm::vec3 drawSky(const Engine& engine, const Camera* camera, int width, int height);
+    void drawMeshes(const View& view, const glm::vec3& fog, float time);
+    void setMeshUniforms(const ShaderProgram& program, const View& view, const glm::vec3& fog, float time) const;
+    void drawInstances(std::vector<Drawn>& drawn, bool sortByMesh, const View& view, const glm::vec3& fog, float time);
+    void drawWorldQuads(const Engine& engine, const View& view);
+    void drawUi(const Engine& engine, int width, int height, const std::vector<UiElement>& ui, const CanvasFrame& frame);
+    int flush(QuadBatch& batch, const glm::mat4& matrix);
+    void checkErrors();
+
+    ShaderProgram meshPlain_, meshBall_;
+    std::array<ShaderProgram, shaders::kQuadPrograms> quadPrograms_;
+    MeshCache meshes_;
+    TextRenderer text_;
+    std::unique_ptr<QuadBatch> backgroundQuads_, worldQuads_, uiQuads_;
+    GLuint instanceBuffer_ = 0;
+    std::size_t instanceCapacity_ = 0;
+    std::vector<MeshInstance> upload_;
+
+    SceneFrame scene_;
+    std::vector<Particle> particles_;
+    std::unordered_map<const ParticleEffect*, double> activeSince_;
+    std::vector<Drawn> opaque_, transparent_;
+    RenderStats stats_;
+    int errorsLogged_ = 0;
+};
+
+}  // namespace engine::sdl

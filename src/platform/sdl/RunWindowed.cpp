@@ -1,0 +1,178 @@
+#include "platform/sdl/RunWindowed.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <unistd.h>
+
+#include <SDL.h>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/sdl/Renderer.h"
+#include "platform/sdl/Screenshot.h"
+#include "platform/sdl/SdlInput.h"
+#include "platform/sdl/Sound.h"
+#include "platform/sdl/UiPointer.h"
+#include "platform/sdl/Window.h"
+
+namespace engine::sdl {
+namespace {
+
+constexpr double kMaxFrameDt = 0.1;  // a stall (window drag, breakpoint) is not replayed
+
+double secondsSince(Uint64 start) {
+    return static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// Owns SDL's video for the life of a run.
+struct SdlVideo {
+    bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    ~SdlVideo() {
+        if (ok) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+void playSounds(Engine& engine, Sound& sound) {
+    for (const std::string& clip : engine.soundEvents()) sound.play(clip);
+    engine.soundEvents().clear();
+}
+
+class Loop {
+public:
+    Loop(Engine& engine, const WindowOptions& options, Window& window)
+        : engine_(engine), options_(options), window_(window), input_(window.size().x, window.size().y) {
+        input_.setWindowSize(window.size().x, window.size().y, engine.input());
+    }
+
+    bool start() { return renderer_.init(RINGHOP_FONT_PATH); }
+
+    int run(FrameStats& stats) {
+        Uint64 last = SDL_GetPerformanceCounter();
+        const Uint64 begin = last;
+        double updateSeconds = 0, drawSeconds = 0, drawCalls = 0;
+        RenderStats render;
+        while (true) {
+            const Uint64 frameStart = SDL_GetPerformanceCounter();
+            if (!pollEvents() || (options_.shouldStop && options_.shouldStop())) break;
+            const double realDt = std::min(kMaxFrameDt, static_cast<double>(frameStart - last) / static_cast<double>(SDL_GetPerformanceFrequency()));
+            last = frameStart;
+            update(options_.fixedDt > 0 ? options_.fixedDt : realDt);
+            updateSeconds += secondsSince(frameStart);
+
+            const Uint64 drawStart = SDL_GetPerformanceCounter();
+            const glm::ivec2 pixels = window_.drawableSize();
+            render = renderer_.render(engine_, pixels.x, pixels.y, ui_, drawFrame_);
+            ++stats.frames;
+            drawCalls += render.drawCalls;
+            if (limitReached(stats.frames)) {
+                drawSeconds += secondsSince(drawStart);
+                break;
+            }
+            window_.swap();
+            drawSeconds += secondsSince(drawStart);
+        }
+        stats.wallSeconds = secondsSince(begin);
+        const double frames = static_cast<double>(std::max(1L, stats.frames));
+        stats.fps = stats.wallSeconds > 0 ? static_cast<double>(stats.frames) / stats.wallSeconds : 0;
+        stats.updateMs = updateSeconds * 1000.0 / frames;
+        stats.drawMs = drawSeconds * 1000.0 / frames;
+        stats.drawCalls = drawCalls / frames;
+        stats.lastDrawCalls = render.drawCalls;
+        stats.meshInstances = render.meshInstances;
+        stats.triangles = render.triangles;
+        if (!options_.screenshot.empty() && limitReached(stats.frames)) {
+            const glm::ivec2 pixels = window_.drawableSize();
+            if (!saveScreenshot(options_.screenshot, pixels.x, pixels.y)) return kExitFailure;
+        }
+        return kExitOk;
+    }
+
+private:
+    bool pollEvents() {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT) return false;
+            if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) return false;
+            if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) window_.toggleFullscreen();
+            input_.apply(e, engine_.input());
+        }
+        return true;
+    }
+
+    void update(double dt) {
+        // Buttons answer the pointer as laid out on the frame the player saw.
+        const glm::ivec2 size = window_.size();
+        const CanvasFrame pointerFrame = CanvasFrame::fit(static_cast<float>(size.x), static_cast<float>(size.y));
+        collectUi(engine_, pointerFrame, pointer_.heldButton(), ui_);
+        pointer_.update(engine_.input(), pointerFrame, ui_);
+        playSounds(engine_, sound_);  // a button's action may ask for one before the step
+        engine_.step(static_cast<float>(dt));
+        playSounds(engine_, sound_);
+        const glm::ivec2 pixels = window_.drawableSize();
+        drawFrame_ = CanvasFrame::fit(static_cast<float>(pixels.x), static_cast<float>(pixels.y));
+        collectUi(engine_, drawFrame_, pointer_.heldButton(), ui_);
+    }
+
+    bool limitReached(long frames) const {
+        return (options_.frames >= 0 && frames >= options_.frames) || (options_.seconds >= 0 && engine_.time() >= options_.seconds);
+    }
+
+    Engine& engine_;
+    const WindowOptions& options_;
+    Window& window_;
+    SdlInput input_;
+    UiPointer pointer_;
+    Sound sound_;
+    Renderer renderer_;
+    std::vector<UiElement> ui_;
+    CanvasFrame drawFrame_;
+};
+
+void logStats(const FrameStats& s) {
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "frames %ld in %.2f s: %.1f fps, %.3f ms update + %.3f ms draw per frame, %.1f draw calls, %d meshes, %d triangles, %ld MB resident",
+                  s.frames, s.wallSeconds, s.fps, s.updateMs, s.drawMs, s.drawCalls, s.meshInstances, s.triangles, s.residentKb / 1024);
+    Log::info(line);
+}
+
+}  // namespace
+
+long residentKilobytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    if (!(statm >> pages >> resident)) return 0;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+int runWindowed(Engine& engine, const WindowOptions& options, FrameStats* stats) {
+    SdlVideo video;
+    if (!video.ok) {
+        Log::error(std::string("no display: the window can't open (") + SDL_GetError() + "); run with --headless to play without one");
+        return kExitNoDisplay;
+    }
+    std::string error;
+    std::unique_ptr<Window> window = Window::open(options.width, options.height, options.vsync, error);
+    if (!window) {
+        Log::error("no display: " + error + "; run with --headless to play without one");
+        return kExitNoDisplay;
+    }
+    FrameStats local;
+    FrameStats& out = stats ? *stats : local;
+    out = {};
+    int code = kExitFailure;
+    {
+        Loop loop(engine, options, *window);
+        if (!loop.start()) {
+            Log::error("renderer: can't start (see the errors above)");
+            return kExitFailure;
+        }
+        code = loop.run(out);
+    }
+    out.residentKb = residentKilobytes();
+    if (options.printStats) logStats(out);
+    return code;
+}
+
+}  // namespace engine::sdl

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace engine {
+class Engine;
+}
+
+namespace engine::sdl {
+
+struct WindowOptions {
+    int width = 540;   // window size in window coordinates; portrait by default
+    int height = 960;
+    bool vsync = true;
+    long frames = -1;      // stop after this many frames (-1: run until closed)
+    double seconds = -1;   // stop once this much game time has passed (-1: no limit)
+    double fixedDt = 0;    // > 0: step every frame by this instead of the real frame time
+    std::string screenshot;  // with frames or seconds: a PNG of the last frame
+    std::function<bool()> shouldStop;  // asked once per frame; true ends the loop
+    bool printStats = false;           // log the frame figures when the loop ends
+};
+
+// What one run measured. Times are per frame, averaged over the run.
+struct FrameStats {
+    long frames = 0;
+    double wallSeconds = 0;
+    double fps = 0;
+    double updateMs = 0;   // CPU outside drawing: events, UI input, engine.step, sounds, layout
+    double drawMs = 0;     // CPU spent issuing the frame's drawing (and waiting on the driver)
+    double drawCalls = 0;  // average draw calls per frame
+    int lastDrawCalls = 0;
+    int meshInstances = 0;  // in the last frame
+    int triangles = 0;      // mesh triangles submitted in the last frame
+    long residentKb = 0;    // resident memory at the end of the run
+};
+
+// Exit codes of runWindowed.
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;  // the renderer couldn't start, or the screenshot failed
+constexpr int kExitNoDisplay = 2;
+
+// Opens the window and runs the engine's frame loop in it until the window closes, Escape
+// is pressed, or a frame/time limit is reached. Without a display it logs an error that
+// points at --headless and returns kExitNoDisplay.
+int runWindowed(Engine& engine, const WindowOptions& options, FrameStats* stats = nullptr);
+
+// Resident memory of this process in kilobytes (0 where it can't be read).
+long residentKilobytes();
+
+}  // namespace engine::sdl

@@ -1,0 +1,94 @@
+#include "platform/sdl/UiRenderer.h"
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Resources.h"
+#include "platform/sdl/Looks.h"
+#include "platform/sdl/TextRenderer.h"
+
+namespace engine::sdl {
+namespace {
+
+constexpr float kHeldShade = 0.82f;
+
+glm::vec4 toVec(const Color& c) { return {c.r, c.g, c.b, c.a}; }
+
+int fillMethodOf(const Image& image) {
+    switch (image.fill) {
+    case FillMethod::Vertical: return 1;
+    case FillMethod::Horizontal: return 2;
+    case FillMethod::Radial: return 3;
+    default: return 0;
+    }
+}
+
+// Pressed buttons go darker; buttons that can't be pressed fade, as in most UI kits.
+glm::vec4 imageColour(const UiElement& e) {
+    glm::vec4 c = toVec(e.image->color);
+    if (e.held) c = {glm::vec3(c) * kHeldShade, c.a};
+    if (e.button && !e.button->interactable && e.button == e.object->getComponent<Button>()) c = {glm::vec3(c) * 0.78f, c.a * 0.5f};
+    return c;
+}
+
+void addImage(QuadBatch& batch, const UiElement& e, const CanvasFrame& frame, const Resources& resources) {
+    const Image& image = *e.image;
+    const glm::vec4 colour = imageColour(e);
+    if (colour.a <= 0.0f || e.rect.size.x <= 0.0f || e.rect.size.y <= 0.0f) return;
+    const SpriteShape shape = spriteShape(image.sprite, resources);
+    QuadStyle style;
+    style.kind = shape.kind;
+    style.colour = colour;
+    style.cornerRadius = image.cornerRadius * frame.scale * e.scale;
+    style.fillMethod = fillMethodOf(image);
+    style.fillAmount = style.fillMethod ? image.fillAmount : 1.0f;
+    if (shape.kind == QuadKind::BallPreview) {
+        style.colour = {shape.base * glm::vec3(colour), colour.a};
+        style.secondary = {shape.secondary, static_cast<float>(shape.look)};
+    }
+    batch.addScreenRect(frame.toScreen(e.rect), style);
+}
+
+void addLabel(QuadBatch& batch, const UiElement& e, const CanvasFrame& frame, const TextRenderer& text) {
+    const TextLabel& label = *e.label;
+    glm::vec4 colour = toVec(label.color);
+    if (e.held) colour = {glm::vec3(colour) * kHeldShade, colour.a};
+    text.addScreenText(batch, label.text, frame.toScreen(e.rect), label.fontSize * frame.scale * e.scale, label.bold, label.align,
+                       colour);
+}
+
+}  // namespace
+
+SpriteShape spriteShape(const std::string& sprite, const Resources& resources) {
+    SpriteShape shape;
+    if (sprite.empty()) return shape;
+    if (sprite == "ui/circle") shape.kind = QuadKind::Circle;
+    else if (sprite == "ui/coin") shape.kind = QuadKind::CoinIcon;
+    else if (sprite == "ui/chest") shape.kind = QuadKind::ChestIcon;
+    else if (sprite == "ui/lock") shape.kind = QuadKind::LockIcon;
+    if (shape.kind != QuadKind::Rect) return shape;
+
+    const Sprite* found = resources.findSprite(sprite);
+    const Look look = found ? lookFromName(found->look) : Look::Plain;
+    if (look == Look::Plain) return shape;
+    shape.kind = QuadKind::BallPreview;
+    shape.look = static_cast<int>(look);
+    shape.base = defaultBaseColour(look);
+    shape.secondary = defaultSecondaryColour(look);
+    // The skin's own material, when registered, gives the preview its exact colours.
+    for (const auto& [path, material] : resources.materials())
+        if (material.look == found->look) {
+            shape.base = {material.color.r, material.color.g, material.color.b};
+            shape.secondary = secondaryColour(look, material.secondary);
+            break;
+        }
+    return shape;
+}
+
+void addUi(QuadBatch& batch, const std::vector<UiElement>& elements, const CanvasFrame& frame, const Resources& resources,
+           const TextRenderer& text) {
+    for (const UiElement& e : elements) {
+        if (e.image) addImage(batch, e, frame, resources);
+        if (e.label) addLabel(batch, e, frame, text);
+    }
+}
+
+}  // namespace engine::sdl
