@@ -59,15 +59,18 @@ float AutoPlayer::wantedTurn(float dt) {
 
     // The final rise: steer the coins of the spiral into the ball's path.
     if (auto* ball = sc.ball->getComponent<Ball>(); ball && ball->finalRise()) {
+        if (coinRings_.empty())
+            for (const auto& o : engine().objects())
+                if (auto* ring = o->getComponent<CircleGold>()) coinRings_.emplace_back(ring);
         float bestY = std::numeric_limits<float>::max();
         float turn = 0.0f;
-        for (const auto& o : engine().objects()) {
-            const auto* ring = o->getComponent<CircleGold>();
+        for (const engine::Ref<CircleGold>& ref : coinRings_) {
+            const CircleGold* ring = ref.get();
             if (!ring || !ring->gold || !ring->gold->activeInHierarchy()) continue;
-            const float ringY = o->transform.position().y;
+            const float ringY = ring->transform().position().y;
             if (ringY < y || ringY > bestY) continue;
             bestY = ringY;
-            turn = -signedAngle(o->transform.eulerAngles().y);
+            turn = -signedAngle(ring->transform().eulerAngles().y);
         }
         return turn;
     }
@@ -75,19 +78,27 @@ float AutoPlayer::wantedTurn(float dt) {
     // The rings just above and just below the ball's underside.
     engine::GameObject* next = nullptr;
     engine::GameObject* support = nullptr;
+    // The tower only turns about its axis, so a ring's height is the tower's plus its own.
+    const float towerY = sc.Cylinder ? sc.Cylinder->transform.position().y : 0.0f;
+    float nextH = 0.0f;
+    float supportH = 0.0f;
     for (const engine::ObjectRef& ref : sc.stairs) {
         engine::GameObject* ring = ref.get();
         if (!ring) continue;
-        const float h = ring->transform.position().y;
+        const float h = towerY + ring->transform.localPosition.y;
         if (h > bottom + 0.02f) {
-            if (!next || h < next->transform.position().y) next = ring;
-        } else if (!support || h > support->transform.position().y) {
+            if (!next || h < nextH) {
+                next = ring;
+                nextH = h;
+            }
+        } else if (!support || h > supportH) {
             support = ring;
+            supportH = h;
         }
     }
 
     if (next && vy > 0.0f) {
-        const float h = next->transform.position().y;
+        const float h = nextH;
         const float peakBottom = bottom + vy * vy / (2.0f * kGravity);
         if (bottom < h && peakBottom > h - kStairThickness - 0.05f) {
             // Rising into the next ring's height: its stair must be out of the way.

@@ -3,6 +3,9 @@
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 
+#include <vector>
+
+class CircleGold;
 class StairCreator;
 
 // A bot that plays a run the way a finger would: press, drag and release, with the pointer's x in
@@ -24,6 +27,7 @@ private:
     void drag(float turn);
 
     engine::Ref<StairCreator> creator_;
+    std::vector<engine::Ref<CircleGold>> coinRings_;  // the spiral, found once
     float lastBallY_ = 0.0f;
     float velocity_ = 0.0f;
     float sinceMove_ = 0.0f;

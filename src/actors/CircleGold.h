@@ -7,6 +7,7 @@
 // A coin ring above the top ring: shows or hides its coins and shades itself by its index.
 class CircleGold : public engine::Component {
 public:
+    bool ticks() const override { return false; }
     engine::ObjectRef gold;
     engine::Ref<engine::MeshRenderer> mesh;
 

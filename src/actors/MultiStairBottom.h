@@ -6,6 +6,7 @@
 // The safety floor at the foot of the tower: it catches the ball three times, then breaks.
 class MultiStairBottom : public engine::Component {
 public:
+    bool ticks() const override { return false; }
     engine::ObjectRef secureBar;
 
     void Collide();

@@ -6,6 +6,7 @@
 // One stair piece of a ring; the ball counts it once, on its first landing.
 class Stair : public engine::Component {
 public:
+    bool ticks() const override { return false; }
     engine::ObjectRef particle;
     bool finished = false;
 

@@ -228,7 +228,7 @@ void buildMainScene(engine::Engine& e, const SceneOptions& options) {
 
     GameObject& ballObj = object(e, "ball", nullptr, {0, 1.2f, kStairRadius});
     mesh(ballObj, "sphere", Color::rgb255(235, 52, 64), glm::vec3(2 * kBallRadius));
-    engine::addSphereCollider(ballObj, kBallRadius);
+    engine::addSphereCollider(ballObj, kBallRadius).mover = true;
     auto& ball = ballObj.addComponent<Ball>();
     ballObj.addComponent<engine::AudioSource>("bounce");
     GameObject& trails = object(e, "trails", &ballObj);

@@ -10,6 +10,7 @@ namespace engine {
 // since it was played.
 class Animator : public Component {
 public:
+    bool ticks() const override { return false; }
     std::string state;
     int playCount = 0;
     double stateStart = -1.0;

@@ -9,6 +9,7 @@ namespace engine {
 // Plays a sound clip by name. With playOnEnable it sounds each time its object becomes active.
 class AudioSource : public Component {
 public:
+    bool ticks() const override { return false; }
     AudioSource() = default;
     explicit AudioSource(std::string clipName, bool onEnable = false) : clip(std::move(clipName)), playOnEnable(onEnable) {}
 

@@ -17,12 +17,17 @@ enum class ShapeType { Sphere, Box, Cylinder, ConvexHull };
 // kind and size are read when it first takes part.
 class Collider : public Component {
 public:
+    bool ticks() const override { return false; }
     ShapeType shape = ShapeType::Sphere;
     glm::vec3 size{1.0f};   // box: full extents; sphere: radius in x; cylinder: radius in x, height in y
     glm::vec3 center{0.0f}; // offset in the object's own frame
     std::vector<glm::vec3> points;  // hull points in the object's own frame
     bool isTrigger = false;
     bool oneWay = false;
+    // Contacts are looked for only where a mover takes part (the ball); two still shapes, such
+    // as the stair pieces of one tower, never touch each other. Shapes far from every mover are
+    // left out of the search altogether.
+    bool mover = false;
 
     ~Collider() override;
 

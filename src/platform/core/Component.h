@@ -35,6 +35,9 @@ public:
     // Each time the object becomes active in the hierarchy, including at creation.
     virtual void onEnable() {}
 
+    // Data-only components (renderers, colliders, UI) say no, and the frame loop passes them by.
+    virtual bool ticks() const { return true; }
+
     // Runs the routine at once up to its first wait; it then resumes as game time passes.
     // It ends when this component's object is destroyed.
     void startRoutine(Routine routine);

@@ -121,8 +121,12 @@ GameObject* Engine::mainCamera() const { return findWithTag("MainCamera"); }
 // ---- component moments ---------------------------------------------------------------------
 
 void Engine::componentAttached(Component& c) {
-    components_.push_back(&c);
-    pendingStart_.push_back(&c);
+    if (c.ticks()) {
+        components_.push_back(&c);
+        pendingStart_.push_back(&c);
+    } else {
+        c.started_ = true;  // nothing to start
+    }
     if (auto* collider = dynamic_cast<Collider*>(&c)) collisions_.add(*collider);
     if (buildDepth_ > 0)
         pendingCreate_.push_back(&c);

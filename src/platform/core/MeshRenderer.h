@@ -13,6 +13,7 @@ namespace engine {
 // changing its colour changes this object only.
 class MeshRenderer : public Component {
 public:
+    bool ticks() const override { return false; }
     MeshRenderer() = default;
     MeshRenderer(std::string meshName, Material mat) : mesh(std::move(meshName)), material(std::move(mat)) {}
 

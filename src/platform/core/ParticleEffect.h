@@ -10,6 +10,7 @@ namespace engine {
 // A burst of particles at the object; the renderer animates it from the time of the last play.
 class ParticleEffect : public Component {
 public:
+    bool ticks() const override { return false; }
     std::string look = "sparks";
     Color color;
     int playCount = 0;

@@ -13,6 +13,7 @@ namespace engine {
 // given, even outside 0 to 1; the renderer clamps what it draws.
 class SpriteRenderer : public Component {
 public:
+    bool ticks() const override { return false; }
     std::string sprite;
     Color color;
     glm::vec2 size{1.0f, 1.0f};

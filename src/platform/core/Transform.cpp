@@ -45,14 +45,36 @@ Transform* Transform::parent() const {
 }
 
 glm::mat4 Transform::localMatrix() const {
-    glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition);
-    m *= glm::mat4_cast(localRotation);
-    return glm::scale(m, localScale);
+    const glm::mat3 r = glm::mat3_cast(localRotation);
+    return glm::mat4(glm::vec4(r[0] * localScale.x, 0.0f), glm::vec4(r[1] * localScale.y, 0.0f),
+                     glm::vec4(r[2] * localScale.z, 0.0f), glm::vec4(localPosition, 1.0f));
 }
 
 glm::mat4 Transform::localToWorld() const {
     const Transform* p = parent();
     return p ? p->localToWorld() * localMatrix() : localMatrix();
+}
+
+const glm::mat4& Transform::localToWorldInPass(unsigned long pass) const {
+    if (pass_ == pass) return passMatrix_;
+    pass_ = pass;
+    const Transform* p = parent();
+    const glm::mat4* parentMatrix = p ? &p->localToWorldInPass(pass) : nullptr;
+    const bool parentMoved = p && p->movedInPass_;
+    // Most objects stand still from pass to pass; then the last matrix still holds.
+    if (passValid_ && !parentMoved && p == passParent_ && localPosition == passPosition_ &&
+        localRotation == passRotation_ && localScale == passScale_) {
+        movedInPass_ = false;
+        return passMatrix_;
+    }
+    passMatrix_ = parentMatrix ? *parentMatrix * localMatrix() : localMatrix();
+    passPosition_ = localPosition;
+    passRotation_ = localRotation;
+    passScale_ = localScale;
+    passParent_ = p;
+    passValid_ = true;
+    movedInPass_ = true;
+    return passMatrix_;
 }
 
 glm::vec3 Transform::position() const {

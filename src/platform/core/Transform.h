@@ -51,12 +51,25 @@ public:
 
     glm::mat4 localMatrix() const;
     glm::mat4 localToWorld() const;
+    // The same, remembered per pass: while nothing moves, a pass that asks for many objects
+    // under one parent works the parent out once. A new pass number forgets what was remembered.
+    const glm::mat4& localToWorldInPass(unsigned long pass) const;
+    // Whether that matrix differs from the one of the previous pass that asked for it.
+    bool movedInPass() const { return movedInPass_; }
 
     static glm::quat fromEuler(const glm::vec3& degrees);
     static glm::vec3 toEuler(const glm::quat& q);
 
 private:
     GameObject& owner_;
+    mutable glm::mat4 passMatrix_{1.0f};
+    mutable unsigned long pass_ = 0;
+    mutable bool movedInPass_ = true;
+    mutable bool passValid_ = false;
+    mutable glm::vec3 passPosition_{0.0f};
+    mutable glm::quat passRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable glm::vec3 passScale_{1.0f};
+    mutable const Transform* passParent_ = nullptr;
 };
 
 // Brings an angle in degrees into [0, 360).

@@ -17,6 +17,7 @@ constexpr float kCanvasHeight = 1920.0f;
 // Marks the root of a UI tree.
 class Canvas : public Component {
 public:
+    bool ticks() const override { return false; }
     int order = 0;
 };
 
@@ -25,6 +26,7 @@ public:
 // position the offset between the two in canvas units.
 class RectTransform : public Component {
 public:
+    bool ticks() const override { return false; }
     glm::vec2 anchor{0.5f, 0.5f};
     glm::vec2 pivot{0.5f, 0.5f};
     glm::vec2 anchoredPosition{0.0f};
@@ -37,6 +39,7 @@ enum class FillMethod { None, Vertical, Horizontal, Radial };
 
 class Image : public Component {
 public:
+    bool ticks() const override { return false; }
     Color color;
     std::string sprite;  // empty: a plain rectangle (rounded when cornerRadius > 0)
     float fillAmount = 1.0f;
@@ -47,6 +50,7 @@ public:
 // Calls its action on a press (the backend calls press() on a release inside the rectangle).
 class Button : public Component {
 public:
+    bool ticks() const override { return false; }
     bool interactable = true;
     std::function<void()> onClick;
     int pressCount = 0;
@@ -65,6 +69,7 @@ enum class TextAlign { Left, Center, Right };
 // A text label, on the canvas (with a RectTransform) or in the 3D scene (without one).
 class TextLabel : public Component {
 public:
+    bool ticks() const override { return false; }
     TextLabel() = default;
     explicit TextLabel(std::string t) : text(std::move(t)) {}
 

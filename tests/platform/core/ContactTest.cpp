@@ -36,7 +36,7 @@ struct Scene {
     Scene(float startY, float velocity) {
         ball = &e.createObject("ball");
         ball->transform.localPosition = {0, startY, 1.6f};
-        engine::addSphereCollider(*ball, 0.3f);
+        engine::addSphereCollider(*ball, 0.3f).mover = true;
         ballTouches = &ball->addComponent<Touches>();
         mover = &ball->addComponent<Mover>(velocity);
     }
@@ -115,6 +115,30 @@ TEST(Contacts, InactiveAndDestroyedObjectsTakeNoPart) {
     EXPECT_TRUE(s.ballTouches->solid.empty());
     EXPECT_TRUE(s.ballTouches->trigger.empty());
     EXPECT_EQ(s.e.collisions().colliderCount(), 2);  // the ball and the hidden stair
+}
+
+TEST(Contacts, StillShapesTouchOnlyMovers) {
+    // Two overlapping still shapes give no event; a mover dropped onto them touches both.
+    Scene s(3.0f, -5.0f);
+    GameObject& a = s.platform("a", 2.0f);
+    GameObject& b = s.platform("b", 2.05f, true);
+    s.run(30);
+    EXPECT_TRUE(a.getComponent<Touches>()->trigger.empty());
+    EXPECT_EQ(a.getComponent<Touches>()->solid, (std::vector<std::string>{"ball"}));
+    EXPECT_EQ(b.getComponent<Touches>()->trigger, (std::vector<std::string>{"ball"}));
+}
+
+TEST(Contacts, FarShapesRejoinAsTheMoverComesNear) {
+    // A stair far above the ball takes no part until the ball climbs near it, and then counts
+    // as a fresh touch; one left far below does not report again.
+    Scene s(0.5f, 10.0f);
+    GameObject& high = s.platform("high", 30.0f);
+    s.run(150);  // rises 30 units in 3 s and passes through
+    EXPECT_EQ(s.ballTouches->solid, (std::vector<std::string>{"high"}));
+    EXPECT_EQ(high.getComponent<Touches>()->solid.size(), 1u);
+    s.mover->velocity = 0.0f;
+    s.run(10);
+    EXPECT_EQ(s.ballTouches->solid.size(), 1u);
 }
 
 TEST(Contacts, ShapesFollowTheirObjectsTurn) {

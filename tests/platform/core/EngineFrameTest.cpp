@@ -45,7 +45,7 @@ TEST(EngineFrame, MomentsRunInFrameOrder) {
     std::vector<std::string> j;
     GameObject& mover = e.createObject("mover");
     auto& rec = mover.addComponent<Recorder>(j, "m");
-    engine::addSphereCollider(mover, 0.5f);
+    engine::addSphereCollider(mover, 0.5f).mover = true;
     GameObject& wall = e.createObject("wall");
     engine::addBoxCollider(wall, {1, 1, 1});
     wall.transform.localPosition = {5, 0, 0};

@@ -1,0 +1,115 @@
+// The game scene headless: a whole levelled bot run, building a 44-ring tower, and heap
+// allocations per fixed tick while climbing.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "CountingAllocator.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "run/StairCreator.h"
+#include "scene/Game.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Session {
+    fs::path dir;
+    std::unique_ptr<engine::Engine> engine;
+    std::unique_ptr<Game> game;
+
+    explicit Session(bool autoplay, const std::string& levelFile = "", std::uint64_t seed = 1) {
+        resetProcessState();
+        engine::Log::setQuiet(true);
+        dir = fs::temp_directory_path() / ("ringhop-bench-" + std::to_string(seed));
+        fs::remove_all(dir);
+        engine = std::make_unique<engine::Engine>();
+        game = std::make_unique<Game>(*engine);
+        GameConfig c;
+        c.dataDir = (dir / "data").string();
+        c.configDir = (dir / "config").string();
+        c.autoplay = autoplay;
+        c.seed = seed;
+        c.levelFile = levelFile;
+        if (auto error = game->start(c)) throw std::runtime_error(*error);
+    }
+    ~Session() {
+        game.reset();
+        engine.reset();
+        resetProcessState();
+        fs::remove_all(dir);
+    }
+    StairCreator& sc() { return *engine->mainCamera()->getComponent<StairCreator>(); }
+};
+
+// Game seconds simulated per wall-clock second, from scene load to the reported success.
+void BM_LevelledBotRun(benchmark::State& state) {
+    double gameSeconds = 0.0;
+    double wallSeconds = 0.0;
+    for (auto _ : state) {
+        Session s(true);
+        const auto t0 = std::chrono::steady_clock::now();
+        while (!s.sc().finish && s.engine->time() < 200.0) s.engine->step(1.0f / 60.0f);
+        wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        gameSeconds += s.engine->time();
+        if (!s.sc().successFinish) state.SkipWithError("the bot did not finish the level");
+    }
+    state.counters["game_s/wall_s"] = gameSeconds / wallSeconds;
+}
+BENCHMARK(BM_LevelledBotRun)->Unit(benchmark::kMillisecond);
+
+std::string longLevelFile() {
+    const fs::path path = fs::temp_directory_path() / "ringhop-bench-levels.txt";
+    std::ifstream shipped(Game::shippedLevelFile());
+    std::ofstream out(path);
+    std::string line;
+    std::getline(shipped, line);
+    for (int i = 0; i < 44; ++i) out << (i ? "," : "") << (i * 23) % 360;
+    out << '\n';
+    while (std::getline(shipped, line)) out << line << '\n';
+    return path.string();
+}
+
+// The levelled tower of 44 rings with its 57 coin rings and finish marker, as built at the run
+// controller's scene start.
+void BM_Build44RingTower(benchmark::State& state) {
+    const std::string file = longLevelFile();
+    Session s(false, file);
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.engine->loadScene(0);
+        s.engine->step(0.0f);  // the reload happens at the end of this frame
+        StairCreator& sc = s.sc();
+        state.ResumeTiming();
+        sc.onStart();  // the scene start: sky, skin and the tower
+        benchmark::DoNotOptimize(sc.stairs.size());
+    }
+    state.counters["rings"] = static_cast<double>(s.sc().stairs.size());
+}
+BENCHMARK(BM_Build44RingTower)->Unit(benchmark::kMicrosecond);
+
+// Heap allocations per fixed tick while the bot climbs (after the tower is built).
+void BM_AllocationsPerTickWhileClimbing(benchmark::State& state) {
+    Session s(true);
+    for (int i = 0; i < 30; ++i) s.engine->step(1.0f / 60.0f);
+    long ticks = 0;
+    const long before = bench::allocations.load();
+    for (auto _ : state) {
+        if (s.sc().finish) {
+            state.SkipWithError("the run ended before the measurement did");
+            break;
+        }
+        s.engine->step(engine::Engine::fixedDeltaTime);
+        ++ticks;
+    }
+    state.counters["allocs/tick"] = static_cast<double>(bench::allocations.load() - before) / static_cast<double>(ticks);
+}
+BENCHMARK(BM_AllocationsPerTickWhileClimbing)->Iterations(600);
+
+}  // namespace
+
+BENCHMARK_MAIN();
