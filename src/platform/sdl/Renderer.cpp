@@ -21,7 +21,7 @@
 namespace engine::sdl {
 namespace {
 
-const glm::vec3 kLightDirection = glm::normalize(glm::vec3(-0.45f, 0.8f, -0.55f));
+const glm::vec3 kLightDirection = glm::normalize(glm::vec3(-0.35f, 0.75f, -0.75f));
 const glm::vec3 kGroundLight{0.45f, 0.38f, 0.42f};
 constexpr float kFogStart = 22.0f, kFogEnd = 80.0f, kFogStrength = 0.6f;
 

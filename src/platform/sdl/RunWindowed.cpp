@@ -1,6 +1,7 @@
 #include "platform/sdl/RunWindowed.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <unistd.h>
@@ -25,9 +26,15 @@ double secondsSince(Uint64 start) {
     return static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
+// Without an X or Wayland display SDL may still bring up a console video driver, which on a
+// headless machine can block; a driver has to be asked for by name there.
+bool displayAvailable() {
+    return std::getenv("SDL_VIDEODRIVER") || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+}
+
 // Owns SDL's video for the life of a run.
 struct SdlVideo {
-    bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    bool ok = displayAvailable() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     ~SdlVideo() {
         if (ok) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -149,7 +156,8 @@ long residentKilobytes() {
 int runWindowed(Engine& engine, const WindowOptions& options, FrameStats* stats) {
     SdlVideo video;
     if (!video.ok) {
-        Log::error(std::string("no display: the window can't open (") + SDL_GetError() + "); run with --headless to play without one");
+        const std::string why = displayAvailable() ? SDL_GetError() : "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        Log::error("no display: the window can't open (" + why + "); run with --headless to play without one");
         return kExitNoDisplay;
     }
     std::string error;

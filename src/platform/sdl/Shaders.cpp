@@ -84,7 +84,7 @@ vec3 lightSurface(Surface s, vec3 N, vec3 V, vec3 L, vec3 sky, vec3 ground) {
     float shininess = mix(10.0, 120.0, s.gloss);
     float spec = pow(max(dot(N, H), 0.0), shininess) * mix(0.06, 0.8, s.gloss);
     float fresnel = pow(1.0 - max(dot(N, V), 0.0), 3.0);
-    vec3 diffuse = s.colour * (ambient * 0.52 + vec3(1.0, 0.97, 0.92) * wrap * 0.6);
+    vec3 diffuse = s.colour * (ambient * 0.55 + vec3(1.0, 0.97, 0.92) * wrap * 0.6);
     vec3 R = reflect(-V, N);
     vec3 env = mix(ground, sky * 1.2, smoothstep(-0.3, 0.6, R.y));
     vec3 metal = s.colour * (env * 0.75 + wrap * 0.35);

@@ -1,0 +1,153 @@
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include "stb_image.h"
+
+#include "platform/core/Camera.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/MeshRenderer.h"
+#include "platform/core/Ui.h"
+#include "platform/sdl/RunWindowed.h"
+
+namespace engine::sdl {
+namespace {
+
+struct Png {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+
+    glm::ivec3 at(int x, int y) const {
+        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+        return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
+};
+
+Png readPng(const std::string& path) {
+    Png png;
+    int channels = 0;
+    unsigned char* data = stbi_load(path.c_str(), &png.width, &png.height, &channels, 3);
+    if (!data) return png;
+    png.rgb.assign(data, data + static_cast<std::size_t>(png.width) * png.height * 3);
+    stbi_image_free(data);
+    return png;
+}
+
+bool haveDisplay() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"); }
+
+// A camera looking at a red slab in front of a dark blue sky, and a canvas with a green
+// square in the bottom-left corner, a title and a button.
+struct SmokeScene {
+    Engine engine;
+    Button* button = nullptr;
+
+    SmokeScene() {
+        GameObject& cam = engine.createObject("Camera");
+        cam.tag = "MainCamera";
+        cam.transform.localPosition = {0, 0, -10};
+        cam.addComponent<Camera>().background = Color{0.05f, 0.1f, 0.5f, 1};
+        GameObject& slab = engine.createObject("Slab");
+        slab.addComponent<MeshRenderer>("slab", Material{"", Color::rgb255(220, 30, 30), "", {0, 0, 0, 1}}).meshScale = {4, 2, 0.5f};
+        for (int i = 0; i < 3; ++i) {
+            GameObject& step = engine.createObject("Step");
+            step.transform.localPosition = {-2.0f + 2.0f * static_cast<float>(i), -4.0f, 0};
+            step.addComponent<MeshRenderer>("slab", Material{"", Color::rgb255(63, 166, 92), "", {0, 0, 0, 1}}).meshScale = {1.3f, 0.2f, 1};
+        }
+        GameObject& ball = engine.createObject("Ball");
+        ball.transform.localPosition = {0, 3.2f, 0};
+        ball.addComponent<MeshRenderer>("sphere", Material{"", Color::white(), "ball/basic", {0, 0, 0, 1}});
+
+        GameObject& canvas = engine.createObject("Canvas");
+        canvas.addComponent<Canvas>();
+        GameObject& square = rect(canvas, {0, 0}, {200, 200}, {200, 200});
+        square.addComponent<Image>().color = Color{0, 1, 0, 1};
+        auto& title = rect(canvas, {0.5f, 1}, {0, -150}, {1000, 200}).addComponent<TextLabel>("RINGHOP");
+        title.fontSize = 150;
+        title.bold = true;
+        title.color = Color::white();
+        GameObject& b = rect(canvas, {1, 0}, {-200, 200}, {200, 200});
+        b.addComponent<Image>().color = Color{1, 1, 0, 1};
+        button = &b.addComponent<Button>();
+    }
+
+    GameObject& rect(GameObject& parent, glm::vec2 anchor, glm::vec2 position, glm::vec2 size) {
+        GameObject& o = engine.createObject("Rect", &parent);
+        auto& rt = o.addComponent<RectTransform>();
+        rt.anchor = anchor;
+        rt.anchoredPosition = position;
+        rt.size = size;
+        return o;
+    }
+};
+
+void pushMouse(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+}
+
+TEST(WindowSmoke, DrawsTheSceneAndCanvasIntoTheScreenshot) {
+    if (!haveDisplay()) GTEST_SKIP() << "no display";
+    SmokeScene scene;
+    const std::string path = std::string(RINGHOP_TEST_OUTPUT_DIR) + "/smoke.png";
+    std::filesystem::remove(path);
+    WindowOptions options;
+    options.vsync = false;
+    options.frames = 8;
+    options.fixedDt = 0.02;
+    options.screenshot = path;
+    // A click on the yellow button (its centre is at 430, 860 in the 540 x 960 window).
+    long frame = 0;
+    options.shouldStop = [&] {
+        if (frame == 2) pushMouse(SDL_MOUSEBUTTONDOWN, 430, 860);
+        if (frame == 4) pushMouse(SDL_MOUSEBUTTONUP, 431, 861);
+        ++frame;
+        return false;
+    };
+    FrameStats stats;
+    LogCapture log;
+    ASSERT_EQ(runWindowed(scene.engine, options, &stats), kExitOk);
+    for (const auto& line : log.lines()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
+    EXPECT_EQ(stats.frames, 8);
+    EXPECT_GT(stats.drawCalls, 0);
+    EXPECT_EQ(scene.button->pressCount, 1);
+
+    const Png png = readPng(path);
+    ASSERT_EQ(png.width, 540);
+    ASSERT_EQ(png.height, 960);
+    const glm::ivec3 centre = png.at(270, 480);
+    EXPECT_GT(centre.r, 140) << "the lit red slab";
+    EXPECT_LT(centre.g, 90);
+    EXPECT_LT(centre.b, 90);
+    const glm::ivec3 square = png.at(100, 860);
+    EXPECT_EQ(square, glm::ivec3(0, 255, 0)) << "UI colours are drawn exactly";
+    const glm::ivec3 sky = png.at(20, 300);
+    EXPECT_GT(sky.b, sky.r + 40) << "the blue sky";
+    int bright = 0;
+    for (int x = 60; x < 480; ++x) bright += png.at(x, 75).r > 200 && png.at(x, 75).g > 200;
+    EXPECT_GT(bright, 30) << "the white title across the top";
+    const glm::ivec3 step = png.at(270, 812);
+    EXPECT_GT(step.g, step.r + 30) << "a green stair below the slab";
+}
+
+TEST(RunWindowed, WithoutADisplayItSaysSoAndPointsAtHeadless) {
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    Engine engine;
+    LogCapture log;
+    const int code = runWindowed(engine, WindowOptions{});
+    unsetenv("SDL_VIDEODRIVER");
+    EXPECT_EQ(code, kExitNoDisplay);
+    EXPECT_TRUE(log.contains("--headless"));
+}
+
+}  // namespace
+}  // namespace engine::sdl
