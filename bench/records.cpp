@@ -1,5 +1,6 @@
-// Encode and decode of each save record, and one coin save through the record store
-// (temporary file, then rename). scripts/bench-records sets these against Mono's BinaryFormatter.
+// Encode and decode of each save record as the record store does them, the same through the
+// object graph, and one coin save through the record store. scripts/bench-records sets these
+// against Mono's BinaryFormatter.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -37,8 +38,30 @@ KVStore<ItemType, std::string> activeTypes() {
     return k;
 }
 
+// What the record store does on a save and a load.
 template <class T>
 void encode(benchmark::State& state, T record) {
+    std::vector<uint8_t> out;
+    for (auto _ : state) {
+        out.clear();
+        writeRecordBytes(record, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+template <class T>
+void decode(benchmark::State& state, T record) {
+    const std::vector<uint8_t> bytes = nrbf::write(toNrbf(record));
+    for (auto _ : state) {
+        T back;
+        std::string error;
+        benchmark::DoNotOptimize(decodeRecord(std::span<const uint8_t>(bytes), back, error));
+    }
+}
+
+// Through the object graph, as ringhop-save and streams of other layouts go.
+template <class T>
+void graphEncode(benchmark::State& state, T record) {
     std::vector<uint8_t> out;
     for (auto _ : state) {
         out.clear();
@@ -48,7 +71,7 @@ void encode(benchmark::State& state, T record) {
 }
 
 template <class T>
-void decode(benchmark::State& state, T record) {
+void graphDecode(benchmark::State& state, T record) {
     const std::vector<uint8_t> bytes = nrbf::write(toNrbf(record));
     for (auto _ : state) {
         const nrbf::ReadResult result = nrbf::read(bytes, recordReaderOptions());
@@ -87,6 +110,14 @@ BENCHMARK_CAPTURE(encode, OwnedItems, ownedItems());
 BENCHMARK_CAPTURE(decode, OwnedItems, ownedItems());
 BENCHMARK_CAPTURE(encode, ActiveTypes, activeTypes());
 BENCHMARK_CAPTURE(decode, ActiveTypes, activeTypes());
+BENCHMARK_CAPTURE(graphEncode, CoinStore, coinStore());
+BENCHMARK_CAPTURE(graphDecode, CoinStore, coinStore());
+BENCHMARK_CAPTURE(graphEncode, Challenges, challenges());
+BENCHMARK_CAPTURE(graphDecode, Challenges, challenges());
+BENCHMARK_CAPTURE(graphEncode, OwnedItems, ownedItems());
+BENCHMARK_CAPTURE(graphDecode, OwnedItems, ownedItems());
+BENCHMARK_CAPTURE(graphEncode, ActiveTypes, activeTypes());
+BENCHMARK_CAPTURE(graphDecode, ActiveTypes, activeTypes());
 BENCHMARK(save)->Name("save/CoinStore");
 
 BENCHMARK_MAIN();

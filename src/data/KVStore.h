@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "data/OrderedMap.h"
 #include "platform/services/NrbfValue.h"
@@ -41,6 +44,13 @@ nrbf::Document toNrbf(const KVStore<std::string, bool>& record);
 bool fromNrbf(const nrbf::Value& root, KVStore<std::string, bool>& record, std::string& error);
 nrbf::Document toNrbf(const KVStore<ItemType, std::string>& record);
 bool fromNrbf(const nrbf::Value& root, KVStore<ItemType, std::string>& record, std::string& error);
+
+// The stored forms written straight from the record, and read back when laid out that way; see
+// writeRecordBytes and readRecordBytes of CoinStore.
+void writeRecordBytes(const KVStore<std::string, bool>& record, std::vector<uint8_t>& out);
+bool readRecordBytes(std::span<const uint8_t> bytes, KVStore<std::string, bool>& record);
+void writeRecordBytes(const KVStore<ItemType, std::string>& record, std::vector<uint8_t>& out);
+bool readRecordBytes(std::span<const uint8_t> bytes, KVStore<ItemType, std::string>& record);
 
 // The class names BinaryFormatter gives the two instances.
 const std::string& ownedItemsClassName();

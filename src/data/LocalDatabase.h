@@ -36,19 +36,14 @@ ReadStatus readRecord(const std::string& path, T& record, std::string& error) {
     std::vector<uint8_t> bytes;
     const ReadStatus status = readWhole(path, bytes, error);
     if (status != ReadStatus::Read) return status;
-    const nrbf::ReadResult result = nrbf::read(bytes, recordReaderOptions());
-    if (!result) {
-        error = result.error;
-        return ReadStatus::Failed;
-    }
-    if (!fromNrbf(result.document->root, record, error)) return ReadStatus::Failed;
-    return ReadStatus::Read;
+    return decodeRecord(std::span<const uint8_t>(bytes), record, error) ? ReadStatus::Read : ReadStatus::Failed;
 }
 
 }  // namespace recordfile
 
 // A record store: one record in memory, mirrored whole to one file on every save.
-// T provides nrbf::Document toNrbf(const T&) and bool fromNrbf(const nrbf::Value&, T&, std::string&).
+// T provides nrbf::Document toNrbf(const T&), bool fromNrbf(const nrbf::Value&, T&, std::string&)
+// and their direct forms writeRecordBytes and readRecordBytes.
 template <class T>
 class LocalDatabase {
 public:
@@ -96,7 +91,7 @@ public:
         }
         std::vector<uint8_t> bytes;
         try {
-            bytes = nrbf::write(toNrbf(*store));
+            writeRecordBytes(*store, bytes);
         } catch (const std::exception& e) {
             engine::Log::error("could not serialize the record for " + full + ": " + e.what());
             return;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/services/NrbfReader.h"
 #include "platform/services/NrbfValue.h"
@@ -24,3 +26,17 @@ nrbf::ClassObject* makeRecord(nrbf::Document& doc, std::string className);
 // Reader options that know the members of the game's records, for streams written without
 // member types.
 const nrbf::ReaderOptions& recordReaderOptions();
+
+// A record from its stored form. A stream laid out the way we write it is read directly
+// (readRecordBytes); any other goes through the generic reader and fromNrbf, which accept what
+// other writers may store and say why a stream is refused. The record is left as it was on failure.
+template <class T>
+bool decodeRecord(std::span<const uint8_t> bytes, T& record, std::string& error) {
+    if (readRecordBytes(bytes, record)) return true;
+    const nrbf::ReadResult result = nrbf::read(bytes, recordReaderOptions());
+    if (!result) {
+        error = result.error;
+        return false;
+    }
+    return fromNrbf(result.document->root, record, error);
+}

@@ -1,6 +1,7 @@
 #include "levels/VSStat.h"
 
 #include "data/RecordFormat.h"
+#include "data/RecordStream.h"
 
 nrbf::Document toNrbf(const VSStat& record) {
     nrbf::Document doc;
@@ -18,5 +19,25 @@ bool fromNrbf(const nrbf::Value& root, VSStat& record, std::string& error) {
         return false;
     }
     record = read;
+    return true;
+}
+
+namespace {
+const recordstream::Int32Record& layout() {
+    static const recordstream::Int32Record record("VSStat", {"vswin", "vslost"});
+    return record;
+}
+}  // namespace
+
+void writeRecordBytes(const VSStat& record, std::vector<uint8_t>& out) {
+    const int32_t values[] = {record.vswin, record.vslost};
+    layout().write(values, out);
+}
+
+bool readRecordBytes(std::span<const uint8_t> bytes, VSStat& record) {
+    int32_t values[2];
+    if (!layout().read(bytes, values)) return false;
+    record.vswin = values[0];
+    record.vslost = values[1];
     return true;
 }
