@@ -1,7 +1,6 @@
 #include "platform/services/NrbfWriter.h"
 
 #include <cstring>
-#include <deque>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -25,9 +24,9 @@ public:
         i32(-1);
         i32(1);
         i32(0);
-        while (!pending_.empty()) {
-            const Pending next = pending_.front();
-            pending_.pop_front();
+        // A queue that only grows: objects are written in the order first referred to.
+        for (size_t head = 0; head < pending_.size(); ++head) {
+            const Pending next = pending_[head];
             if (const ClassObject* o = next.value.asObject()) {
                 writeClass(*o, next.id);
             } else {
@@ -122,7 +121,7 @@ private:
     // --- ids -----------------------------------------------------------------------------------
 
     int32_t refer(const void* key, const Value& value) {
-        const auto [it, fresh] = ids_.emplace(key, next_);
+        const auto [it, fresh] = ids_.try_emplace(key, next_);
         if (fresh) {
             ++next_;
             pending_.push_back({it->second, value});
@@ -184,23 +183,27 @@ private:
     // --- records -------------------------------------------------------------------------------
 
     void writeClass(const ClassObject& o, int32_t id) {
-        std::vector<TypeInfo> types = o.memberTypes;
-        if (types.size() != o.members.size()) {
-            types.clear();
-            for (const Member& m : o.members) types.push_back(implied(m.value));
+        // The declared types as they are; implied ones only for a class declared without them.
+        std::vector<TypeInfo> impliedTypes;
+        if (o.memberTypes.size() != o.members.size()) {
+            impliedTypes.reserve(o.members.size());
+            for (const Member& m : o.members) impliedTypes.push_back(implied(m.value));
         }
+        const std::vector<TypeInfo>& types = o.memberTypes.size() == o.members.size() ? o.memberTypes : impliedTypes;
         ensureLibrary(o.library);
         for (const TypeInfo& t : types) {
             if (t.type == BinaryType::Class) ensureLibrary(t.library);
         }
-        std::string key = o.className;
-        key += '\0';
-        key += o.library;
-        const auto known = metadata_.find(key);
-        if (known != metadata_.end() && known->second.names == memberNames(o) && known->second.types == types) {
+        // The first description of a class in a library is the one later objects may reuse.
+        std::vector<Described>& described = metadata_[o.className];
+        const Described* known = nullptr;
+        for (const Described& d : described) {
+            if (d.library == o.library) known = &d;
+        }
+        if (known != nullptr && sameNames(known->names, o) && known->types == types) {
             byte(RecordType::ClassWithId);
             i32(id);
-            i32(known->second.id);
+            i32(known->id);
         } else {
             byte(o.library.empty() ? RecordType::SystemClassWithMembersAndTypes : RecordType::ClassWithMembersAndTypes);
             i32(id);
@@ -210,7 +213,7 @@ private:
             for (const TypeInfo& t : types) byte(static_cast<uint8_t>(t.type));
             for (const TypeInfo& t : types) typeExtra(t);
             if (!o.library.empty()) i32(libraries_.at(o.library));
-            if (known == metadata_.end()) metadata_.emplace(std::move(key), Described{id, memberNames(o), types});
+            if (known == nullptr) described.push_back(Described{id, o.library, memberNames(o), types});
         }
         for (size_t i = 0; i < o.members.size(); ++i) {
             if (types[i].type == BinaryType::Primitive) {
@@ -219,6 +222,14 @@ private:
                 value(o.members[i].value);
             }
         }
+    }
+
+    static bool sameNames(const std::vector<std::string>& names, const ClassObject& o) {
+        if (names.size() != o.members.size()) return false;
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (names[i] != o.members[i].name) return false;
+        }
+        return true;
     }
 
     static std::vector<std::string> memberNames(const ClassObject& o) {
@@ -238,7 +249,7 @@ private:
             primitive(v, v.primitiveType());
             return;
         case Value::Kind::String: {
-            const auto [it, fresh] = strings_.emplace(*v.asString(), next_);
+            const auto [it, fresh] = strings_.try_emplace(*v.asString(), next_);
             if (!fresh) {
                 byte(RecordType::MemberReference);
                 i32(it->second);
@@ -317,6 +328,7 @@ private:
 
     struct Described {
         int32_t id;
+        std::string library;
         std::vector<std::string> names;
         std::vector<TypeInfo> types;
     };
@@ -324,11 +336,11 @@ private:
     std::vector<uint8_t>& out_;
     int32_t next_ = 1;
     int depth_ = 0;
-    std::deque<Pending> pending_;
+    std::vector<Pending> pending_;
     std::unordered_map<const void*, int32_t> ids_;
     std::unordered_map<std::string, int32_t> libraries_;
     std::unordered_map<std::string, int32_t> strings_;
-    std::unordered_map<std::string, Described> metadata_;
+    std::unordered_map<std::string, std::vector<Described>> metadata_;  // by class name
 };
 
 }  // namespace
