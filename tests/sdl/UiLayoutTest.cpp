@@ -1,3 +1,6 @@
+#include <cctype>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "platform/core/Engine.h"
@@ -8,6 +11,12 @@
 
 namespace engine::sdl {
 namespace {
+
+std::string caseName(std::string text) {
+    for (char& c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return text;
+}
 
 struct FitCase {
     float width, height;
@@ -30,7 +39,10 @@ INSTANTIATE_TEST_SUITE_P(Screens, CanvasFit,
                                          FitCase{1080, 1920, 1.0f, {1080, 1920}},
                                          FitCase{1080, 1080, 0.5625f, {1920, 1920}},  // square: wider canvas
                                          FitCase{540, 1200, 0.5f, {1080, 2400}},      // tall phone: taller canvas
-                                         FitCase{1920, 1080, 0.5625f, {3413.333f, 1920}}));
+                                         FitCase{1920, 1080, 0.5625f, {3413.333f, 1920}}),
+                         [](const testing::TestParamInfo<FitCase>& info) {
+                             return std::to_string(static_cast<int>(info.param.width)) + "x" + std::to_string(static_cast<int>(info.param.height));
+                         });
 
 TEST(CanvasFrame, ScreenAndCanvasPointsMapBothWays) {
     const CanvasFrame f = CanvasFrame::fit(540, 960);
@@ -63,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(Anchors, RectPlacement,
                          testing::Values(PlaceCase{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 100}, {500, 950}},
                                          PlaceCase{{0, 0}, {0, 0}, {10, 20}, {200, 100}, {110, 220}},
                                          PlaceCase{{1, 1}, {1, 1}, {-10, -20}, {200, 100}, {890, 1680}},
-                                         PlaceCase{{0.5f, 1}, {0.5f, 0.5f}, {0, -150}, {640, 44}, {280, 1628}}));
+                                         PlaceCase{{0.5f, 1}, {0.5f, 0.5f}, {0, -150}, {640, 44}, {280, 1628}}),
+                         [](const testing::TestParamInfo<PlaceCase>& info) { return "case" + std::to_string(info.index); });
 
 // A canvas with a panel holding a button (with an icon and a label inside), and an overlay
 // image above the right half of the screen.
@@ -150,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(Points, ButtonHit,
                                          HitCase{"on the panel beside it", {200, 700}, false},
                                          HitCase{"below the panel", {540, 100}, false},
                                          HitCase{"on its right edge", {739, 700}, true},
-                                         HitCase{"just outside", {341 + 400, 700}, false}));
+                                         HitCase{"just outside", {341 + 400, 700}, false}),
+                         [](const testing::TestParamInfo<HitCase>& info) { return caseName(info.param.what); });
 
 TEST(ButtonHit, AnOverlayOnTopTakesThePointer) {
     UiScene s;
@@ -212,7 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
                               true, 0},
                     PressCase{"slide on from outside", {{PressStep::Down, 270, 300}, {PressStep::Move, 270, 620}, {PressStep::Up, 270, 620}},
                               true, 0},
-                    PressCase{"not interactable", {{PressStep::Down, 270, 620}, {PressStep::Up, 270, 620}}, false, 0}));
+                    PressCase{"not interactable", {{PressStep::Down, 270, 620}, {PressStep::Up, 270, 620}}, false, 0}),
+    [](const testing::TestParamInfo<PressCase>& info) { return caseName(info.param.what); });
 
 TEST(ButtonPress, AButtonDestroyedWhileHeldIsNotPressed) {
     UiScene s;
