@@ -11,7 +11,8 @@ public:
 
     static void Init();
     static int GetCoin();
-    // Changes the balance by count (negative to spend) and saves the coin record at once.
+    // Changes the balance by count (negative to spend) and saves the coin record at once. The
+    // balance stops at the ends of int's range rather than wrapping.
     static void AddCoin(int count);
     static void RemoveCoin(int count);
 

@@ -1,0 +1,156 @@
+// The game data registry at start-up: the save files it opens, what a reload keeps, what a
+// second launch reads back, and the tunables and names it starts with.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "data/Challenges.h"
+#include "data/CoinStore.h"
+#include "data/KVStore.h"
+#include "data/LocalDBManager.h"
+#include "levels/LastLevel.h"
+#include "levels/LevelManager.h"
+#include "levels/VSStat.h"
+#include "store/CoinManager.h"
+#include "store/StoreResource.h"
+#include "support/GameFixture.h"
+
+namespace {
+
+using Owned = KVStore<std::string, bool>;
+using Active = KVStore<ItemType, std::string>;
+
+class RegistryTest : public GameFixture {};
+
+TEST_F(RegistryTest, FirstStartCreatesTheSixSaveFilesWithTheirDefaults) {
+    launch();
+    // The registry opens its four stores while the scene is built.
+    EXPECT_EQ(savesLogged(), (std::vector<std::string>{"/ccs_test_v1.dat", "/lls_test_v1.dat", "/vss_test_v1.dat",
+                                                       "/chlngs_test_v1.dat"}));
+    EXPECT_FALSE(std::filesystem::exists(saveFile("/osi_test_v1.dat")));
+    EXPECT_FALSE(std::filesystem::exists(saveFile("/at_test_v1.dat")));
+    EXPECT_EQ(readsLogged(), 0);
+
+    log.clear();
+    frame();
+    // The catalogue opens its two at the first scene start, and then marks the basic ball.
+    EXPECT_EQ(savesLogged(), (std::vector<std::string>{"/osi_test_v1.dat", "/at_test_v1.dat", "/at_test_v1.dat",
+                                                       "/osi_test_v1.dat"}));
+
+    const auto coins = readSave<CoinStore>("/ccs_test_v1.dat");
+    ASSERT_TRUE(coins);
+    EXPECT_EQ(coins->coin, 50);
+    const auto last = readSave<LastLevel>("/lls_test_v1.dat");
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->levelId, 0);
+    EXPECT_EQ(last->endlessScore, 0);
+    const auto vs = readSave<VSStat>("/vss_test_v1.dat");
+    ASSERT_TRUE(vs);
+    EXPECT_EQ(vs->vswin, 0);
+    EXPECT_EQ(vs->vslost, 0);
+    const auto challenges = readSave<Challenges>("/chlngs_test_v1.dat");
+    ASSERT_TRUE(challenges);
+    EXPECT_TRUE(challenges->list.empty());
+    const auto owned = readSave<Owned>("/osi_test_v1.dat");
+    ASSERT_TRUE(owned);
+    EXPECT_EQ(owned->dict.size(), 1u);
+    EXPECT_TRUE(owned->IsExists("basicBall") && owned->Get("basicBall"));
+    const auto active = readSave<Active>("/at_test_v1.dat");
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->dict.size(), 1u);
+    EXPECT_EQ(active->Get(ItemType::BallSkin), "basicBall");
+
+    EXPECT_EQ(CoinManager::GetCoin(), 50);
+    EXPECT_EQ(log.count(engine::LogLevel::Error), 0);
+}
+
+TEST_F(RegistryTest, SceneReloadKeepsTheOneRegistryAndReadsNoFile) {
+    launch();
+    frame();
+    engine::GameObject* registry = engine->findWithTag("LocalDBManager");
+    ASSERT_NE(registry, nullptr);
+    const LocalDatabase<CoinStore>* coinStore = LocalDBManager::coinStore.get();
+    const int loads = engine->sceneLoads();
+    log.clear();
+
+    engine->loadScene(0);
+    frame();
+    frame();
+
+    EXPECT_EQ(engine->sceneLoads(), loads + 1);
+    EXPECT_EQ(engine->findAllWithTag("LocalDBManager").size(), 1u);
+    EXPECT_EQ(engine->findWithTag("LocalDBManager"), registry);
+    EXPECT_EQ(LocalDBManager::coinStore.get(), coinStore);
+    EXPECT_EQ(readsLogged(), 0);
+    EXPECT_TRUE(savesLogged().empty());
+    EXPECT_EQ(linesLogged("initialized"), 0);
+}
+
+TEST_F(RegistryTest, SecondLaunchReadsBackEverySaveFile) {
+    launch();
+    frame();
+    CoinManager::AddCoin(7);
+    LocalDBManager::lastLevel->store->levelId = 3;
+    LocalDBManager::lastLevel->store->endlessScore = 41;
+    LocalDBManager::lastLevel->SaveData();
+    LocalDBManager::vsStat->store->vswin = 2;
+    LocalDBManager::vsStat->store->vslost = 5;
+    LocalDBManager::vsStat->SaveData();
+    LocalDBManager::challengesStore->store->list = {"chl2", "chl1"};
+    LocalDBManager::challengesStore->SaveData();
+    StoreResource::OwnStoreItem("tennisBall");
+    StoreResource::ActivateItem(ItemType::BallSkin, "tennisBall");
+
+    log.clear();
+    relaunch();
+    frame();
+
+    EXPECT_EQ(readsLogged(), 6);
+    EXPECT_TRUE(savesLogged().empty());
+    EXPECT_EQ(LocalDBManager::coinStore->store->coin, 57);
+    EXPECT_EQ(LocalDBManager::lastLevel->store->levelId, 3);
+    EXPECT_EQ(LocalDBManager::lastLevel->store->endlessScore, 41);
+    EXPECT_EQ(LevelManager::levelId, 3);
+    EXPECT_EQ(LocalDBManager::vsStat->store->vswin, 2);
+    EXPECT_EQ(LocalDBManager::vsStat->store->vslost, 5);
+    EXPECT_EQ(LocalDBManager::challengesStore->store->list, (std::vector<std::string>{"chl2", "chl1"}));
+    const StoreItemObject* tennis = StoreResource::FindItem("tennisBall");
+    ASSERT_NE(tennis, nullptr);
+    EXPECT_TRUE(tennis->owned);
+    EXPECT_TRUE(tennis->active);
+    EXPECT_TRUE(StoreResource::FindItem("basicBall")->owned);
+    EXPECT_FALSE(StoreResource::FindItem("basicBall")->active);
+}
+
+TEST_F(RegistryTest, TunablesAndOpponentNamesStartAtTheirLaunchValues) {
+    // Changed by one launch, back at the built-in values for the next.
+    launch();
+    LocalDBManager::interTimeLimit = 5;
+    LocalDBManager::ballSpeed = 3.0f;
+    LocalDBManager::firstStart = false;
+    LocalDBManager::paused = false;
+    relaunch();
+    frame();
+
+    EXPECT_EQ(LocalDBManager::interTimeLimit, 60);
+    EXPECT_EQ(LocalDBManager::ballSpeed, 12.5f);
+    EXPECT_EQ(LocalDBManager::rotSpeed, 250.0f);
+    EXPECT_EQ(LocalDBManager::enemySecond, 1.0f);
+    EXPECT_EQ(LocalDBManager::enemyChance, 85);
+    EXPECT_EQ(LocalDBManager::secureCount, 5);
+
+    const auto& names = LocalDBManager::ballnames;
+    ASSERT_EQ(names.size(), 50u);
+    EXPECT_EQ(names[0], "Bao");
+    EXPECT_EQ(names[23], "Marquitta");
+    EXPECT_EQ(names[24], "Marhta");
+    EXPECT_EQ(names[25], "Denisha");
+    EXPECT_EQ(names[49], "Inez");
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_FALSE(names[i].empty()) << i;
+        for (std::size_t j = i + 1; j < names.size(); ++j) EXPECT_NE(names[i], names[j]) << i << ", " << j;
+    }
+}
+
+}  // namespace
