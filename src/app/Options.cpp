@@ -37,6 +37,7 @@ const char* usageText() {
            "  --window WxH        window size in pixels (default 540x960)\n"
            "  --no-vsync          draw as fast as possible (for measuring)\n"
            "  --screenshot FILE   after the last frame, save the window's picture as a PNG\n"
+           "  --stats             at the end of a windowed run, log frame rate, draw calls, memory\n"
            "  --help              show this text\n";
 }
 
@@ -61,6 +62,8 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
             o.game.autoplay = true;
         } else if (flag == "--no-vsync") {
             o.vsync = false;
+        } else if (flag == "--stats") {
+            o.stats = true;
         } else if (flag == "--frames") {
             if (auto e = value(v)) return e;
             if (!parseNumber(v, o.frames) || o.frames < 0) return "--frames: '" + std::string(v) + "' is not a whole number of frames";

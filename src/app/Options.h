@@ -13,6 +13,7 @@ struct Options {
     bool summary = false;
     bool quiet = false;
     bool vsync = true;
+    bool stats = false;
     long frames = -1;
     double seconds = -1.0;
     int windowWidth = 540;

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <memory>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
@@ -8,6 +9,7 @@
 #include "levels/LevelManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/sdl/RunWindowed.h"
 #include "run/StairCreator.h"
 #include "scene/Game.h"
 
@@ -48,21 +50,51 @@ nlohmann::json summaryOf(engine::Engine& e) {
     return j;
 }
 
+// A bot run is over a moment after its run has ended.
+class BotRunEnd {
+public:
+    explicit BotRunEnd(engine::Engine& e) : e_(e) {}
+    bool reached() {
+        const StairCreator* sc = runController(e_);
+        if (!sc || !sc->finish) return false;
+        if (endedAt_ < 0) endedAt_ = e_.time();
+        return e_.time() - endedAt_ >= kAfterEnd;
+    }
+
+private:
+    engine::Engine& e_;
+    double endedAt_ = -1.0;
+};
+
 int runHeadless(engine::Engine& e, const Options& o) {
     const bool limited = o.frames >= 0 || o.seconds >= 0;
     const double seconds = o.seconds >= 0 ? o.seconds : (limited ? -1.0 : kDefaultHeadlessSeconds);
-    double endedAt = -1.0;
+    BotRunEnd end(e);
     while (true) {
         if (o.frames >= 0 && e.frameCount() >= o.frames) break;
         if (seconds >= 0 && e.time() >= seconds - 1e-9) break;
         e.step(kHeadlessFrame);
-        const StairCreator* sc = runController(e);
-        if (o.game.autoplay && sc && sc->finish) {
-            if (endedAt < 0) endedAt = e.time();
-            if (e.time() - endedAt >= kAfterEnd) break;
-        }
+        if (o.game.autoplay && end.reached()) break;
     }
     return 0;
+}
+
+int runWindow(engine::Engine& e, const Options& o) {
+    engine::sdl::WindowOptions w;
+    w.width = o.windowWidth;
+    w.height = o.windowHeight;
+    w.vsync = o.vsync;
+    w.frames = o.frames;
+    w.seconds = o.seconds;
+    w.screenshot = o.screenshot;
+    w.printStats = o.stats;
+    // A screenshot run is a picture of the game, not of the machine's speed: fixed frame steps
+    // make it repeatable.
+    if (!o.screenshot.empty()) w.fixedDt = 1.0 / 60.0;
+    auto end = std::make_shared<BotRunEnd>(e);
+    // With a frame or time limit the run goes to that limit, so the picture is taken where asked.
+    if (o.game.autoplay && o.frames < 0 && o.seconds < 0) w.shouldStop = [end] { return end->reached(); };
+    return engine::sdl::runWindowed(e, w);
 }
 
 }  // namespace
@@ -86,13 +118,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    int code = 0;
-    if (options.headless) {
-        code = runHeadless(e, options);
-    } else {
-        std::fprintf(stderr, "ringhop: no window can be opened by this build; use --headless\n");
+    if (!options.headless && !options.screenshot.empty() && options.frames < 0 && options.seconds < 0) {
+        std::fprintf(stderr, "ringhop: --screenshot needs --frames N or --seconds S\n");
         return 2;
     }
+    const int code = options.headless ? runHeadless(e, options) : runWindow(e, options);
+    if (code == engine::sdl::kExitNoDisplay) return code;
     if (options.summary) std::cout << summaryOf(e).dump() << std::endl;
     return code;
 }
