@@ -31,6 +31,7 @@ public:
     static const std::array<std::string, 50> ballnames;
 
     void onCreate() override;
+    bool ticks() const override { return false; }
 
     // The directory that holds the save files; set at start-up.
     static std::string rootPath;
