@@ -11,30 +11,19 @@
 #include "platform/core/Log.h"
 #include "platform/services/NrbfReader.h"
 #include "platform/services/NrbfWriter.h"
+#include "platform/services/SafeFile.h"
 
 // The file side of a record store, shared by every record type.
 namespace recordfile {
 
-enum class ReadStatus { Read, Missing, Failed };
-
-// Saves are a few hundred bytes; anything far larger is not one of ours and is not read whole.
-inline constexpr size_t kMaxFileSize = 16u << 20;
-
-ReadStatus readWhole(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
-// Writes bytes to the spare file "<path>.tmp", then swaps it with path in one rename, so that a
-// failed or interrupted save leaves the previous file whole (the spare keeps the previous save
-// after a swap). No fsync: the wallet saves once per coin.
-bool replace(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
-// Copies a file the reader rejected to "<path>.corrupt-YYYYMMDD-HHMMSS" (made unique) before it is
-// overwritten; returns the copy's path, or nothing and the reason.
-std::optional<std::string> keepDamagedCopy(const std::string& path, std::string& error);
+using safefile::ReadStatus;
 
 // Reads a record file: Read with record filled in, Missing, or Failed with the reason the file
 // was rejected (unreadable, not a stream, or a stream of another record type).
 template <class T>
 ReadStatus readRecord(const std::string& path, T& record, std::string& error) {
     std::vector<uint8_t> bytes;
-    const ReadStatus status = readWhole(path, bytes, error);
+    const ReadStatus status = safefile::readWhole(path, bytes, error);
     if (status != ReadStatus::Read) return status;
     return decodeRecord(std::span<const uint8_t>(bytes), record, error) ? ReadStatus::Read : ReadStatus::Failed;
 }
@@ -57,7 +46,7 @@ public:
         std::string error;
         if (!readInto(path(), error)) {
             std::string copyError;
-            const std::optional<std::string> kept = recordfile::keepDamagedCopy(path(), copyError);
+            const std::optional<std::string> kept = safefile::keepDamagedCopy(path(), copyError);
             if (!kept) {
                 // Without a copy, writing the default would destroy the only trace of the data.
                 engine::Log::error(error + "; could not keep a copy of the damaged file (" + copyError +
@@ -97,7 +86,7 @@ public:
             return;
         }
         std::string error;
-        if (!recordfile::replace(full, bytes, error)) {
+        if (!safefile::replace(full, bytes, error)) {
             engine::Log::error(error);
             return;
         }

@@ -92,7 +92,7 @@ ordered_json decodeAs(const std::vector<uint8_t>& bytes) {
 ordered_json decodeByName(const fs::path& file) {
     std::vector<uint8_t> bytes;
     std::string error;
-    recordfile::readWhole(file.string(), bytes, error);
+    safefile::readWhole(file.string(), bytes, error);
     const std::string name = file.filename().string();
     if (name.starts_with("coin")) return decodeAs<CoinStore>(bytes);
     if (name.starts_with("lastlevel")) return decodeAs<LastLevel>(bytes);
@@ -195,7 +195,7 @@ TEST_F(MonoRoundTrip, MonoRejectsADamagedFileWeRejectToo) {
     writeRecord(dir_ / "coin.dat", CoinStore{77});
     std::vector<uint8_t> bytes;
     std::string error;
-    recordfile::readWhole((dir_ / "coin.dat").string(), bytes, error);
+    safefile::readWhole((dir_ / "coin.dat").string(), bytes, error);
     bytes.resize(bytes.size() - 3);
     std::ofstream(dir_ / "coin_cut.dat", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

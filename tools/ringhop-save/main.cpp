@@ -50,7 +50,7 @@ int dump(const std::vector<std::string>& files) {
     for (const std::string& file : files) {
         std::vector<uint8_t> bytes;
         std::string error;
-        const recordfile::ReadStatus read = recordfile::readWhole(file, bytes, error);
+        const recordfile::ReadStatus read = safefile::readWhole(file, bytes, error);
         if (read == recordfile::ReadStatus::Missing) error = "no such file";
         if (read != recordfile::ReadStatus::Read) {
             std::cerr << "ringhop-save: " << file << ": " << error << "\n";

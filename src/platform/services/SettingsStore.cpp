@@ -1,40 +1,15 @@
 #include "platform/services/SettingsStore.h"
 
-#include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
+#include "platform/services/SafeFile.h"
 
 namespace services {
-namespace fs = std::filesystem;
 
-namespace {
-
-std::string stamp() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-    return buf;
-}
-
-// Moves a damaged file out of the way without overwriting an earlier backup.
-std::string keepAside(const std::string& path) {
-    std::string target = path + ".corrupt-" + stamp();
-    for (int n = 1; fs::exists(target); ++n) target = path + ".corrupt-" + stamp() + "-" + std::to_string(n);
-    std::error_code ec;
-    fs::rename(path, target, ec);
-    return ec ? std::string() : target;
-}
-
-}  // namespace
 
 SettingsStore::SettingsStore(std::string directory) : path_(std::move(directory) + "/settings.json") { load(); }
 
@@ -45,31 +20,36 @@ std::string SettingsStore::defaultDirectory() {
 }
 
 void SettingsStore::load() {
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) return;  // no settings yet
-    std::stringstream text;
-    text << in.rdbuf();
+    std::vector<uint8_t> bytes;
     std::string problem;
-    try {
-        const nlohmann::json doc = nlohmann::json::parse(text.str());
-        if (!doc.is_object()) throw std::runtime_error("the top level is not an object");
-        for (const auto& [key, value] : doc.items()) {
-            if (value.is_number_integer() && value.get<long long>() >= INT32_MIN && value.get<long long>() <= INT32_MAX)
-                values_.insert_or_assign(key, value.get<int>());
-            else if (value.is_string())
-                values_.insert_or_assign(key, value.get<std::string>());
-            else
-                throw std::runtime_error("key '" + key + "' holds neither an integer nor a text");
-        }
-        return;
-    } catch (const std::exception& e) {
-        problem = e.what();
+    switch (safefile::readWhole(path_, bytes, problem)) {
+        case safefile::ReadStatus::Missing: return;  // no settings yet
+        case safefile::ReadStatus::Failed: break;
+        case safefile::ReadStatus::Read:
+            try {
+                const nlohmann::json doc = nlohmann::json::parse(bytes.begin(), bytes.end());
+                if (!doc.is_object()) throw std::runtime_error("the top level is not an object");
+                for (const auto& [key, value] : doc.items()) {
+                    if (value.is_number_integer() && value.get<long long>() >= INT32_MIN &&
+                        value.get<long long>() <= INT32_MAX)
+                        values_.insert_or_assign(key, value.get<int>());
+                    else if (value.is_string())
+                        values_.insert_or_assign(key, value.get<std::string>());
+                    else
+                        throw std::runtime_error("key '" + key + "' holds neither an integer nor a text");
+                }
+                return;
+            } catch (const std::exception& e) {
+                problem = e.what();
+            }
+            break;
     }
     values_.clear();
-    in.close();
-    const std::string kept = keepAside(path_);
+    std::string copyError;
+    const std::optional<std::string> kept = safefile::keepDamagedCopy(path_, copyError);
     lastError_ = "settings file " + path_ + " is damaged (" + problem + "); " +
-                 (kept.empty() ? "it could not be moved aside" : "kept as " + kept) + "; starting with fresh settings";
+                 (kept ? "kept as " + *kept : "it could not be copied aside (" + copyError + ")") +
+                 "; starting with fresh settings";
     engine::Log::error(lastError_);
 }
 
@@ -83,22 +63,12 @@ void SettingsStore::save() {
             doc[key] = std::get<std::string>(value);
     }
     std::error_code ec;
-    fs::create_directories(fs::path(path_).parent_path(), ec);
-    const std::string temp = path_ + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << doc.dump(2) << '\n';
-        if (!out.flush()) {
-            lastError_ = "cannot write settings file " + temp;
-            engine::Log::error(lastError_);
-            return;
-        }
-    }
-    fs::rename(temp, path_, ec);
-    if (ec) {
-        lastError_ = "cannot replace settings file " + path_ + ": " + ec.message();
+    std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
+    const std::string text = doc.dump(2) + "\n";
+    std::string error;
+    if (!safefile::replace(path_, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error)) {
+        lastError_ = "cannot save settings: " + error;
         engine::Log::error(lastError_);
-        fs::remove(temp, ec);
     }
 }
 

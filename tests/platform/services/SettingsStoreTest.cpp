@@ -46,7 +46,6 @@ TEST(SettingsStore, AbsentKeysAndBothTypesSurviveAReopen) {
     EXPECT_EQ(s.getString("highScore", "none"), "none");
     s.deleteKey("highScore");
     EXPECT_FALSE(services::SettingsStore(dir.path.string()).hasKey("highScore"));
-    EXPECT_FALSE(fs::exists(dir.path / "settings.json.tmp"));
 }
 
 TEST(SettingsStore, DamagedFilesAreKeptAsideAndAFreshStoreIsUsed) {

@@ -1,4 +1,4 @@
-#include "data/LocalDatabase.h"
+#include "platform/services/SafeFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace recordfile {
+namespace safefile {
 namespace {
 
 std::string systemError(const std::string& what, const std::string& path, int code) {
@@ -128,4 +128,4 @@ std::optional<std::string> keepDamagedCopy(const std::string& path, std::string&
     return std::nullopt;
 }
 
-}  // namespace recordfile
+}  // namespace safefile
