@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <new>
 
+// The replacement new takes its memory from malloc, so free is the right release; GCC sees the
+// new-expression at the call site and warns of a mismatch it cannot see through.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace bench {
 inline std::atomic<long> allocations{0};
 }

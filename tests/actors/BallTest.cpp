@@ -120,13 +120,15 @@ TEST_F(BallTest, TheSafetyFloorBouncesThreeTimesThenBreaks) {
         tick();
         if (!floorObject) {
             ++contacts;  // the third contact took the floor away
-            EXPECT_FLOAT_EQ(ball().speed, 12.5f - 0.5f * 0.0f);
+            EXPECT_FLOAT_EQ(ball().speed, 12.5f);  // it still bounced
             break;
         }
         if (floor->contacts() == contacts) continue;
         contacts = floor->contacts();
         EXPECT_FLOAT_EQ(ball().speed, 12.5f) << "bounce " << contacts;  // launched on every contact
-        if (contacts <= 2) EXPECT_EQ(mesh->material.color, looks[contacts - 1]);
+        if (contacts <= 2) {
+            EXPECT_EQ(mesh->material.color, looks[contacts - 1]);
+        }
     }
     EXPECT_EQ(contacts, 3);
     EXPECT_FALSE(floorObject);
