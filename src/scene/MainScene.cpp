@@ -192,6 +192,8 @@ void buildMainScene(engine::Engine& e, const SceneOptions& options) {
     cam.tag = "MainCamera";
     auto& camera = cam.addComponent<engine::Camera>();
     camera.fieldOfView = 58.0f;
+    // The sky before the palette's tint comes in: a soft morning blue, not a night.
+    camera.background = Color::rgb255(118, 134, 200);
     auto& sc = cam.addComponent<StairCreator>();
     auto& follow = cam.addComponent<CameraFollow>();
     sc.CircleStair = res.findTemplate("CircleStair");
@@ -253,7 +255,8 @@ void buildMainScene(engine::Engine& e, const SceneOptions& options) {
     // The finisher: a wide catcher below the climbed rings.
     GameObject& finisher = object(e, "finisher", nullptr, {0, -3.0f, 0});
     finisher.tag = "Finisher";
-    mesh(finisher, "cylinder", Color{0.1f, 0.1f, 0.16f, 1.0f}, {9.0f, 0.2f, 9.0f}, {0, -0.1f, 0});
+    // A deep dusk violet: it reads as the danger below without punching a black hole in the sky.
+    mesh(finisher, "cylinder", Color::rgb255(78, 64, 126), {9.0f, 0.2f, 9.0f}, {0, -0.1f, 0});
     engine::addCylinderCollider(finisher, 4.5f, 0.2f, {0, -0.1f, 0});
     sc.finisher = finisher;
 

@@ -105,7 +105,8 @@ void buildChest(GameObject& root) {
     mesh(lid, "chestLid", Color::rgb255(196, 124, 60), glm::vec3(0.8f));
 }
 
-void buildFinish(GameObject& root) { mesh(root, "flag", Color::rgb255(30, 30, 36), glm::vec3(1.0f), {0.0f, 0.0f, 0.0f}); }
+// The cloth's unpainted checks take the material colour: white between the black ones.
+void buildFinish(GameObject& root) { mesh(root, "flag", Color::rgb255(246, 246, 242), glm::vec3(1.0f), {0.0f, 0.0f, 0.0f}); }
 
 void buildRegistry(GameObject& root) {
     root.tag = "LocalDBManager";

@@ -173,9 +173,17 @@ TEST(MeshLibrary, OnlyWingsAndClothMove) {
     }
     EXPECT_GT(birdFlex, 0.5f);
     EXPECT_GT(flagFlex, 0.9f);
-    EXPECT_EQ(motionOf("bird"), MeshMotion::Flap);
-    EXPECT_EQ(motionOf("flag"), MeshMotion::Wave);
-    EXPECT_EQ(motionOf("slab"), MeshMotion::None);
+    const struct {
+        const char* name;
+        MeshMotion motion;
+        MeshFinish finish;
+    } table[] = {{"bird", MeshMotion::Flap, MeshFinish::Matte},  {"flag", MeshMotion::Wave, MeshFinish::Matte},
+                 {"coin", MeshMotion::Spin, MeshFinish::Metal},  {"slab", MeshMotion::None, MeshFinish::Matte},
+                 {"cylinder", MeshMotion::None, MeshFinish::Matte}, {"unknown", MeshMotion::None, MeshFinish::Matte}};
+    for (const auto& row : table) {
+        EXPECT_EQ(motionOf(row.name), row.motion) << row.name;
+        EXPECT_EQ(finishOf(row.name), row.finish) << row.name;
+    }
 }
 
 }  // namespace

@@ -9,7 +9,9 @@ const void* offsetOf(std::size_t bytes) { return reinterpret_cast<const void*>(b
 
 }  // namespace
 
-GpuMesh::GpuMesh(const MeshData& data) : indexCount_(static_cast<GLsizei>(data.indices.size())) {
+GpuMesh::GpuMesh(const MeshData& data)
+    : bounds_(data.vertices.empty() ? Bounds{} : boundsOf(&data.vertices[0].position, data.vertices.size(), sizeof(Vertex))),
+      indexCount_(static_cast<GLsizei>(data.indices.size())) {
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vertices_);
     glGenBuffers(1, &indices_);

@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include "platform/sdl/Frustum.h"
 #include "platform/sdl/MeshData.h"
 
 namespace engine::sdl {
@@ -11,7 +12,7 @@ struct MeshInstance {
     glm::mat4 model{1.0f};
     glm::vec4 colour{1.0f};
     glm::vec4 secondary{0.0f};
-    glm::vec4 params{0.0f};  // look, motion, motion phase, unused
+    glm::vec4 params{0.0f};  // look, motion, motion phase, finish
     glm::mat3 normal{1.0f};  // inverse transpose of the model's 3x3, for lighting
 };
 
@@ -26,8 +27,10 @@ public:
     // Draws `count` instances read from the bound instance buffer starting at `first`.
     void draw(GLuint instanceBuffer, std::size_t first, std::size_t count) const;
     std::size_t triangles() const { return indexCount_ / 3; }
+    const Bounds& bounds() const { return bounds_; }
 
 private:
+    Bounds bounds_;
     GLuint vao_ = 0, vertices_ = 0, indices_ = 0;
     GLsizei indexCount_ = 0;
 };

@@ -147,8 +147,12 @@ std::optional<MeshData> buildNamedMesh(std::string_view name) {
 MeshMotion motionOf(std::string_view name) {
     if (name == "bird") return MeshMotion::Flap;
     if (name == "flag") return MeshMotion::Wave;
+    // Coins turn so that their shine sweeps across them and they read as coins, not discs.
+    if (name == "coin") return MeshMotion::Spin;
     return MeshMotion::None;
 }
+
+MeshFinish finishOf(std::string_view name) { return name == "coin" ? MeshFinish::Metal : MeshFinish::Matte; }
 
 bool isSlab(std::string_view name) { return name == "slab"; }
 

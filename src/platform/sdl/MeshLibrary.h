@@ -28,12 +28,16 @@ MeshData slab(const glm::vec3& size);
 
 }  // namespace meshes
 
-// How a mesh moves in the vertex shader.
-enum class MeshMotion { None = 0, Flap = 1, Wave = 2 };
+// How a mesh moves in the vertex shader. Spin turns it about its own vertical axis.
+enum class MeshMotion { None = 0, Flap = 1, Wave = 2, Spin = 3 };
+
+// How a mesh's surface takes the light: matte paint, or polished metal that mirrors the sky.
+enum class MeshFinish { Matte = 0, Metal = 1 };
 
 // The mesh by name; nothing for an unknown name. "slab" is the unit slab here.
 std::optional<MeshData> buildNamedMesh(std::string_view name);
 MeshMotion motionOf(std::string_view name);
+MeshFinish finishOf(std::string_view name);
 bool isSlab(std::string_view name);
 
 // The size a slab is generated at for a world scale: rounded to steps of 0.02 so that

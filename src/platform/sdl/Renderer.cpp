@@ -21,7 +21,6 @@
 namespace engine::sdl {
 namespace {
 
-const glm::vec3 kLightDirection = glm::normalize(glm::vec3(-0.35f, 0.75f, -0.75f));
 const glm::vec3 kGroundLight{0.45f, 0.38f, 0.42f};
 constexpr float kFogStart = 22.0f, kFogEnd = 80.0f, kFogStrength = 0.6f;
 
@@ -35,7 +34,7 @@ MeshInstance instanceFor(const MeshDraw& d, const glm::mat4& model) {
     i.normal = glm::transpose(glm::inverse(glm::mat3(model)));
     i.colour = {d.material->color.r, d.material->color.g, d.material->color.b, layerOpacity(d.material->color.a)};
     i.secondary = {secondaryColour(look, d.material->secondary), 1.0f};
-    i.params = {static_cast<float>(look), static_cast<float>(motionOf(*d.mesh)), d.phase, 0.0f};
+    i.params = {static_cast<float>(look), static_cast<float>(motionOf(*d.mesh)), d.phase, static_cast<float>(finishOf(*d.mesh))};
     return i;
 }
 
@@ -45,6 +44,7 @@ View cameraView(const glm::vec3& position, const glm::quat& rotation, const Came
     View v;
     v.position = position;
     const glm::vec3 forward = rotation * glm::vec3(0.0f, 0.0f, 1.0f);
+    v.forward = forward;
     v.up = rotation * glm::vec3(0.0f, 1.0f, 0.0f);
     v.right = rotation * glm::vec3(1.0f, 0.0f, 0.0f);
     const glm::mat4 look = glm::lookAt(position, position + forward, v.up);
@@ -54,6 +54,12 @@ View cameraView(const glm::vec3& position, const glm::quat& rotation, const Came
     const float farPlane = std::max(camera.farPlane, nearPlane * 2.0f);
     v.viewProjection = glm::perspective(fov, std::max(aspect, 0.01f), nearPlane, farPlane) * mirror * look;
     return v;
+}
+
+glm::vec3 keyLightDirection(const View& view) {
+    // A light fixed in the world lit the tower from behind once the camera stood on the far
+    // side of it; tied to the view, the visible side is always the lit one.
+    return glm::normalize(-0.35f * view.right + 0.55f * view.up - 0.75f * view.forward);
 }
 
 Renderer::Renderer() = default;
@@ -128,7 +134,7 @@ void Renderer::setMeshUniforms(const ShaderProgram& program, const View& view, c
     program.set("uViewProjection", view.viewProjection);
     program.set("uTime", time);
     program.set("uCameraPosition", view.position);
-    program.set("uLightDirection", kLightDirection);
+    program.set("uLightDirection", keyLightDirection(view));
     program.set("uSkyLight", glm::mix(glm::vec3(0.95f, 0.97f, 1.0f), fog, 0.25f));
     program.set("uGroundLight", kGroundLight);
     program.set("uFogColour", fog);
@@ -138,10 +144,17 @@ void Renderer::setMeshUniforms(const ShaderProgram& program, const View& view, c
 void Renderer::drawMeshes(const View& view, const glm::vec3& fog, float time) {
     opaque_.clear();
     transparent_.clear();
+    const Frustum frustum(view.viewProjection);
     for (const MeshDraw& d : scene_.meshes) {
         glm::mat4 model = d.model;
         const GpuMesh* mesh = meshes_.find(*d.mesh, model);
         if (!mesh) continue;
+        // Flapping wings and waving cloth reach a little past the mesh's resting shape.
+        const float slack = motionOf(*d.mesh) == MeshMotion::None ? 0.0f : 0.35f;
+        if (!frustum.sees(mesh->bounds(), model, slack)) {
+            ++stats_.culled;
+            continue;
+        }
         const MeshInstance instance = instanceFor(d, model);
         if (instance.colour.a <= 0.0f) continue;
         (instance.colour.a < 0.999f ? transparent_ : opaque_).push_back({instance, mesh, instance.params.x > 0.5f});

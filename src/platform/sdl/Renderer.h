@@ -28,7 +28,8 @@ namespace engine::sdl {
 struct RenderStats {
     int drawCalls = 0;
     int meshInstances = 0;
-    int triangles = 0;  // of meshes, before culling
+    int triangles = 0;  // of the meshes drawn
+    int culled = 0;     // mesh instances left out as wholly off screen
     int particles = 0;
     int uiQuads = 0;
 };
@@ -39,11 +40,16 @@ struct View {
     glm::vec3 position{0.0f};
     glm::vec3 right{1.0f, 0.0f, 0.0f};
     glm::vec3 up{0.0f, 1.0f, 0.0f};
+    glm::vec3 forward{0.0f, 0.0f, 1.0f};
 };
 
 // The camera's view for a screen aspect. The engine's world is left-handed (x right, y up,
 // z into the screen), so the view mirrors x to keep +x on the right of the screen.
 View cameraView(const glm::vec3& position, const glm::quat& rotation, const Camera& camera, float aspect);
+
+// Where the key light comes from (a unit vector towards it): above and a little to the left of
+// the viewer, whichever way the camera looks, so the faces the player sees are the lit ones.
+glm::vec3 keyLightDirection(const View& view);
 
 // Draws the engine's scene and UI with OpenGL: sky layers, lit meshes, particles, scene
 // labels, then the UI canvas.

@@ -57,7 +57,7 @@ public:
     int run(FrameStats& stats) {
         Uint64 last = SDL_GetPerformanceCounter();
         const Uint64 begin = last;
-        double updateSeconds = 0, drawSeconds = 0, drawCalls = 0;
+        double updateSeconds = 0, drawSeconds = 0, drawCalls = 0, triangles = 0;
         RenderStats render;
         while (true) {
             const Uint64 frameStart = SDL_GetPerformanceCounter();
@@ -72,6 +72,7 @@ public:
             render = renderer_.render(engine_, pixels.x, pixels.y, ui_, drawFrame_);
             ++stats.frames;
             drawCalls += render.drawCalls;
+            triangles += render.triangles;
             if (limitReached(stats.frames)) {
                 drawSeconds += secondsSince(drawStart);
                 break;
@@ -88,6 +89,8 @@ public:
         stats.lastDrawCalls = render.drawCalls;
         stats.meshInstances = render.meshInstances;
         stats.triangles = render.triangles;
+        stats.culled = render.culled;
+        stats.averageTriangles = triangles / frames;
         if (!options_.screenshot.empty() && limitReached(stats.frames)) {
             const glm::ivec2 pixels = window_.drawableSize();
             if (!saveScreenshot(options_.screenshot, pixels.x, pixels.y)) return kExitFailure;
@@ -137,10 +140,12 @@ private:
 };
 
 void logStats(const FrameStats& s) {
-    char line[256];
+    char line[384];
     std::snprintf(line, sizeof line,
-                  "frames %ld in %.2f s: %.1f fps, %.3f ms update + %.3f ms draw per frame, %.1f draw calls, %d meshes, %d triangles, %ld MB resident",
-                  s.frames, s.wallSeconds, s.fps, s.updateMs, s.drawMs, s.drawCalls, s.meshInstances, s.triangles, s.residentKb / 1024);
+                  "frames %ld in %.2f s: %.1f fps, %.3f ms update + %.3f ms draw per frame, %.1f draw calls, %.0f mesh triangles a "
+                  "frame; last frame %d meshes drawn, %d off screen, %d triangles; %ld MB resident",
+                  s.frames, s.wallSeconds, s.fps, s.updateMs, s.drawMs, s.drawCalls, s.averageTriangles, s.meshInstances, s.culled,
+                  s.triangles, s.residentKb / 1024);
     Log::info(line);
 }
 

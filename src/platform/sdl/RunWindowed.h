@@ -32,6 +32,8 @@ struct FrameStats {
     int lastDrawCalls = 0;
     int meshInstances = 0;  // in the last frame
     int triangles = 0;      // mesh triangles submitted in the last frame
+    int culled = 0;         // mesh instances left out as off screen in the last frame
+    double averageTriangles = 0;  // mesh triangles submitted per frame, on average
     long residentKb = 0;    // resident memory at the end of the run
 };
 

@@ -120,23 +120,31 @@ out vec3 vLocal;
 out vec4 vColour;
 flat out vec3 vSecondary;
 flat out int vLook;
+flat out int vFinish;
 
 void main() {
     vec3 p = aPosition;
+    vec3 n = aNormal;
     int motion = int(iParams.y + 0.5);
     if (motion == 1) {
         p.y += aFlex * 0.32 * sin(uTime * 13.0 + iParams.z);
     } else if (motion == 2) {
         p.z += aFlex * 0.07 * sin(uTime * 5.0 - aFlex * 4.0 + iParams.z);
+    } else if (motion == 3) {
+        float a = uTime * 2.4 + iParams.z;
+        mat2 turn = mat2(cos(a), sin(a), -sin(a), cos(a));
+        p.xz = turn * p.xz;
+        n.xz = turn * n.xz;
     }
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(p, 1.0);
     vWorld = world.xyz;
-    vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
+    vNormal = mat3(iNormal0, iNormal1, iNormal2) * n;
     vLocal = aPosition;
     vColour = vec4(mix(iColour.rgb, aPaint.rgb, aPaint.a), iColour.a);
     vSecondary = iSecondary.rgb;
     vLook = int(iParams.x + 0.5);
+    vFinish = int(iParams.w + 0.5);
     gl_Position = uViewProjection * world;
 }
 )";
@@ -148,6 +156,7 @@ in vec3 vLocal;
 in vec4 vColour;
 flat in vec3 vSecondary;
 flat in int vLook;
+flat in int vFinish;
 
 uniform vec3 uCameraPosition;
 uniform vec3 uLightDirection;
@@ -164,7 +173,7 @@ void main() {
 #ifdef BALL
     Surface s = ballSurface(vLook, normalize(vLocal), vColour.rgb, vSecondary);
 #else
-    Surface s = Surface(vColour.rgb, 0.25, 0.0);
+    Surface s = vFinish == 1 ? Surface(vColour.rgb, 0.8, 1.0) : Surface(vColour.rgb, 0.25, 0.0);
 #endif
     vec3 c = lightSurface(s, N, V, uLightDirection, uSkyLight, uGroundLight);
     float fog = smoothstep(uFog.x, uFog.y, length(uCameraPosition - vWorld)) * uFog.z;

@@ -37,10 +37,15 @@ Sky::Sky(const glm::vec3& background, const std::vector<SkyLayer>& layers)
 glm::vec3 Sky::colourAt(float y) const {
     glm::vec3 c = glm::mix(bottom_, top_, smooth(0.0f, 1.0f, y));
     for (const SkyLayer& l : gradients_) {
-        const float a = layerOpacity(l.colour.a) * smooth(-0.1f, 1.0f, y);
-        c = glm::mix(c, glm::vec3(l.colour.r, l.colour.g, l.colour.b), a);
+        // Each tint is a gradient of its own: its colour overhead, paling to a hazy glow at
+        // the horizon, so every palette colour makes a sky rather than a flat wash.
+        const glm::vec3 tint(l.colour.r, l.colour.g, l.colour.b);
+        const glm::vec3 layer = glm::mix(glm::mix(tint, glm::vec3(1.0f), 0.45f), tint, smooth(-0.15f, 1.0f, y));
+        c = glm::mix(c, layer, layerOpacity(l.colour.a));
     }
-    return c;
+    // As the stars come out the sky overhead deepens towards night, leaving a glow below.
+    const float night = 0.85f * stars_ * smooth(0.1f, 1.0f, y);
+    return glm::mix(c, glm::vec3(0.06f, 0.07f, 0.25f) + 0.15f * c, night);
 }
 
 void Sky::addTo(QuadBatch& batch, float width, float height, float time) const {

@@ -1,5 +1,7 @@
 #include "platform/sdl/UiRenderer.h"
 
+#include <algorithm>
+
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
 #include "platform/sdl/Looks.h"
@@ -51,8 +53,15 @@ void addLabel(QuadBatch& batch, const UiElement& e, const CanvasFrame& frame, co
     const TextLabel& label = *e.label;
     glm::vec4 colour = toVec(label.color);
     if (e.held) colour = {glm::vec3(colour) * kHeldShade, colour.a};
-    text.addScreenText(batch, label.text, frame.toScreen(e.rect), label.fontSize * frame.scale * e.scale, label.bold, label.align,
-                       colour);
+    const float size = label.fontSize * frame.scale * e.scale;
+    const glm::vec4 rect = frame.toScreen(e.rect);
+    // Light text gets a soft drop shadow so it stays readable over a pale sky or white rings.
+    if (glm::dot(glm::vec3(colour), glm::vec3(0.3f, 0.55f, 0.15f)) > 0.55f && colour.a > 0.0f) {
+        const float drop = std::max(1.0f, size * 0.045f);
+        text.addScreenText(batch, label.text, rect + glm::vec4(0.0f, drop, 0.0f, 0.0f), size, label.bold, label.align,
+                           {0.12f, 0.06f, 0.16f, 0.35f * colour.a});
+    }
+    text.addScreenText(batch, label.text, rect, size, label.bold, label.align, colour);
 }
 
 }  // namespace
