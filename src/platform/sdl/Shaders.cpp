@@ -90,7 +90,10 @@ vec3 lightSurface(Surface s, vec3 N, vec3 V, vec3 L, vec3 sky, vec3 ground) {
     vec3 metal = s.colour * (env * 0.75 + wrap * 0.35);
     vec3 c = mix(diffuse, metal, s.metal);
     c += mix(vec3(1.0), s.colour * 1.4, s.metal) * spec;
-    c += fresnel * (sky * 0.3 + 0.06) * (0.6 + 0.6 * s.gloss);
+    // Glossy surfaces catch the sky at grazing angles; matte ones darken a little there
+    // instead, which keeps the tower's outline crisp against a pale sky.
+    c += fresnel * (sky * 0.3 + 0.06) * (1.2 * s.gloss);
+    c *= 1.0 - 0.22 * fresnel * (1.0 - s.gloss);
     return c;
 }
 )";
