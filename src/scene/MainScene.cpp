@@ -20,6 +20,7 @@
 #include "platform/core/Ui.h"
 #include "run/StairCreator.h"
 #include "scene/RunStarter.h"
+#include "scene/SceneBuilding.h"
 #include "scene/Templates.h"
 
 using engine::Color;
@@ -27,19 +28,10 @@ using engine::GameObject;
 
 namespace {
 
-GameObject& object(engine::Engine& e, const char* name, GameObject* parent = nullptr, glm::vec3 pos = {}) {
-    GameObject& o = e.createObject(name, parent);
-    o.transform.localPosition = pos;
-    return o;
-}
+using scenebuild::mesh;
+using scenebuild::object;
 
-engine::MeshRenderer& mesh(GameObject& obj, const char* meshName, Color color, glm::vec3 scale = glm::vec3(1.0f),
-                           glm::vec3 offset = {}) {
-    auto& m = obj.addComponent<engine::MeshRenderer>(meshName, engine::Material{"", color, "", {0, 0, 0, 1}});
-    m.meshScale = scale;
-    m.meshOffset = offset;
-    return m;
-}
+
 
 engine::RectTransform& rect(GameObject& obj, glm::vec2 anchor, glm::vec2 pivot, glm::vec2 pos, glm::vec2 size) {
     auto& r = obj.addComponent<engine::RectTransform>();
@@ -81,10 +73,6 @@ engine::TextLabel& screenLabel(engine::Engine& e, GameObject& parent, const char
     rect(o, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, y}, {900, size * 1.4f});
     return label(o, "", size);
 }
-
-struct Hud {
-    GameObject* canvas;
-};
 
 void buildHud(engine::Engine& e, StairCreator& sc) {
     GameObject& canvas = object(e, "Canvas");
@@ -269,9 +257,12 @@ void buildMainScene(engine::Engine& e, const SceneOptions& options) {
     enemy.setActive(false);
     sc.enemyBall = enemy;
 
-    for (float x : {-6.0f, 5.0f, -4.5f, 7.0f})
-        object(e, "bird", nullptr, {x, 0, 0}).addComponent<Bird>().gameObject().addComponent<engine::MeshRenderer>(
-            "bird", engine::Material{"", Color::rgb255(40, 44, 60), "", {0, 0, 0, 1}});
+    // Birds place themselves at their scene start; only their side of the tower is set here.
+    for (float x : {-6.0f, 5.0f, -4.5f, 7.0f}) {
+        GameObject& bird = object(e, "bird", nullptr, {x, 0, 0});
+        bird.addComponent<Bird>();
+        mesh(bird, "bird", Color::rgb255(40, 44, 60));
+    }
 
     buildHud(e, sc);
     floor.getComponent<MultiStairBottom>()->secureBar = sc.secureBar->gameObject();

@@ -10,6 +10,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/MeshRenderer.h"
 #include "platform/core/ParticleEffect.h"
+#include "scene/SceneBuilding.h"
 
 using engine::Color;
 using engine::GameObject;
@@ -18,24 +19,14 @@ using engine::Material;
 namespace {
 
 using namespace ringlayout;
+using scenebuild::child;
+using scenebuild::mesh;
 
 const Color kPole = Color::rgb255(244, 241, 236);
 const Color kStair = Color::rgb255(255, 94, 120);
 const Color kGold = Color::rgb255(255, 196, 38);
 
-GameObject& child(GameObject& parent, const char* name, glm::vec3 pos = {}) {
-    GameObject& c = parent.engine().createObject(name, &parent);
-    c.transform.localPosition = pos;
-    return c;
-}
 
-engine::MeshRenderer& mesh(GameObject& obj, const char* meshName, Color color, glm::vec3 scale = glm::vec3(1.0f),
-                           glm::vec3 offset = {}) {
-    auto& m = obj.addComponent<engine::MeshRenderer>(meshName, Material{"", color, "", {0, 0, 0, 1}});
-    m.meshScale = scale;
-    m.meshOffset = offset;
-    return m;
-}
 
 // The stair piece's box has its top face at the ring's own height.
 GameObject& stairPiece(GameObject& parent, glm::vec3 pos, bool oneWay) {
