@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "data/RecordFormat.h"
+#include "platform/services/NrbfWriter.h"
 
 namespace recordstream {
 
@@ -17,17 +18,7 @@ void Builder::i32(int32_t v) {
     out_.insert(out_.end(), bytes, bytes + 4);
 }
 
-void Builder::text(std::string_view s) {
-    if (s.size() > 0x7fffffffu) throw std::invalid_argument("string longer than 2^31 - 1 bytes");
-    auto length = static_cast<uint32_t>(s.size());
-    do {
-        uint8_t b = length & 0x7fu;
-        length >>= 7;
-        if (length != 0) b |= 0x80u;
-        out_.push_back(b);
-    } while (length != 0);
-    out_.insert(out_.end(), s.begin(), s.end());
-}
+void Builder::text(std::string_view s) { nrbf::appendLengthPrefixed(out_, s); }
 
 void Builder::nulls(int32_t count) {
     if (count <= 0) return;

@@ -51,17 +51,7 @@ private:
     }
     void i32(int32_t v) { little(static_cast<uint32_t>(v), 4); }
 
-    void text(std::string_view s) {
-        if (s.size() > 0x7fffffffu) throw std::invalid_argument("string longer than 2^31 - 1 bytes");
-        auto length = static_cast<uint32_t>(s.size());
-        do {
-            uint8_t b = length & 0x7fu;
-            length >>= 7;
-            if (length != 0) b |= 0x80u;
-            out_.push_back(b);
-        } while (length != 0);
-        out_.insert(out_.end(), s.begin(), s.end());
-    }
+    void text(std::string_view s) { appendLengthPrefixed(out_, s); }
 
     void utf8(uint32_t cp) {
         if (cp < 0x80) {
@@ -354,6 +344,18 @@ std::vector<uint8_t> write(const Document& doc) {
     out.reserve(256);
     write(doc, out);
     return out;
+}
+
+void appendLengthPrefixed(std::vector<uint8_t>& out, std::string_view s) {
+    if (s.size() > 0x7fffffffu) throw std::invalid_argument("string longer than 2^31 - 1 bytes");
+    auto length = static_cast<uint32_t>(s.size());
+    do {
+        uint8_t b = length & 0x7fu;
+        length >>= 7;
+        if (length != 0) b |= 0x80u;
+        out.push_back(b);
+    } while (length != 0);
+    out.insert(out.end(), s.begin(), s.end());
 }
 
 }  // namespace nrbf

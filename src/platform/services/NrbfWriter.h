@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/services/NrbfValue.h"
@@ -16,5 +17,9 @@ namespace nrbf {
 // object or array, or a member's declared type does not fit its value).
 std::vector<uint8_t> write(const Document& doc);
 void write(const Document& doc, std::vector<uint8_t>& out);  // appends
+
+// Appends a string as the format writes it: its length in 7-bit groups, then its UTF-8 bytes.
+// Throws std::invalid_argument past 2^31 - 1 bytes.
+void appendLengthPrefixed(std::vector<uint8_t>& out, std::string_view s);
 
 }  // namespace nrbf
