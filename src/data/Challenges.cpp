@@ -25,21 +25,7 @@ const Layout& layout() {
         const std::string listName = nrbf::genericName(nrbf::kListClass, {stringType()});
         Layout out;
         out.head = recordstream::piece([&](Builder& b) {
-            recordstream::writeHeaderAndGameLibrary(b);
-            b.record(RecordType::ClassWithMembersAndTypes);
-            b.i32(1);
-            b.text("Challenges");
-            b.i32(1);
-            b.text("list");
-            b.u8(static_cast<uint8_t>(nrbf::BinaryType::SystemClass));
-            b.text(listName);
-            b.i32(2);
-            b.record(RecordType::MemberReference);
-            b.i32(3);
-            b.record(RecordType::SystemClassWithMembersAndTypes);
-            b.i32(3);
-            b.text(listName);
-            b.i32(3);
+            recordstream::writeOneCollectionRecord(b, "Challenges", "list", listName, 3);
             for (const char* member : {"_items", "_size", "_version"}) b.text(member);
             b.u8(static_cast<uint8_t>(nrbf::BinaryType::StringArray));
             b.u8(static_cast<uint8_t>(nrbf::BinaryType::Primitive));

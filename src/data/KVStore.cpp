@@ -162,21 +162,7 @@ DictionaryLayout dictionaryLayout(const std::string& className, const nrbf::Dict
     const std::string pairName = nrbf::genericName(nrbf::kPairClass, {type.qualifiedKey, type.qualifiedValue});
     const auto head = [&](bool pairs) {
         return recordstream::piece([&](Builder& b) {
-            recordstream::writeHeaderAndGameLibrary(b);
-            b.record(RecordType::ClassWithMembersAndTypes);
-            b.i32(1);
-            b.text(className);
-            b.i32(1);
-            b.text("dict");
-            b.u8(static_cast<uint8_t>(nrbf::BinaryType::SystemClass));
-            b.text(dictName);
-            b.i32(2);
-            b.record(RecordType::MemberReference);
-            b.i32(3);
-            b.record(RecordType::SystemClassWithMembersAndTypes);
-            b.i32(3);
-            b.text(dictName);
-            b.i32(pairs ? 4 : 3);
+            recordstream::writeOneCollectionRecord(b, className, "dict", dictName, pairs ? 4 : 3);
             for (const char* member : {"Version", "Comparer", "HashSize"}) b.text(member);
             if (pairs) b.text("KeyValuePairs");
             b.u8(static_cast<uint8_t>(nrbf::BinaryType::Primitive));

@@ -44,6 +44,25 @@ void writeHeaderAndGameLibrary(Builder& b) {
     b.text(kGameLibrary);
 }
 
+void writeOneCollectionRecord(Builder& b, std::string_view className, std::string_view member,
+                              std::string_view collectionClass, int32_t collectionMembers) {
+    writeHeaderAndGameLibrary(b);
+    b.record(RecordType::ClassWithMembersAndTypes);
+    b.i32(1);
+    b.text(className);
+    b.i32(1);
+    b.text(member);
+    b.u8(static_cast<uint8_t>(nrbf::BinaryType::SystemClass));
+    b.text(collectionClass);
+    b.i32(2);
+    b.record(RecordType::MemberReference);
+    b.i32(3);
+    b.record(RecordType::SystemClassWithMembersAndTypes);
+    b.i32(3);
+    b.text(collectionClass);
+    b.i32(collectionMembers);
+}
+
 // A handful of strings is the usual save; past that a map keeps long lists linear.
 constexpr size_t kLinearStrings = 32;
 

@@ -55,6 +55,11 @@ std::vector<uint8_t> piece(F&& build) {
 // The serialization header with root id 1, then the game library as library 2.
 void writeHeaderAndGameLibrary(Builder& b);
 
+// Header and library, then record 1 of the game's class with one member holding a system class
+// (a List or Dictionary), and that object's class record as id 3, up to its member count.
+void writeOneCollectionRecord(Builder& b, std::string_view className, std::string_view member,
+                              std::string_view collectionClass, int32_t collectionMembers);
+
 // Ids of the strings already written: later copies of a value become references to the first.
 class StringIds {
 public:
