@@ -31,14 +31,14 @@ void buildScene(engine::Engine& e) {
     int colliders = 0;
     for (int i = 0; i < 199; ++i) {
         engine::GameObject& o = e.createObject("o" + std::to_string(i), i < 120 ? &tower : nullptr);
-        o.transform.localPosition = {1.6f * std::sin(i * 0.7f), 2.0f * (i % 30), 1.6f * std::cos(i * 0.7f)};
+        o.transform.setLocalPosition({1.6f * std::sin(i * 0.7f), 2.0f * (i % 30), 1.6f * std::cos(i * 0.7f)});
         if (colliders < 59) {
             engine::addBoxCollider(o, {1.3f, 0.2f, 1.0f}, {0, -0.1f, 0}, i % 5 == 0);
             ++colliders;
         }
     }
     engine::GameObject& ball = e.createObject("ball");
-    ball.transform.localPosition = {0, 3, 1.6f};
+    ball.transform.setLocalPosition({0, 3, 1.6f});
     engine::addSphereCollider(ball, 0.3f).mover = true;
     ball.addComponent<Bounce>();
 }

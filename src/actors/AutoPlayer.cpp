@@ -58,7 +58,8 @@ float AutoPlayer::wantedTurn(float dt) {
     const float bottom = y - kBallRadius;
 
     // The final rise: steer the coins of the spiral into the ball's path.
-    if (auto* ball = sc.ball->getComponent<Ball>(); ball && ball->finalRise()) {
+    if (ball_.get() == nullptr || &ball_->gameObject() != sc.ball.get()) ball_ = sc.ball->getComponent<Ball>();
+    if (const Ball* ball = ball_.get(); ball && ball->finalRise()) {
         if (coinRings_.empty())
             for (const auto& o : engine().objects())
                 if (auto* ring = o->getComponent<CircleGold>()) coinRings_.emplace_back(ring);
@@ -70,7 +71,7 @@ float AutoPlayer::wantedTurn(float dt) {
             const float ringY = ring->transform().position().y;
             if (ringY < y || ringY > bestY) continue;
             bestY = ringY;
-            turn = -signedAngle(ring->transform().eulerAngles().y);
+            turn = -signedAngle(ring->transform().yaw());
         }
         return turn;
     }
@@ -85,7 +86,7 @@ float AutoPlayer::wantedTurn(float dt) {
     for (const engine::ObjectRef& ref : sc.stairs) {
         engine::GameObject* ring = ref.get();
         if (!ring) continue;
-        const float h = towerY + ring->transform.localPosition.y;
+        const float h = towerY + ring->transform.localPosition().y;
         if (h > bottom + 0.02f) {
             if (!next || h < nextH) {
                 next = ring;
@@ -102,20 +103,20 @@ float AutoPlayer::wantedTurn(float dt) {
         const float peakBottom = bottom + vy * vy / (2.0f * kGravity);
         if (bottom < h && peakBottom > h - kStairThickness - 0.05f) {
             // Rising into the next ring's height: its stair must be out of the way.
-            const float a = signedAngle(next->transform.eulerAngles().y);
+            const float a = signedAngle(next->transform.yaw());
             if (std::abs(a) >= clearance) return 0.0f;
             return a >= 0.0f ? clearance - a : -clearance - a;
         }
     }
     if (!support) return 0.0f;
-    return -signedAngle(support->transform.eulerAngles().y);
+    return -signedAngle(support->transform.yaw());
 }
 
 void AutoPlayer::drag(float turn) {
     engine::Input& in = engine().input();
     const StairCreator& sc = *creator_;
     if (!sc.Cylinder) return;
-    const float yaw = sc.Cylinder->transform.eulerAngles().y;
+    const float yaw = sc.Cylinder->transform.yaw();
     const float width = in.screenWidth > 0.0f ? in.screenWidth : 1080.0f;
     const float degreesPerWidth = LocalDBManager::rotSpeed;
 

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+class Ball;
 class CircleGold;
 class StairCreator;
 
@@ -27,6 +28,7 @@ private:
     void drag(float turn);
 
     engine::Ref<StairCreator> creator_;
+    engine::Ref<Ball> ball_;
     std::vector<engine::Ref<CircleGold>> coinRings_;  // the spiral, found once
     float lastBallY_ = 0.0f;
     float velocity_ = 0.0f;

@@ -12,8 +12,9 @@ void Rotation::onStart() {
 
 void Rotation::update(float) {
     if (LocalDBManager::paused || (stairCreator && stairCreator->finish) || !cylinder) return;
-    const glm::vec3 euler = cylinder->transform.eulerAngles();
     const engine::Input& in = engine().input();
+    if (!in.pointerDown && !in.pointerHeld) return;
+    const glm::vec3 euler = cylinder->transform.eulerAngles();
     if (in.pointerDown) {
         startAngle = euler.y;
         startPos = in.pointerX;

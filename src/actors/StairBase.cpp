@@ -9,7 +9,9 @@ void StairBase::onStart() {
     if (engine().random().rangeInt(0, upper) != 0) return;
     if (!smallCoin) return;
     smallCoin->setActive(true);
-    smallCoin->transform.localPosition.x = engine().random().rangeFloat(-0.42f, 0.42f);
+    glm::vec3 p = smallCoin->transform.localPosition();
+    p.x = engine().random().rangeFloat(-0.42f, 0.42f);
+    smallCoin->transform.setLocalPosition(p);
 }
 
 void StairBase::fixedUpdate(float dt) {

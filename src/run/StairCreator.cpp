@@ -161,7 +161,7 @@ void StairCreator::EndlessGrowth() {
             angleMax = d.max;
         }
     const int c = NextEndlessAngle();
-    const float towerYaw = Cylinder ? Cylinder->transform.eulerAngles().y : 0.0f;
+    const float towerYaw = Cylinder ? Cylinder->transform.yaw() : 0.0f;
     engine::GameObject& ring = engine().instantiate(
         *CircleStair, {0.0f, 2.0f * static_cast<float>(endlessLastCol + lastIndex), 0.0f}, kNoTurn, Cylinder.get());
     ring.transform.rotate({0.0f, towerYaw + static_cast<float>(c), 0.0f});

@@ -13,7 +13,7 @@ namespace scenebuild {
 inline engine::GameObject& object(engine::Engine& e, const char* name, engine::GameObject* parent = nullptr,
                                   glm::vec3 pos = {}) {
     engine::GameObject& o = e.createObject(name, parent);
-    o.transform.localPosition = pos;
+    o.transform.setLocalPosition(pos);
     return o;
 }
 

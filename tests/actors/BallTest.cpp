@@ -189,7 +189,7 @@ TEST_F(BallTest, CoinsAreTriggersWorthTenAndTwo) {
     engine::GameObject& r = ring(3);
     engine::GameObject* small = r.find("smallCoin");
     small->setActive(true);
-    small->transform.localPosition.x = 0.0f;
+    small->transform.setLocalPosition({0.0f, small->transform.localPosition().y, small->transform.localPosition().z});
     ASSERT_GT(landOn(r), 0);
     tick();
     EXPECT_EQ(sc().currentCoin, 12);

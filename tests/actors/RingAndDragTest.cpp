@@ -82,7 +82,7 @@ TEST_F(RingAndDragTest, RingsDrawTheirSmallCoinAndTurnOnlyWhenMadeToRotate) {
             engine::GameObject* coin = r->find("smallCoin");
             if (!coin->activeSelf()) continue;
             ++shown;
-            EXPECT_LE(std::abs(coin->transform.localPosition.x), 0.42f);
+            EXPECT_LE(std::abs(coin->transform.localPosition().x), 0.42f);
         }
     }
     EXPECT_GT(shown, rings / 40);

@@ -23,10 +23,10 @@ glm::vec3 positionOf(const MeshDraw& d) { return glm::vec3(d.model[3]); }
 TEST(SceneCollector, DrawsActiveEnabledMeshesAtTheirWorldPlaceWithOffsetAndScale) {
     Engine engine;
     GameObject& ring = engine.createObject("Ring");
-    ring.transform.localPosition = {0, 4, 0};
+    ring.transform.setLocalPosition({0, 4, 0});
     ring.transform.setLocalEulerAngles({0, 90, 0});
     GameObject& stair = engine.createObject("Stair", &ring);
-    stair.transform.localPosition = {0, 0, -1.5f};
+    stair.transform.setLocalPosition({0, 0, -1.5f});
     MeshRenderer& m = addMesh(stair, "slab");
     m.meshOffset = {0, 1, 0};
     m.meshScale = {1.3f, 0.2f, 1.0f};

@@ -127,7 +127,7 @@ TEST(UiLayout, NestedRectanglesFollowTheirParents) {
 
 TEST(UiLayout, ScaleAppliesAroundThePivotToTheWholeSubtree) {
     UiScene s;
-    s.panel->transform.localScale = {0.5f, 0.5f, 1.0f};
+    s.panel->transform.setLocalScale({0.5f, 0.5f, 1.0f});
     const std::vector<UiElement> ui = collectUi(s.engine, CanvasFrame::fit(540, 960));
     EXPECT_EQ(ui[0].rect.min, glm::vec2(340, 760));
     EXPECT_EQ(ui[0].rect.size, glm::vec2(400, 400));

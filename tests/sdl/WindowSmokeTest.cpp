@@ -50,17 +50,17 @@ struct SmokeScene {
     SmokeScene() {
         GameObject& cam = engine.createObject("Camera");
         cam.tag = "MainCamera";
-        cam.transform.localPosition = {0, 0, -10};
+        cam.transform.setLocalPosition({0, 0, -10});
         cam.addComponent<Camera>().background = Color{0.05f, 0.1f, 0.5f, 1};
         GameObject& slab = engine.createObject("Slab");
         slab.addComponent<MeshRenderer>("slab", Material{"", Color::rgb255(220, 30, 30), "", {0, 0, 0, 1}}).meshScale = {4, 2, 0.5f};
         for (int i = 0; i < 3; ++i) {
             GameObject& step = engine.createObject("Step");
-            step.transform.localPosition = {-2.0f + 2.0f * static_cast<float>(i), -4.0f, 0};
+            step.transform.setLocalPosition({-2.0f + 2.0f * static_cast<float>(i), -4.0f, 0});
             step.addComponent<MeshRenderer>("slab", Material{"", Color::rgb255(63, 166, 92), "", {0, 0, 0, 1}}).meshScale = {1.3f, 0.2f, 1};
         }
         GameObject& ball = engine.createObject("Ball");
-        ball.transform.localPosition = {0, 3.2f, 0};
+        ball.transform.setLocalPosition({0, 3.2f, 0});
         ball.addComponent<MeshRenderer>("sphere", Material{"", Color::white(), "ball/basic", {0, 0, 0, 1}});
 
         GameObject& canvas = engine.createObject("Canvas");

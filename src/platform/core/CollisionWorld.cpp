@@ -13,10 +13,13 @@ struct Collider::Body {
     std::unique_ptr<btCollisionShape> shape;
     btCollisionObject object;
     std::uint64_t id = 0;
+    std::uint64_t stamp = 0;  // of the object's world matrix when last looked at; 0: never
+    float y = 0.0f;           // the object's world height then
+    float low = 0.0f;         // and the heights its shape reaches, down and up
+    float high = 0.0f;
     bool inWorld = false;
     bool hasPrevious = false;
     bool moved = true;
-    float radius = 0.0f;
     glm::vec3 appliedScale{1.0f};
     btVector3 previousMin;
     btVector3 previousMax;
@@ -99,15 +102,18 @@ struct CollisionWorld::Impl {
     bt32BitAxisSweep3 broadphase{btVector3(-1.0e6f, -1.0e6f, -1.0e6f), btVector3(1.0e6f, 1.0e6f, 1.0e6f), 4096, nullptr, true};
     btCollisionWorld world{&dispatcher, &broadphase, &config};
     std::vector<Collider*> colliders;
+    // The movers among them, gathered again after shapes come or go.
+    std::vector<Collider*> movers;
+    bool moversStale = true;
     std::vector<Pair> previous;
     std::vector<Pair> current;
     std::vector<Pair> entered;
     std::uint64_t nextId = 1;
-    unsigned long pass = 0;
 
     Impl() {
         world.setForceUpdateAllAabbs(false);
         colliders.reserve(256);
+        movers.reserve(8);
         previous.reserve(64);
         current.reserve(64);
         entered.reserve(64);
@@ -136,9 +142,15 @@ struct CollisionWorld::Impl {
     void measureReach() {
         reachLow = 0.0f;
         reachHigh = -1.0f;
-        for (Collider* c : colliders) {
-            if (!c->mover || !live(*c)) continue;
-            const float y = c->gameObject().transform.localToWorldInPass(pass)[3].y;
+        if (moversStale) {
+            movers.clear();
+            for (Collider* c : colliders)
+                if (c->mover) movers.push_back(c);
+            moversStale = false;
+        }
+        for (Collider* c : movers) {
+            if (!live(*c)) continue;
+            const float y = c->gameObject().transform.localToWorld()[3].y;
             if (reachHigh < reachLow) {
                 reachLow = reachHigh = y;
             } else {
@@ -148,6 +160,28 @@ struct CollisionWorld::Impl {
         }
         reachLow -= kReach;
         reachHigh += kReach;
+    }
+
+    bool outOfReach(const Collider::Body& body) const { return body.high < reachLow || body.low > reachHigh; }
+
+    // Most shapes in a tall scene stand still or are switched off: far from the ball or off they
+    // stay out of the search, near it they stay in, asleep, so Bullet passes over them. None of
+    // them needs a closer look.
+    bool standsStill(Collider& c) {
+        Collider::Body& body = *c.body;
+        if (!body.inWorld) {
+            if (!live(c)) return true;
+            return !c.mover && outOfReach(body) && c.gameObject().transform.unchangedSince(body.stamp);
+        }
+        if (!c.gameObject().transform.unchangedSince(body.stamp)) return false;
+        if (!live(c) || (!c.mover && outOfReach(body))) return false;
+        body.moved = false;
+        sleep(body);
+        return true;
+    }
+
+    static void sleep(Collider::Body& body) {
+        if (body.object.getActivationState() != ISLAND_SLEEPING) body.object.setActivationState(ISLAND_SLEEPING);
     }
 
     void sync(Collider& c) {
@@ -162,24 +196,33 @@ struct CollisionWorld::Impl {
             body.shape = makeShape(c);
             body.object.setCollisionShape(body.shape.get());
         }
-        // One walk up the parent chain gives position, turn and scale together.
-        const glm::mat4& m = obj.transform.localToWorldInPass(pass);
-        if (!c.mover) {
-            if (obj.transform.movedInPass() || !body.inWorld) {
+        // An object that has not moved since the last look keeps its height and reach, so a still
+        // shape far from the ball costs a few loads.
+        const Transform& transform = obj.transform;
+        const std::uint64_t stamp = transform.worldStamp();
+        const bool moved = stamp != body.stamp;
+        if (moved) {
+            const glm::mat4& m = transform.localToWorld();
+            body.y = m[3].y;
+            float radius = 0.0f;
+            if (!c.mover) {
                 const glm::vec3 s{glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))};
-                body.radius = boundingRadius(c, s);
+                radius = boundingRadius(c, s);
             }
-            const float y = m[3].y;
-            if (y + body.radius < reachLow || y - body.radius > reachHigh) {
-                leaveWorld(c);
-                return;
-            }
+            body.low = body.y - radius;
+            body.high = body.y + radius;
+            body.stamp = stamp;
         }
-        if (body.inWorld && !obj.transform.movedInPass()) {
-            body.moved = false;
-            body.object.setActivationState(ISLAND_SLEEPING);  // Bullet passes over it
+        if (!c.mover && outOfReach(body)) {
+            leaveWorld(c);
             return;
         }
+        if (body.inWorld && !moved) {
+            body.moved = false;
+            sleep(body);
+            return;
+        }
+        const glm::mat4& m = transform.localToWorld();
         const glm::vec3 scale{glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))};
         const glm::vec3 origin = glm::vec3(m * glm::vec4(c.center, 1.0f));
         const glm::quat q = glm::normalize(
@@ -189,8 +232,7 @@ struct CollisionWorld::Impl {
         t.setRotation(btQuaternion(q.x, q.y, q.z, q.w));
         body.moved = !body.inWorld || scale != body.appliedScale || !(t == body.object.getWorldTransform());
         if (!body.moved) {
-            // Bullet passes over sleeping objects when it updates bounds and pairs.
-            body.object.setActivationState(ISLAND_SLEEPING);
+            sleep(body);
             return;
         }
         body.object.setActivationState(ACTIVE_TAG);
@@ -246,9 +288,9 @@ struct CollisionWorld::Impl {
     }
 
     void rememberBounds() {
-        for (Collider* c : colliders) {
-            Collider::Body& body = *c->body;
-            if (!body.inWorld) continue;
+        const btCollisionObjectArray& inWorld = world.getCollisionObjectArray();
+        for (int i = 0, n = inWorld.size(); i < n; ++i) {
+            Collider::Body& body = *static_cast<Collider*>(inWorld[i]->getUserPointer())->body;
             body.shape->getAabb(body.object.getWorldTransform(), body.previousMin, body.previousMax);
             body.hasPrevious = true;
         }
@@ -271,12 +313,14 @@ void CollisionWorld::add(Collider& c) {
     body->id = impl_->nextId++;
     c.body = body;
     impl_->colliders.push_back(&c);
+    impl_->moversStale = true;
 }
 
 void CollisionWorld::remove(Collider& c) {
     if (!c.body) return;
     auto& cs = impl_->colliders;
     cs.erase(std::remove(cs.begin(), cs.end(), &c), cs.end());
+    impl_->moversStale = true;
     auto touches = [&c](const Pair& p) { return p.a == &c || p.b == &c; };
     impl_->previous.erase(std::remove_if(impl_->previous.begin(), impl_->previous.end(), touches),
                           impl_->previous.end());
@@ -287,11 +331,11 @@ void CollisionWorld::remove(Collider& c) {
 
 void CollisionWorld::step() {
     Impl& w = *impl_;
-    // Pass numbers start above the default of a transform that has never been asked.
-    ++w.pass;
-    if (w.pass == 0) w.pass = 1;
     w.measureReach();
-    for (std::size_t i = 0; i < w.colliders.size(); ++i) w.sync(*w.colliders[i]);
+    for (std::size_t i = 0; i < w.colliders.size(); ++i) {
+        Collider& c = *w.colliders[i];
+        if (!w.standsStill(c)) w.sync(c);
+    }
     // Contact points are kept from tick to tick for dynamics, which we don't run; stale points
     // deep inside a shape would report a touch that is over, so every tick starts afresh.
     for (int i = 0; i < w.dispatcher.getNumManifolds(); ++i) w.dispatcher.getManifoldByIndexInternal(i)->clearManifold();

@@ -72,8 +72,8 @@ GameObject& Engine::instantiate(const Template& t, const glm::vec3& position, co
     beginBuild();
     GameObject& root = createObject(t.name, nullptr);
     if (t.build) t.build(root);
-    root.transform.localPosition = position;
-    root.transform.localRotation = rotation;
+    root.transform.setLocalPosition(position);
+    root.transform.setLocalRotation(rotation);
     if (parent) root.setParent(parent, true);
     endBuild();
     return root;

@@ -10,17 +10,19 @@ GameObject::GameObject(Engine& engine, std::string objectName) : name(std::move(
 
 GameObject::~GameObject() = default;
 
-bool GameObject::activeInHierarchy() const {
-    for (const GameObject* o = this; o; o = o->parent_)
-        if (!o->activeSelf_) return false;
-    return true;
+void GameObject::refreshActive() {
+    const bool now = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
+    if (now == activeInHierarchy_) return;
+    activeInHierarchy_ = now;
+    for (GameObject* child : children_) child->refreshActive();
 }
 
 void GameObject::setActive(bool active) {
     if (activeSelf_ == active) return;
-    const bool was = activeInHierarchy();
+    const bool was = activeInHierarchy_;
     activeSelf_ = active;
-    if (!was && activeInHierarchy()) engine_.objectActivated(*this);
+    refreshActive();
+    if (!was && activeInHierarchy_) engine_.objectActivated(*this);
 }
 
 void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
@@ -34,6 +36,8 @@ void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
     }
     parent_ = newParent;
     if (parent_) parent_->children_.push_back(this);
+    transform.changed();
+    refreshActive();
     if (worldPositionStays) {
         transform.setPosition(worldPos);
         transform.setRotation(worldRot);

@@ -29,7 +29,8 @@ public:
     std::weak_ptr<GameObject> weak() { return weak_from_this(); }
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    // Active itself and under active parents; kept up to date as flags and parents change.
+    bool activeInHierarchy() const { return activeInHierarchy_; }
     void setActive(bool active);
 
     GameObject* parent() const { return parent_; }
@@ -72,10 +73,11 @@ public:
 private:
     friend class Engine;
     void attach(std::unique_ptr<Component> component);
-    void becameActive();
+    void refreshActive();
 
     Engine& engine_;
     bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
     bool destroyRequested_ = false;
     bool persistent_ = false;
     GameObject* parent_ = nullptr;

@@ -39,74 +39,91 @@ glm::vec3 Transform::toEuler(const glm::quat& q) {
     return {wrapDegrees(glm::degrees(x)), wrapDegrees(glm::degrees(y)), wrapDegrees(glm::degrees(z))};
 }
 
+namespace {
+// Shared by every transform, so a stamp is never handed out twice.
+std::uint64_t lastStamp = 0;
+}  // namespace
+
+float Transform::yawOf(const glm::quat& q) {
+    // As toEuler works it out, step for step, so the two always agree.
+    const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+    const float sx = glm::clamp(-m[2][1], -1.0f, 1.0f);
+    const float y = std::abs(sx) < 0.9999999f ? std::atan2(m[2][0], m[2][2]) : std::atan2(-m[0][2], m[0][0]);
+    return wrapDegrees(glm::degrees(y));
+}
+
 Transform* Transform::parent() const {
     GameObject* p = owner_.parent();
     return p ? &p->transform : nullptr;
 }
 
+void Transform::setLocalPosition(const glm::vec3& position) {
+    if (position == localPosition_) return;
+    localPosition_ = position;
+    changed();
+}
+
+void Transform::setLocalRotation(const glm::quat& rotation) {
+    if (rotation == localRotation_) return;
+    localRotation_ = rotation;
+    changed();
+}
+
+void Transform::setLocalScale(const glm::vec3& scale) {
+    if (scale == localScale_) return;
+    localScale_ = scale;
+    changed();
+}
+
+void Transform::changed() {
+    if (dirty_) return;
+    dirty_ = true;
+    for (GameObject* child : owner_.children()) child->transform.changed();
+}
+
+void Transform::refresh() const {
+    const Transform* p = parent();
+    world_ = p ? p->localToWorld() * localMatrix() : localMatrix();
+    stamp_ = ++lastStamp;
+    dirty_ = false;
+}
+
 glm::mat4 Transform::localMatrix() const {
-    const glm::mat3 r = glm::mat3_cast(localRotation);
-    return glm::mat4(glm::vec4(r[0] * localScale.x, 0.0f), glm::vec4(r[1] * localScale.y, 0.0f),
-                     glm::vec4(r[2] * localScale.z, 0.0f), glm::vec4(localPosition, 1.0f));
-}
-
-glm::mat4 Transform::localToWorld() const {
-    const Transform* p = parent();
-    return p ? p->localToWorld() * localMatrix() : localMatrix();
-}
-
-const glm::mat4& Transform::localToWorldInPass(unsigned long pass) const {
-    if (pass_ == pass) return passMatrix_;
-    pass_ = pass;
-    const Transform* p = parent();
-    const glm::mat4* parentMatrix = p ? &p->localToWorldInPass(pass) : nullptr;
-    const bool parentMoved = p && p->movedInPass_;
-    // Most objects stand still from pass to pass; then the last matrix still holds.
-    if (passValid_ && !parentMoved && p == passParent_ && localPosition == passPosition_ &&
-        localRotation == passRotation_ && localScale == passScale_) {
-        movedInPass_ = false;
-        return passMatrix_;
-    }
-    passMatrix_ = parentMatrix ? *parentMatrix * localMatrix() : localMatrix();
-    passPosition_ = localPosition;
-    passRotation_ = localRotation;
-    passScale_ = localScale;
-    passParent_ = p;
-    passValid_ = true;
-    movedInPass_ = true;
-    return passMatrix_;
+    const glm::mat3 r = glm::mat3_cast(localRotation_);
+    return glm::mat4(glm::vec4(r[0] * localScale_.x, 0.0f), glm::vec4(r[1] * localScale_.y, 0.0f),
+                     glm::vec4(r[2] * localScale_.z, 0.0f), glm::vec4(localPosition_, 1.0f));
 }
 
 glm::vec3 Transform::position() const {
     const Transform* p = parent();
-    if (!p) return localPosition;
-    return glm::vec3(p->localToWorld() * glm::vec4(localPosition, 1.0f));
+    if (!p) return localPosition_;
+    return glm::vec3(p->localToWorld() * glm::vec4(localPosition_, 1.0f));
 }
 
 void Transform::setPosition(const glm::vec3& world) {
     const Transform* p = parent();
-    localPosition = p ? glm::vec3(glm::inverse(p->localToWorld()) * glm::vec4(world, 1.0f)) : world;
+    setLocalPosition(p ? glm::vec3(glm::inverse(p->localToWorld()) * glm::vec4(world, 1.0f)) : world);
 }
 
 glm::quat Transform::rotation() const {
     const Transform* p = parent();
-    return p ? p->rotation() * localRotation : localRotation;
+    return p ? p->rotation() * localRotation_ : localRotation_;
 }
 
 void Transform::setRotation(const glm::quat& world) {
     const Transform* p = parent();
-    localRotation = glm::normalize(p ? glm::inverse(p->rotation()) * world : world);
+    setLocalRotation(glm::normalize(p ? glm::inverse(p->rotation()) * world : world));
 }
 
 glm::vec3 Transform::eulerAngles() const { return toEuler(rotation()); }
 void Transform::setEulerAngles(const glm::vec3& degrees) { setRotation(fromEuler(degrees)); }
-glm::vec3 Transform::localEulerAngles() const { return toEuler(localRotation); }
-void Transform::setLocalEulerAngles(const glm::vec3& degrees) { localRotation = fromEuler(degrees); }
+glm::vec3 Transform::localEulerAngles() const { return toEuler(localRotation_); }
+void Transform::setLocalEulerAngles(const glm::vec3& degrees) { setLocalRotation(fromEuler(degrees)); }
 
 void Transform::rotate(const glm::vec3& degrees, Space space) {
     const glm::quat turn = fromEuler(degrees);
     if (space == Space::Self)
-        localRotation = glm::normalize(localRotation * turn);
+        setLocalRotation(glm::normalize(localRotation_ * turn));
     else
         setRotation(turn * rotation());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -9,8 +11,9 @@ class GameObject;
 
 enum class Space { Self, World };
 
-// Position, rotation and scale of an object relative to its parent. World values are derived
-// from the parent chain on demand; hierarchies in the game are shallow.
+// Position, rotation and scale of an object relative to its parent. The world matrix is kept
+// from one use to the next and worked out again only after this transform or one above it
+// changed, so a still object costs nothing however often it is asked.
 //
 // Euler angles are in degrees and follow one fixed order: a turn about z, then about x, then
 // about y. A turn by t about the vertical axis takes local +z to world (sin t, 0, cos t).
@@ -20,9 +23,13 @@ public:
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
 
-    glm::vec3 localPosition{0.0f};
-    glm::quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
-    glm::vec3 localScale{1.0f};
+    const glm::vec3& localPosition() const { return localPosition_; }
+    const glm::quat& localRotation() const { return localRotation_; }
+    const glm::vec3& localScale() const { return localScale_; }
+    // Writing the value already held changes nothing.
+    void setLocalPosition(const glm::vec3& position);
+    void setLocalRotation(const glm::quat& rotation);
+    void setLocalScale(const glm::vec3& scale);
 
     GameObject& gameObject() const { return owner_; }
     Transform* parent() const;
@@ -35,6 +42,8 @@ public:
     // Degrees, each in [0, 360).
     glm::vec3 eulerAngles() const;
     void setEulerAngles(const glm::vec3& degrees);
+    // The turn about the vertical alone: eulerAngles().y, without working out the other two.
+    float yaw() const { return yawOf(rotation()); }
     glm::vec3 localEulerAngles() const;
     void setLocalEulerAngles(const glm::vec3& degrees);
 
@@ -50,26 +59,37 @@ public:
     glm::vec3 lossyScale() const;
 
     glm::mat4 localMatrix() const;
-    glm::mat4 localToWorld() const;
-    // The same, remembered per pass: while nothing moves, a pass that asks for many objects
-    // under one parent works the parent out once. A new pass number forgets what was remembered.
-    const glm::mat4& localToWorldInPass(unsigned long pass) const;
-    // Whether that matrix differs from the one of the previous pass that asked for it.
-    bool movedInPass() const { return movedInPass_; }
+    const glm::mat4& localToWorld() const {
+        if (dirty_) refresh();
+        return world_;
+    }
+    // A number that is new each time the world matrix is worked out again: equal stamps mean
+    // the object has not moved (nor turned, nor been scaled, nor moved with a parent) between.
+    std::uint64_t worldStamp() const {
+        if (dirty_) refresh();
+        return stamp_;
+    }
+    // Whether the world matrix is still the one that had this stamp; works nothing out.
+    bool unchangedSince(std::uint64_t stamp) const { return !dirty_ && stamp_ == stamp; }
 
     static glm::quat fromEuler(const glm::vec3& degrees);
     static glm::vec3 toEuler(const glm::quat& q);
+    static float yawOf(const glm::quat& q);
 
 private:
+    friend class GameObject;
+    // Marks the world matrix of this transform and of everything below it as out of date. A
+    // transform that is already out of date has everything below it out of date too.
+    void changed();
+    void refresh() const;
+
     GameObject& owner_;
-    mutable glm::mat4 passMatrix_{1.0f};
-    mutable unsigned long pass_ = 0;
-    mutable bool movedInPass_ = true;
-    mutable bool passValid_ = false;
-    mutable glm::vec3 passPosition_{0.0f};
-    mutable glm::quat passRotation_{1.0f, 0.0f, 0.0f, 0.0f};
-    mutable glm::vec3 passScale_{1.0f};
-    mutable const Transform* passParent_ = nullptr;
+    glm::vec3 localPosition_{0.0f};
+    glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 localScale_{1.0f};
+    mutable glm::mat4 world_{1.0f};
+    mutable std::uint64_t stamp_ = 0;
+    mutable bool dirty_ = true;
 };
 
 // Brings an angle in degrees into [0, 360).

@@ -50,7 +50,7 @@ Material plain(const Color& c) { return Material{"", c, "", {0, 0, 0, 1}}; }
 GameObject& meshObject(Engine& e, const char* name, GameObject* parent, const char* mesh, const Color& colour,
                        glm::vec3 position, glm::vec3 scale = glm::vec3(1.0f)) {
     GameObject& o = e.createObject(name, parent);
-    o.transform.localPosition = position;
+    o.transform.setLocalPosition(position);
     auto& m = o.addComponent<MeshRenderer>(mesh, plain(colour));
     m.meshScale = scale;
     return o;
@@ -74,12 +74,12 @@ public:
         const int ring = static_cast<int>(t / hop) % kRings;
         const float phase = std::fmod(t, hop) / hop;
         const float base = static_cast<float>(ring) * kRingGap + 0.35f;
-        ball->transform.localPosition = {0.0f, base + 1.6f * std::sin(phase * 3.14159f), kBallZ};
+        ball->transform.setLocalPosition({0.0f, base + 1.6f * std::sin(phase * 3.14159f), kBallZ});
         tower->transform.setLocalEulerAngles({0.0f, -ringAngle(ring) - 25.0f * (1.0f - phase), 0.0f});
         if (ring != lastRing_) land(ring);
         coins->transform.setLocalEulerAngles({0.0f, t * 120.0f, 0.0f});
         auto* cam = engine().mainCamera();
-        cam->transform.localPosition = {0.0f, base + 4.2f, -9.5f};
+        cam->transform.setLocalPosition({0.0f, base + 4.2f, -9.5f});
         cam->transform.lookAt({0.0f, base + 0.8f, 0.0f});
         const auto skin = static_cast<std::size_t>(t / 2.5f) % kSkins.size();
         ball->getComponent<MeshRenderer>()->material = Material{kSkins[skin].name, kSkins[skin].colour, kSkins[skin].look, {0, 0, 0, 1}};
@@ -127,7 +127,7 @@ GameObject& buildTower(Engine& e, DemoDriver& driver) {
                {1.5f, kRings * kRingGap + 2.0f, 1.5f});
     for (int i = 0; i < kRings; ++i) {
         GameObject& ring = e.createObject("Ring " + std::to_string(i), &tower);
-        ring.transform.localPosition = {0, static_cast<float>(i) * kRingGap, 0};
+        ring.transform.setLocalPosition({0, static_cast<float>(i) * kRingGap, 0});
         ring.transform.setLocalEulerAngles({0, driver.ringAngle(i), 0});
         ring.addComponent<Animator>();
         GameObject& stair = meshObject(e, "Stair", &ring, "slab", kStairColour, {0, 0, -kStairRadius}, {1.3f, 0.2f, 1.0f});
@@ -142,7 +142,7 @@ GameObject& buildTower(Engine& e, DemoDriver& driver) {
     }
     meshObject(e, "SafetyFloor", &tower, "cylinder", Color::rgb255(255, 147, 7), {0, -0.7f, 0}, {4.2f, 0.25f, 4.2f});
     GameObject& top = e.createObject("Top", &tower);
-    top.transform.localPosition = {0, kRings * kRingGap + 0.1f, 0};
+    top.transform.setLocalPosition({0, kRings * kRingGap + 0.1f, 0});
     GameObject& chest = meshObject(e, "Chest", &top, "chest", Color::rgb255(170, 96, 48), {0, 0, 0});
     chest.transform.setLocalEulerAngles({0, 180, 0});
     auto& anim = chest.addComponent<Animator>();
@@ -157,7 +157,7 @@ GameObject& buildTower(Engine& e, DemoDriver& driver) {
 
 GameObject& buildCoins(Engine& e) {
     GameObject& coins = e.createObject("Coins");
-    coins.transform.localPosition = {0, 5.0f, 0};
+    coins.transform.setLocalPosition({0, 5.0f, 0});
     for (int i = 0; i < 6; ++i) {
         const float a = static_cast<float>(i) * 1.047f;
         GameObject& c = meshObject(e, "Coin", &coins, "coin", Color::rgb255(255, 200, 40),
@@ -263,7 +263,7 @@ void buildDemoScene(Engine& engine) {
     buildBirds(engine);
     driver.ball = &meshObject(engine, "Ball", nullptr, "sphere", kSkins[0].colour, {0, 1, kBallZ}, glm::vec3(0.55f));
     GameObject& name = engine.createObject("PlayerName", driver.ball);
-    name.transform.localPosition = {0, 1.3f, 0};
+    name.transform.setLocalPosition({0, 1.3f, 0});
     addLabel(name, "You", 60, Color::white());
     buildCanvas(engine, driver);
     driver.update(0.0f);

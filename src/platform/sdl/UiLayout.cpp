@@ -33,7 +33,7 @@ struct Walker {
             place = {};
         } else if (const auto* rt = obj.getComponent<RectTransform>(); rt && rt->enabled) {
             local = placeRect(*rt, parentRect);
-            glm::vec2 s{obj.transform.localScale.x, obj.transform.localScale.y};
+            glm::vec2 s{obj.transform.localScale().x, obj.transform.localScale().y};
             if (&obj == heldButton) s *= kHeldScale;
             const glm::vec2 pivot = local.min + rt->pivot * local.size;
             place.offset = parentPlace.map(pivot) - parentPlace.scale * s * pivot;

@@ -35,14 +35,14 @@ struct Scene {
 
     Scene(float startY, float velocity) {
         ball = &e.createObject("ball");
-        ball->transform.localPosition = {0, startY, 1.6f};
+        ball->transform.setLocalPosition({0, startY, 1.6f});
         engine::addSphereCollider(*ball, 0.3f).mover = true;
         ballTouches = &ball->addComponent<Touches>();
         mover = &ball->addComponent<Mover>(velocity);
     }
     GameObject& platform(const std::string& name, float topY, bool trigger = false, bool oneWay = false) {
         GameObject& p = e.createObject(name);
-        p.transform.localPosition = {0, topY, 1.6f};
+        p.transform.setLocalPosition({0, topY, 1.6f});
         auto& c = engine::addBoxCollider(p, {1.3f, 0.2f, 1.0f}, {0, -0.1f, 0}, trigger);
         c.oneWay = oneWay;
         p.addComponent<Touches>();
@@ -146,7 +146,7 @@ TEST(Contacts, ShapesFollowTheirObjectsTurn) {
     Scene s(3.0f, -5.0f);
     GameObject& ring = s.e.createObject("ring");
     GameObject& piece = s.e.createObject("piece", &ring);
-    piece.transform.localPosition = {0, 2.0f, 1.6f};
+    piece.transform.setLocalPosition({0, 2.0f, 1.6f});
     engine::addBoxCollider(piece, {1.3f, 0.2f, 1.0f}, {0, -0.1f, 0});
     ring.transform.setEulerAngles({0, 180, 0});
     s.run(30);
@@ -154,7 +154,7 @@ TEST(Contacts, ShapesFollowTheirObjectsTurn) {
     for (auto shape : {engine::ShapeType::Cylinder, engine::ShapeType::ConvexHull}) {
         Scene t(3.0f, -5.0f);
         GameObject& floor = t.e.createObject("floor");
-        floor.transform.localPosition = {0, 1.0f, 0};
+        floor.transform.setLocalPosition({0, 1.0f, 0});
         if (shape == engine::ShapeType::Cylinder)
             engine::addCylinderCollider(floor, 2.5f, 0.2f);
         else

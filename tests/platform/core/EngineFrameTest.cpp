@@ -48,7 +48,7 @@ TEST(EngineFrame, MomentsRunInFrameOrder) {
     engine::addSphereCollider(mover, 0.5f).mover = true;
     GameObject& wall = e.createObject("wall");
     engine::addBoxCollider(wall, {1, 1, 1});
-    wall.transform.localPosition = {5, 0, 0};
+    wall.transform.setLocalPosition({5, 0, 0});
     EXPECT_EQ(j, (std::vector<std::string>{"m.create"}));
 
     e.step(0.02f);  // start, then one fixed tick
@@ -56,7 +56,7 @@ TEST(EngineFrame, MomentsRunInFrameOrder) {
 
     j.clear();
     rec.startRoutine(waitThenNote(rec, 0.0f, "routine"));
-    mover.transform.localPosition = {4.6f, 0, 0};
+    mover.transform.setLocalPosition({4.6f, 0, 0});
     e.step(0.02f);
     // The contact follows the fixed tick that moved into it; routines come after the
     // per-frame tick.
@@ -233,7 +233,7 @@ TEST(EngineFrame, TemplatesCopyAtPositionAndRotationUnderAParent) {
     Engine e;
     engine::Template ring{"ring", [](GameObject& root) {
                               GameObject& piece = root.engine().createObject("piece", &root);
-                              piece.transform.localPosition = {0, 0, 1.6f};
+                              piece.transform.setLocalPosition({0, 0, 1.6f});
                           }};
     GameObject& tower = e.createObject("tower");
     tower.transform.setEulerAngles({0, 90, 0});

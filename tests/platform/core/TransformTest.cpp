@@ -62,9 +62,9 @@ TEST(Transform, WorldValuesFollowTheParentChain) {
     engine::Engine e;
     auto& root = e.createObject("root");
     auto& child = e.createObject("child", &root);
-    root.transform.localPosition = {1, 2, 3};
+    root.transform.setLocalPosition({1, 2, 3});
     root.transform.setEulerAngles({0, 90, 0});
-    child.transform.localPosition = {0, 0, 1};
+    child.transform.setLocalPosition({0, 0, 1});
     const glm::vec3 p = child.transform.position();
     EXPECT_NEAR(p.x, 2.0f, 1e-5f);
     EXPECT_NEAR(p.y, 2.0f, 1e-5f);
