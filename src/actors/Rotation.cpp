@@ -14,12 +14,18 @@ void Rotation::update(float) {
     if (LocalDBManager::paused || (stairCreator && stairCreator->finish) || !cylinder) return;
     const engine::Input& in = engine().input();
     if (!in.pointerDown && !in.pointerHeld) return;
-    const glm::vec3 euler = cylinder->transform.eulerAngles();
+    engine::Transform& tower = cylinder->transform;
+    // A finger held still over a tower nobody else turned gives the same turn as last frame.
+    if (!in.pointerDown && applied_ && in.pointerX == appliedX_ && tower.rotation() == appliedRotation_) return;
+    const glm::vec3 euler = tower.eulerAngles();
     if (in.pointerDown) {
         startAngle = euler.y;
         startPos = in.pointerX;
     }
     if (!in.pointerHeld) return;
     const float yaw = startAngle - (in.pointerX - startPos) / screenSize * rotSpeed;
-    cylinder->transform.setEulerAngles({euler.x, yaw, euler.z});
+    tower.setEulerAngles({euler.x, yaw, euler.z});
+    applied_ = true;
+    appliedX_ = in.pointerX;
+    appliedRotation_ = tower.rotation();
 }

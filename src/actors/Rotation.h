@@ -1,5 +1,7 @@
 #pragma once
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 
@@ -20,4 +22,8 @@ private:
     float startAngle = 0.0f;
     float startPos = 0.0f;
     float rotSpeed = 0.0f;
+    // The pointer and the turn of the last frame that turned the tower.
+    bool applied_ = false;
+    float appliedX_ = 0.0f;
+    glm::quat appliedRotation_{1.0f, 0.0f, 0.0f, 0.0f};
 };

@@ -21,10 +21,10 @@ void LevelManager::Read() {
         // Start-up checks the level text before any scene loads, so this is a wiring fault.
         engine::Log::error("the level text resource \"levels\" is not loaded");
     } else {
-        const LevelText parsed = parseLevelText(*text, "levels");
+        LevelText parsed = parseLevelText(*text, "levels");
         if (!parsed.ok()) engine::Log::error(parsed.error->describe());
         int key = 0;
-        for (const Level& level : parsed.levels) levels[key++] = level;
+        for (Level& level : parsed.levels) levels[key++] = std::move(level);
     }
     levelId = LocalDBManager::lastLevel->store->levelId;
     // A save from a build with more levels (or a hand-edited one) may point past the catalogue.

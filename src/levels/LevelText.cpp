@@ -1,5 +1,6 @@
 #include "levels/LevelText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -107,6 +108,7 @@ LevelText parseLevelText(std::string_view text, std::string_view fileLabel) {
         // a line feed, and what keeps blank lines harmless.
         if (record.empty()) return true;
         Level level;
+        level.angles.reserve(static_cast<std::size_t>(std::count(record.begin(), record.end(), ',')) + 1);
         forEachPiece(record, ',', [&](std::string_view field, int fieldIndex) {
             if (field.empty()) return true;
             bool outOfRange = false;

@@ -13,9 +13,9 @@ struct Collider::Body {
     std::unique_ptr<btCollisionShape> shape;
     btCollisionObject object;
     std::uint64_t id = 0;
-    std::uint64_t stamp = 0;  // of the object's world matrix when last looked at; 0: never
-    float y = 0.0f;           // the object's world height then
-    float low = 0.0f;         // and the heights its shape reaches, down and up
+    std::uint64_t stamp = 0;        // of the object's world matrix when last looked at; 0: never
+    std::uint64_t heightStamp = 0;  // of its height row when the band below was worked out
+    float low = 0.0f;               // the heights the shape reaches, down and up
     float high = 0.0f;
     bool inWorld = false;
     bool hasPrevious = false;
@@ -33,19 +33,23 @@ constexpr float kOneWaySlack = 0.02f;
 // part; nothing in the game moves anywhere near this far in one tick.
 constexpr float kReach = 4.0f;
 
-// Half the largest extent of the shape, scale included.
-float boundingRadius(const Collider& c, const glm::vec3& scale) {
+// The lowest and highest world heights the shape reaches, from the height row of its object's
+// world matrix alone.
+void heightBand(const Collider& c, const glm::mat4& m, float& low, float& high) {
+    const glm::vec3 row{m[0][1], m[1][1], m[2][1]};
+    const float middle = glm::dot(row, c.center) + m[3][1];
+    const glm::vec3 a = glm::abs(row);
+    float reach = 0.0f;
     switch (c.shape) {
-        case ShapeType::Sphere: return c.size.x * std::max({scale.x, scale.y, scale.z});
-        case ShapeType::Box: return 0.5f * glm::length(c.size * scale);
-        case ShapeType::Cylinder: return glm::length(glm::vec3(c.size.x * scale.x, 0.5f * c.size.y * scale.y, c.size.x * scale.z));
-        case ShapeType::ConvexHull: {
-            float r = 0.0f;
-            for (const glm::vec3& p : c.points) r = std::max(r, glm::length(p * scale));
-            return r;
-        }
+        case ShapeType::Sphere: reach = c.size.x * glm::length(row); break;
+        case ShapeType::Box: reach = 0.5f * glm::dot(a, c.size); break;
+        case ShapeType::Cylinder: reach = 0.5f * c.size.y * a.y + c.size.x * std::sqrt(row.x * row.x + row.z * row.z); break;
+        case ShapeType::ConvexHull:
+            for (const glm::vec3& p : c.points) reach = std::max(reach, std::abs(glm::dot(row, p)));
+            break;
     }
-    return 0.0f;
+    low = middle - reach;
+    high = middle + reach;
 }
 
 std::unique_ptr<btCollisionShape> makeShape(const Collider& c) {
@@ -166,14 +170,16 @@ struct CollisionWorld::Impl {
 
     // Most shapes in a tall scene stand still or are switched off: far from the ball or off they
     // stay out of the search, near it they stay in, asleep, so Bullet passes over them. None of
-    // them needs a closer look.
+    // them needs a closer look. Far shapes keep their heights while the tower turns, so they
+    // stay out then too.
     bool standsStill(Collider& c) {
         Collider::Body& body = *c.body;
+        const Transform& t = c.gameObject().transform;
         if (!body.inWorld) {
-            if (!live(c)) return true;
-            return !c.mover && outOfReach(body) && c.gameObject().transform.unchangedSince(body.stamp);
+            if (!c.mover && t.heightUnchangedSince(body.heightStamp) && outOfReach(body)) return true;
+            return !live(c);
         }
-        if (!c.gameObject().transform.unchangedSince(body.stamp)) return false;
+        if (!t.unchangedSince(body.stamp)) return false;
         if (!live(c) || (!c.mover && outOfReach(body))) return false;
         body.moved = false;
         sleep(body);
@@ -186,8 +192,12 @@ struct CollisionWorld::Impl {
 
     void sync(Collider& c) {
         Collider::Body& body = *c.body;
-        GameObject& obj = c.gameObject();
-        if (!live(c)) {
+        const Transform& transform = c.gameObject().transform;
+        if (!c.mover && !transform.heightUnchangedSince(body.heightStamp)) {
+            heightBand(c, transform.localToWorld(), body.low, body.high);
+            body.heightStamp = transform.heightStamp();
+        }
+        if (!live(c) || (!c.mover && outOfReach(body))) {
             leaveWorld(c);
             return;
         }
@@ -196,32 +206,13 @@ struct CollisionWorld::Impl {
             body.shape = makeShape(c);
             body.object.setCollisionShape(body.shape.get());
         }
-        // An object that has not moved since the last look keeps its height and reach, so a still
-        // shape far from the ball costs a few loads.
-        const Transform& transform = obj.transform;
         const std::uint64_t stamp = transform.worldStamp();
-        const bool moved = stamp != body.stamp;
-        if (moved) {
-            const glm::mat4& m = transform.localToWorld();
-            body.y = m[3].y;
-            float radius = 0.0f;
-            if (!c.mover) {
-                const glm::vec3 s{glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))};
-                radius = boundingRadius(c, s);
-            }
-            body.low = body.y - radius;
-            body.high = body.y + radius;
-            body.stamp = stamp;
-        }
-        if (!c.mover && outOfReach(body)) {
-            leaveWorld(c);
-            return;
-        }
-        if (body.inWorld && !moved) {
+        if (body.inWorld && stamp == body.stamp) {
             body.moved = false;
             sleep(body);
             return;
         }
+        body.stamp = stamp;
         const glm::mat4& m = transform.localToWorld();
         const glm::vec3 scale{glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))};
         const glm::vec3 origin = glm::vec3(m * glm::vec4(c.center, 1.0f));

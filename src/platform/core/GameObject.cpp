@@ -36,7 +36,7 @@ void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
     }
     parent_ = newParent;
     if (parent_) parent_->children_.push_back(this);
-    transform.changed();
+    transform.changed(true);
     refreshActive();
     if (worldPositionStays) {
         transform.setPosition(worldPos);

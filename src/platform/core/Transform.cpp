@@ -59,33 +59,60 @@ Transform* Transform::parent() const {
 
 void Transform::setLocalPosition(const glm::vec3& position) {
     if (position == localPosition_) return;
+    const bool height = position.y != localPosition_.y;
     localPosition_ = position;
-    changed();
+    changed(height);
 }
 
 void Transform::setLocalRotation(const glm::quat& rotation) {
     if (rotation == localRotation_) return;
+    // Under a parent that stands upright (or none), world heights depend on the height row of
+    // the local matrix alone, and a turn about the vertical leaves that row as it is.
+    bool height = true;
+    const Transform* p = parent();
+    const glm::mat4* above = p ? &p->localToWorld() : nullptr;
+    if (!above || ((*above)[0][1] == 0.0f && (*above)[2][1] == 0.0f)) {
+        const glm::mat3 before = glm::mat3_cast(localRotation_);
+        const glm::mat3 after = glm::mat3_cast(rotation);
+        height = before[0][1] != after[0][1] || before[1][1] != after[1][1] || before[2][1] != after[2][1];
+    }
     localRotation_ = rotation;
-    changed();
+    changed(height);
 }
 
 void Transform::setLocalScale(const glm::vec3& scale) {
     if (scale == localScale_) return;
     localScale_ = scale;
-    changed();
+    changed(true);
 }
 
-void Transform::changed() {
-    if (dirty_) return;
+void Transform::changed(bool height) {
+    if (dirty_ && (heightChanged_ || !height)) return;
     dirty_ = true;
-    for (GameObject* child : owner_.children()) child->transform.changed();
+    heightChanged_ = heightChanged_ || height;
+    for (GameObject* child : owner_.children()) child->transform.changed(height);
 }
+
+namespace {
+
+// Both matrices are affine (bottom row 0 0 0 1). The terms that are zero are left out; the rest
+// are summed in the same order as in the full product, so the result is the same.
+glm::mat4 affineProduct(const glm::mat4& a, const glm::mat4& b) {
+    glm::mat4 r;
+    for (int c = 0; c < 3; ++c) r[c] = a[0] * b[c][0] + a[1] * b[c][1] + a[2] * b[c][2];
+    r[3] = a[0] * b[3][0] + a[1] * b[3][1] + a[2] * b[3][2] + a[3];
+    return r;
+}
+
+}  // namespace
 
 void Transform::refresh() const {
     const Transform* p = parent();
-    world_ = p ? p->localToWorld() * localMatrix() : localMatrix();
+    world_ = p ? affineProduct(p->localToWorld(), localMatrix()) : localMatrix();
     stamp_ = ++lastStamp;
+    if (heightChanged_) heightStamp_ = stamp_;
     dirty_ = false;
+    heightChanged_ = false;
 }
 
 glm::mat4 Transform::localMatrix() const {

@@ -72,15 +72,24 @@ public:
     // Whether the world matrix is still the one that had this stamp; works nothing out.
     bool unchangedSince(std::uint64_t stamp) const { return !dirty_ && stamp_ == stamp; }
 
+    // The same for the height row of the world matrix alone (a local point's world y): it is
+    // kept through turns about the vertical, of this object or of any above it, so the heights
+    // a tall tower's parts reach stay known while the tower turns.
+    std::uint64_t heightStamp() const {
+        if (heightChanged_) refresh();
+        return heightStamp_;
+    }
+    bool heightUnchangedSince(std::uint64_t stamp) const { return !heightChanged_ && heightStamp_ == stamp; }
+
     static glm::quat fromEuler(const glm::vec3& degrees);
     static glm::vec3 toEuler(const glm::quat& q);
     static float yawOf(const glm::quat& q);
 
 private:
     friend class GameObject;
-    // Marks the world matrix of this transform and of everything below it as out of date. A
-    // transform that is already out of date has everything below it out of date too.
-    void changed();
+    // Marks the world matrix of this transform and of everything below it as out of date, and
+    // with height set its height row too. Whatever is out of date here is out of date below.
+    void changed(bool height);
     void refresh() const;
 
     GameObject& owner_;
@@ -89,7 +98,9 @@ private:
     glm::vec3 localScale_{1.0f};
     mutable glm::mat4 world_{1.0f};
     mutable std::uint64_t stamp_ = 0;
+    mutable std::uint64_t heightStamp_ = 0;
     mutable bool dirty_ = true;
+    mutable bool heightChanged_ = true;
 };
 
 // Brings an angle in degrees into [0, 360).
