@@ -67,6 +67,19 @@ std::string LevelTextError::describe() const {
 
 std::optional<int> parseLevelField(std::string_view field, bool* outOfRange) {
     if (outOfRange) *outOfRange = false;
+    // Nearly every field is a few plain digits: read those straight away.
+    if (!field.empty() && field.size() <= 9) {
+        int value = 0;
+        bool plain = true;
+        for (const char c : field) {
+            if (!isDigit(c)) {
+                plain = false;
+                break;
+            }
+            value = value * 10 + (c - '0');
+        }
+        if (plain) return value;
+    }
     std::string_view s = trimmed(field);
     bool negative = false;
     if (!s.empty() && (s.front() == '+' || s.front() == '-')) {

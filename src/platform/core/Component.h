@@ -28,8 +28,10 @@ public:
 
     virtual void onCreate() {}
     virtual void onStart() {}
-    virtual void update(float /*dt*/) {}
-    virtual void fixedUpdate(float /*dt*/) {}
+    // The defaults do nothing, and tell the engine so: a component that keeps one of them is
+    // not asked for that tick again.
+    virtual void update(float /*dt*/) { noFrameTick_ = true; }
+    virtual void fixedUpdate(float /*dt*/) { noFixedTick_ = true; }
     virtual void onContact(GameObject& /*other*/) {}
     virtual void onTriggerContact(GameObject& /*other*/) {}
     // Each time the object becomes active in the hierarchy, including at creation.
@@ -51,6 +53,8 @@ private:
     GameObject* owner_ = nullptr;
     bool created_ = false;
     bool started_ = false;
+    bool noFrameTick_ = false;
+    bool noFixedTick_ = false;
 };
 
 }  // namespace engine

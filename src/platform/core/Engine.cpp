@@ -26,7 +26,8 @@ void forgetPointer(std::vector<T*>& v, const T* p) {
 
 Engine::Engine() {
     objects_.reserve(512);
-    components_.reserve(2048);
+    fixedTicking_.reserve(1024);
+    frameTicking_.reserve(1024);
     pendingStart_.reserve(512);
     routines_.reserve(64);
     destroyQueue_.reserve(64);
@@ -122,7 +123,8 @@ GameObject* Engine::mainCamera() const { return findWithTag("MainCamera"); }
 
 void Engine::componentAttached(Component& c) {
     if (c.ticks()) {
-        components_.push_back(&c);
+        fixedTicking_.push_back(&c);
+        frameTicking_.push_back(&c);
         pendingStart_.push_back(&c);
     } else {
         c.started_ = true;  // nothing to start
@@ -182,23 +184,31 @@ void Engine::runStarts() {
 
 void Engine::runFixedStep() {
     ++fixedSteps_;
-    for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
-        Component* c = components_[i];
+    for (std::size_t i = 0, n = fixedTicking_.size(); i < n; ++i) {
+        Component* c = fixedTicking_[i];
         if (!c || !c->started_ || !c->enabled) continue;
         const GameObject& o = *c->owner_;
         if (o.destroyRequested_ || !o.activeInHierarchy()) continue;
         c->fixedUpdate(fixedDeltaTime);
+        if (c->noFixedTick_) {
+            fixedTicking_[i] = nullptr;
+            componentsDirty_ = true;
+        }
     }
     collisions_.step();
 }
 
 void Engine::runUpdates(float dt) {
-    for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
-        Component* c = components_[i];
+    for (std::size_t i = 0, n = frameTicking_.size(); i < n; ++i) {
+        Component* c = frameTicking_[i];
         if (!c || !c->started_ || !c->enabled) continue;
         const GameObject& o = *c->owner_;
         if (o.destroyRequested_ || !o.activeInHierarchy()) continue;
         c->update(dt);
+        if (c->noFrameTick_) {
+            frameTicking_[i] = nullptr;
+            componentsDirty_ = true;
+        }
     }
 }
 
@@ -255,7 +265,8 @@ void Engine::freeTree(GameObject& obj) {
                 r.handle.destroy();
                 r.handle = nullptr;
             }
-        forgetPointer(components_, c);
+        forgetPointer(fixedTicking_, c);
+        forgetPointer(frameTicking_, c);
         forgetPointer(pendingStart_, c);
         forgetPointer(pendingCreate_, c);
         if (auto* collider = dynamic_cast<Collider*>(c)) collisions_.remove(*collider);
@@ -282,7 +293,8 @@ void Engine::endOfFrame() {
         buildScene(index);
     }
     if (componentsDirty_) {
-        dropNulls(components_);
+        dropNulls(fixedTicking_);
+        dropNulls(frameTicking_);
         dropNulls(pendingStart_);
         routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
                                        [](const RoutineEntry& r) { return !r.handle; }),
@@ -329,7 +341,8 @@ void Engine::buildScene(int index) {
         if (!o->parent_ && !o->persistent_) doomed.push_back(o.get());
     for (GameObject* o : doomed) freeTree(*o);
     destroyQueue_.clear();
-    dropNulls(components_);
+    dropNulls(fixedTicking_);
+    dropNulls(frameTicking_);
     dropNulls(pendingStart_);
 
     sceneIndex_ = index;

@@ -119,7 +119,10 @@ private:
     void buildScene(int index);
 
     std::vector<std::shared_ptr<GameObject>> objects_;
-    std::vector<Component*> components_;
+    // Components with fixed ticks and with per-frame ticks. One whose tick turns out to be the
+    // default that does nothing leaves its list.
+    std::vector<Component*> fixedTicking_;
+    std::vector<Component*> frameTicking_;
     std::vector<Component*> pendingStart_;
     std::vector<Component*> pendingCreate_;
     std::vector<GameObject*> destroyQueue_;
