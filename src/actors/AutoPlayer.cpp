@@ -82,20 +82,17 @@ float AutoPlayer::wantedTurn(float dt) {
     // The tower only turns about its axis, so a ring's height is the tower's plus its own.
     const float towerY = sc.Cylinder ? sc.Cylinder->transform.position().y : 0.0f;
     float nextH = 0.0f;
-    float supportH = 0.0f;
+    // The run keeps its rings from the bottom up, so the first one above the ball is the next.
     for (const engine::ObjectRef& ref : sc.stairs) {
         engine::GameObject* ring = ref.get();
         if (!ring) continue;
         const float h = towerY + ring->transform.localPosition().y;
         if (h > bottom + 0.02f) {
-            if (!next || h < nextH) {
-                next = ring;
-                nextH = h;
-            }
-        } else if (!support || h > supportH) {
-            support = ring;
-            supportH = h;
+            next = ring;
+            nextH = h;
+            break;
         }
+        support = ring;
     }
 
     if (next && vy > 0.0f) {

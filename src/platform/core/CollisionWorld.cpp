@@ -1,6 +1,7 @@
 #include "platform/core/CollisionWorld.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <btBulletCollisionCommon.h>
 
@@ -13,10 +14,7 @@ struct Collider::Body {
     std::unique_ptr<btCollisionShape> shape;
     btCollisionObject object;
     std::uint64_t id = 0;
-    std::uint64_t stamp = 0;        // of the object's world matrix when last looked at; 0: never
-    std::uint64_t heightStamp = 0;  // of its height row when the band below was worked out
-    float low = 0.0f;               // the heights the shape reaches, down and up
-    float high = 0.0f;
+    std::uint64_t stamp = 0;  // of the object's world matrix when last looked at; 0: never
     bool inWorld = false;
     bool hasPrevious = false;
     bool moved = true;
@@ -105,7 +103,25 @@ struct CollisionWorld::Impl {
     // it keeps its sorted ends from tick to tick instead of rebuilding a tree.
     bt32BitAxisSweep3 broadphase{btVector3(-1.0e6f, -1.0e6f, -1.0e6f), btVector3(1.0e6f, 1.0e6f, 1.0e6f), 4096, nullptr, true};
     btCollisionWorld world{&dispatcher, &broadphase, &config};
-    std::vector<Collider*> colliders;
+    // What the pass over every shape each tick reads, side by side, so that passing over the
+    // many that stay out of the search touches little memory.
+    struct Slot {
+        Collider* collider;
+        Transform* transform;
+        std::uint64_t heightStamp = 0;  // of the height row when the band was worked out; 0: never
+        float low = 0.0f;               // the heights the shape reaches, down and up
+        float high = 0.0f;
+        bool out = true;  // not in Bullet's world, and not a mover
+    };
+    std::vector<Slot> slots;
+    // Between full passes over the slots only these are looked at: the others are parked, far
+    // from the ball with their heights known. A full pass comes when shapes come or go, when a
+    // watched transform changes height, or when the movers' reach gets to a parked band.
+    std::vector<std::size_t> watched;
+    bool slotsChanged = true;
+    std::uint64_t seenHeightChanges = 0;
+    float parkedBelow = 0.0f;  // the highest top of a parked band below the reach
+    float parkedAbove = 0.0f;  // the lowest bottom of a parked band above it
     // The movers among them, gathered again after shapes come or go.
     std::vector<Collider*> movers;
     bool moversStale = true;
@@ -116,7 +132,8 @@ struct CollisionWorld::Impl {
 
     Impl() {
         world.setForceUpdateAllAabbs(false);
-        colliders.reserve(256);
+        slots.reserve(256);
+        watched.reserve(64);
         movers.reserve(8);
         previous.reserve(64);
         current.reserve(64);
@@ -131,7 +148,8 @@ struct CollisionWorld::Impl {
         return c.enabled && obj.activeInHierarchy() && !obj.destroyRequested();
     }
 
-    void leaveWorld(Collider& c) {
+    void leaveWorld(Slot& slot) {
+        Collider& c = *slot.collider;
         Collider::Body& body = *c.body;
         if (body.inWorld) {
             world.removeCollisionObject(&body.object);
@@ -140,6 +158,7 @@ struct CollisionWorld::Impl {
         }
         body.inWorld = false;
         body.hasPrevious = false;
+        slot.out = !c.mover;
     }
 
     // The band of heights around the movers in which still shapes take part this tick.
@@ -148,8 +167,13 @@ struct CollisionWorld::Impl {
         reachHigh = -1.0f;
         if (moversStale) {
             movers.clear();
-            for (Collider* c : colliders)
-                if (c->mover) movers.push_back(c);
+            for (Slot& slot : slots) {
+                if (slot.collider->mover) movers.push_back(slot.collider);
+                slot.out = !slot.collider->body->inWorld && !slot.collider->mover;
+                slot.transform->setHeightWatched(false);
+            }
+            for (Slot& slot : slots)
+                if (!slot.collider->mover) slot.transform->setHeightWatched(true);
             moversStale = false;
         }
         for (Collider* c : movers) {
@@ -166,21 +190,23 @@ struct CollisionWorld::Impl {
         reachHigh += kReach;
     }
 
-    bool outOfReach(const Collider::Body& body) const { return body.high < reachLow || body.low > reachHigh; }
+    bool outOfReach(const Slot& slot) const { return slot.high < reachLow || slot.low > reachHigh; }
+
+    // Far from the ball, with its height as it was: out of the search and staying out.
+    bool staysOut(const Slot& slot) const {
+        return slot.out && slot.transform->heightUnchangedSince(slot.heightStamp) && outOfReach(slot);
+    }
 
     // Most shapes in a tall scene stand still or are switched off: far from the ball or off they
     // stay out of the search, near it they stay in, asleep, so Bullet passes over them. None of
     // them needs a closer look. Far shapes keep their heights while the tower turns, so they
     // stay out then too.
-    bool standsStill(Collider& c) {
+    bool standsStill(Slot& slot) {
+        Collider& c = *slot.collider;
         Collider::Body& body = *c.body;
-        const Transform& t = c.gameObject().transform;
-        if (!body.inWorld) {
-            if (!c.mover && t.heightUnchangedSince(body.heightStamp) && outOfReach(body)) return true;
-            return !live(c);
-        }
-        if (!t.unchangedSince(body.stamp)) return false;
-        if (!live(c) || (!c.mover && outOfReach(body))) return false;
+        if (!body.inWorld) return staysOut(slot) || !live(c);
+        if (!slot.transform->unchangedSince(body.stamp)) return false;
+        if (!live(c) || (!c.mover && outOfReach(slot))) return false;
         body.moved = false;
         sleep(body);
         return true;
@@ -190,15 +216,47 @@ struct CollisionWorld::Impl {
         if (body.object.getActivationState() != ISLAND_SLEEPING) body.object.setActivationState(ISLAND_SLEEPING);
     }
 
-    void sync(Collider& c) {
-        Collider::Body& body = *c.body;
-        const Transform& transform = c.gameObject().transform;
-        if (!c.mover && !transform.heightUnchangedSince(body.heightStamp)) {
-            heightBand(c, transform.localToWorld(), body.low, body.high);
-            body.heightStamp = transform.heightStamp();
+    void visit(Slot& slot) {
+        if (!staysOut(slot) && !standsStill(slot)) sync(slot);
+    }
+
+    void fullPass() {
+        seenHeightChanges = Transform::watchedHeightChanges();
+        slotsChanged = false;
+        watched.clear();
+        parkedBelow = -std::numeric_limits<float>::infinity();
+        parkedAbove = std::numeric_limits<float>::infinity();
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            Slot& slot = slots[i];
+            visit(slot);
+            if (!staysOut(slot))
+                watched.push_back(i);
+            else if (slot.high < reachLow)
+                parkedBelow = std::max(parkedBelow, slot.high);
+            else
+                parkedAbove = std::min(parkedAbove, slot.low);
         }
-        if (!live(c) || (!c.mover && outOfReach(body))) {
-            leaveWorld(c);
+    }
+
+    void pass() {
+        if (slotsChanged || Transform::watchedHeightChanges() != seenHeightChanges || reachLow <= parkedBelow ||
+            reachHigh >= parkedAbove) {
+            fullPass();
+            return;
+        }
+        for (const std::size_t i : watched) visit(slots[i]);
+    }
+
+    void sync(Slot& slot) {
+        Collider& c = *slot.collider;
+        Collider::Body& body = *c.body;
+        const Transform& transform = *slot.transform;
+        if (!c.mover && !transform.heightUnchangedSince(slot.heightStamp)) {
+            heightBand(c, transform.localToWorld(), slot.low, slot.high);
+            slot.heightStamp = transform.heightStamp();
+        }
+        if (!live(c) || (!c.mover && outOfReach(slot))) {
+            leaveWorld(slot);
             return;
         }
         if (!body.shape) {
@@ -238,6 +296,7 @@ struct CollisionWorld::Impl {
             else
                 world.addCollisionObject(&body.object, btBroadphaseProxy::StaticFilter, btBroadphaseProxy::DefaultFilter);
             body.inWorld = true;
+            slot.out = false;
         }
     }
 
@@ -278,10 +337,13 @@ struct CollisionWorld::Impl {
                       current.end());
     }
 
+    // Only one-way shapes and the movers coming onto them need the bounds of the previous tick.
     void rememberBounds() {
         const btCollisionObjectArray& inWorld = world.getCollisionObjectArray();
         for (int i = 0, n = inWorld.size(); i < n; ++i) {
-            Collider::Body& body = *static_cast<Collider*>(inWorld[i]->getUserPointer())->body;
+            const Collider& c = *static_cast<Collider*>(inWorld[i]->getUserPointer());
+            if (!c.oneWay && !c.mover) continue;
+            Collider::Body& body = *c.body;
             body.shape->getAabb(body.object.getWorldTransform(), body.previousMin, body.previousMax);
             body.hasPrevious = true;
         }
@@ -291,7 +353,8 @@ struct CollisionWorld::Impl {
 CollisionWorld::CollisionWorld() : impl_(std::make_unique<Impl>()) {}
 
 CollisionWorld::~CollisionWorld() {
-    for (Collider* c : impl_->colliders) {
+    for (Impl::Slot& slot : impl_->slots) {
+        Collider* c = slot.collider;
         if (c->body->inWorld) impl_->world.removeCollisionObject(&c->body->object);
         delete c->body;
         c->body = nullptr;
@@ -303,15 +366,17 @@ void CollisionWorld::add(Collider& c) {
     body->object.setUserPointer(&c);
     body->id = impl_->nextId++;
     c.body = body;
-    impl_->colliders.push_back(&c);
+    impl_->slots.push_back({&c, &c.gameObject().transform});
     impl_->moversStale = true;
+    impl_->slotsChanged = true;
 }
 
 void CollisionWorld::remove(Collider& c) {
     if (!c.body) return;
-    auto& cs = impl_->colliders;
-    cs.erase(std::remove(cs.begin(), cs.end(), &c), cs.end());
+    auto& slots = impl_->slots;
+    slots.erase(std::remove_if(slots.begin(), slots.end(), [&c](const Impl::Slot& s) { return s.collider == &c; }), slots.end());
     impl_->moversStale = true;
+    impl_->slotsChanged = true;
     auto touches = [&c](const Pair& p) { return p.a == &c || p.b == &c; };
     impl_->previous.erase(std::remove_if(impl_->previous.begin(), impl_->previous.end(), touches),
                           impl_->previous.end());
@@ -323,10 +388,7 @@ void CollisionWorld::remove(Collider& c) {
 void CollisionWorld::step() {
     Impl& w = *impl_;
     w.measureReach();
-    for (std::size_t i = 0; i < w.colliders.size(); ++i) {
-        Collider& c = *w.colliders[i];
-        if (!w.standsStill(c)) w.sync(c);
-    }
+    w.pass();
     // Contact points are kept from tick to tick for dynamics, which we don't run; stale points
     // deep inside a shape would report a touch that is over, so every tick starts afresh.
     for (int i = 0; i < w.dispatcher.getNumManifolds(); ++i) w.dispatcher.getManifoldByIndexInternal(i)->clearManifold();
@@ -346,7 +408,7 @@ void CollisionWorld::step() {
     }
 }
 
-int CollisionWorld::colliderCount() const { return static_cast<int>(impl_->colliders.size()); }
+int CollisionWorld::colliderCount() const { return static_cast<int>(impl_->slots.size()); }
 int CollisionWorld::touchingPairCount() const { return static_cast<int>(impl_->previous.size()); }
 
 }  // namespace engine

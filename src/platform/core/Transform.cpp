@@ -42,7 +42,10 @@ glm::vec3 Transform::toEuler(const glm::quat& q) {
 namespace {
 // Shared by every transform, so a stamp is never handed out twice.
 std::uint64_t lastStamp = 0;
+std::uint64_t watchedChanges = 0;
 }  // namespace
+
+std::uint64_t Transform::watchedHeightChanges() { return watchedChanges; }
 
 float Transform::yawOf(const glm::quat& q) {
     // As toEuler works it out, step for step, so the two always agree.
@@ -89,6 +92,7 @@ void Transform::setLocalScale(const glm::vec3& scale) {
 void Transform::changed(bool height) {
     if (dirty_ && (heightChanged_ || !height)) return;
     dirty_ = true;
+    if (height && !heightChanged_ && heightWatched_) ++watchedChanges;
     heightChanged_ = heightChanged_ || height;
     for (GameObject* child : owner_.children()) child->transform.changed(height);
 }

@@ -81,6 +81,11 @@ public:
     }
     bool heightUnchangedSince(std::uint64_t stamp) const { return !heightChanged_ && heightStamp_ == stamp; }
 
+    // A watched transform counts its changes of height in one shared number, so a reader of
+    // many watched transforms can tell at a glance that none of them went up or down.
+    void setHeightWatched(bool watched) { heightWatched_ = watched; }
+    static std::uint64_t watchedHeightChanges();
+
     static glm::quat fromEuler(const glm::vec3& degrees);
     static glm::vec3 toEuler(const glm::quat& q);
     static float yawOf(const glm::quat& q);
@@ -101,6 +106,7 @@ private:
     mutable std::uint64_t heightStamp_ = 0;
     mutable bool dirty_ = true;
     mutable bool heightChanged_ = true;
+    bool heightWatched_ = false;
 };
 
 // Brings an angle in degrees into [0, 360).
