@@ -67,19 +67,6 @@ std::string LevelTextError::describe() const {
 
 std::optional<int> parseLevelField(std::string_view field, bool* outOfRange) {
     if (outOfRange) *outOfRange = false;
-    // Nearly every field is a few plain digits: read those straight away.
-    if (!field.empty() && field.size() <= 9) {
-        int value = 0;
-        bool plain = true;
-        for (const char c : field) {
-            if (!isDigit(c)) {
-                plain = false;
-                break;
-            }
-            value = value * 10 + (c - '0');
-        }
-        if (plain) return value;
-    }
     std::string_view s = trimmed(field);
     bool negative = false;
     if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
@@ -122,19 +109,41 @@ LevelText parseLevelText(std::string_view text, std::string_view fileLabel) {
         if (record.empty()) return true;
         Level level;
         level.angles.reserve(static_cast<std::size_t>(std::count(record.begin(), record.end(), ',')) + 1);
-        forEachPiece(record, ',', [&](std::string_view field, int fieldIndex) {
-            if (field.empty()) return true;
-            bool outOfRange = false;
-            const std::optional<int> angle = parseLevelField(field, &outOfRange);
-            if (!angle) {
-                result.error = LevelTextError{std::string(fileLabel), recordIndex + 1, fieldIndex + 1,
-                                              std::string(field),
-                                              outOfRange ? "is out of range" : "is not an integer"};
-                return false;
+        // One walk over the record: a field of a few plain digits is read on the way, anything
+        // else goes through the full field rules.
+        std::size_t start = 0;
+        int value = 0;
+        bool plain = true;
+        for (std::size_t i = 0, fieldIndex = 0; i <= record.size(); ++i) {
+            const char c = i < record.size() ? record[i] : ',';
+            if (c != ',') {
+                if (plain && isDigit(c))
+                    value = value * 10 + (c - '0');
+                else
+                    plain = false;
+                continue;
             }
-            level.angles.push_back(*angle);
-            return true;
-        });
+            const std::string_view field = record.substr(start, i - start);
+            if (!field.empty()) {
+                if (plain && field.size() <= 9) {
+                    level.angles.push_back(value);
+                } else {
+                    bool outOfRange = false;
+                    const std::optional<int> angle = parseLevelField(field, &outOfRange);
+                    if (!angle) {
+                        result.error = LevelTextError{std::string(fileLabel), recordIndex + 1,
+                                                      static_cast<int>(fieldIndex) + 1, std::string(field),
+                                                      outOfRange ? "is out of range" : "is not an integer"};
+                        break;
+                    }
+                    level.angles.push_back(*angle);
+                }
+            }
+            start = i + 1;
+            value = 0;
+            plain = true;
+            ++fieldIndex;
+        }
         if (result.error) return false;
         level.count = static_cast<int>(level.angles.size());
         result.levels.push_back(std::move(level));
