@@ -27,6 +27,10 @@ TEST_F(RingAndDragTest, DragMapsTheDistanceFromThePressToTheYaw) {
     }
     frames(5);  // holding still keeps it
     EXPECT_NEAR(towerYaw(), 37.5f, 1e-2f);
+    // A held finger owns the turn: a turn made by anything else is undone on the next frame.
+    sc().Cylinder->transform.setEulerAngles({0, 200, 0});
+    frames(1);
+    EXPECT_NEAR(towerYaw(), 37.5f, 1e-2f);
     in.release();
     frames(1);
     in.moveTo(w);

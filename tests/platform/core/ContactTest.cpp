@@ -164,3 +164,31 @@ TEST(Contacts, ShapesFollowTheirObjectsTurn) {
         EXPECT_EQ(t.ballTouches->solid, (std::vector<std::string>{"floor"}));
     }
 }
+
+TEST(Contacts, FarShapesThatMoveOrTurnAreSeenWhereTheyAre) {
+    // Shapes far from the ball are passed over while their heights stay as they were; a far one
+    // brought down to the ball, or turned while far and then reached, is touched where it is.
+    {
+        Scene s(3.0f, 0.0f);  // a ball standing still at 3
+        GameObject& holder = s.e.createObject("holder");
+        GameObject& piece = s.e.createObject("lowered", &holder);
+        piece.transform.setLocalPosition({0, 30.0f, 1.6f});
+        engine::addBoxCollider(piece, {1.3f, 0.2f, 1.0f}, {0, -0.1f, 0});
+        s.run(20);
+        EXPECT_TRUE(s.ballTouches->solid.empty());
+        holder.transform.setLocalPosition({0, -26.9f, 0});  // the piece's top now at 3.1
+        s.run(2);
+        EXPECT_EQ(s.ballTouches->solid, (std::vector<std::string>{"lowered"}));
+    }
+    for (const float turn : {0.0f, 180.0f}) {
+        Scene s(0.5f, 10.0f);  // rising 0.2 a tick
+        GameObject& tower = s.e.createObject("tower");
+        GameObject& piece = s.e.createObject("high", &tower);
+        piece.transform.setLocalPosition({0, 20.0f, 1.6f});
+        engine::addBoxCollider(piece, {1.3f, 0.2f, 1.0f}, {0, -0.1f, 0});
+        s.run(5);  // parked far above
+        tower.transform.setEulerAngles({0, turn, 0});
+        s.run(120);  // rises past 20
+        EXPECT_EQ(s.ballTouches->solid.size(), turn == 0.0f ? 1u : 0u) << "turned " << turn;
+    }
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
@@ -79,6 +80,95 @@ TEST(Transform, WorldValuesFollowTheParentChain) {
     child.setParent(nullptr);
     EXPECT_NEAR(child.transform.eulerAngles().y, 30.0f, 1e-3f);
     EXPECT_NEAR(glm::length(child.transform.position()), 0.0f, 1e-5f);
+}
+
+TEST(Transform, KeptWorldMatricesFollowLaterChangesAbove) {
+    // Each world matrix is read (and so kept) before something above it changes.
+    engine::Engine e;
+    auto& root = e.createObject("root");
+    auto& mid = e.createObject("mid", &root);
+    auto& leaf = e.createObject("leaf", &mid);
+    auto& other = e.createObject("other");
+    leaf.transform.setLocalPosition({0, 0, 1});
+    auto expectAt = [&](glm::vec3 want, const char* after) {
+        const glm::vec3 got = leaf.transform.position();
+        const glm::vec3 fromMatrix(leaf.transform.localToWorld()[3]);
+        EXPECT_NEAR(glm::length(got - want), 0.0f, 1e-5f) << after;
+        EXPECT_NEAR(glm::length(fromMatrix - want), 0.0f, 1e-5f) << after;
+    };
+    expectAt({0, 0, 1}, "start");
+    root.transform.setLocalPosition({0, 5, 0});
+    expectAt({0, 5, 1}, "root moved");
+    root.transform.setEulerAngles({0, 90, 0});
+    expectAt({1, 5, 0}, "root turned");
+    mid.transform.setLocalScale({2, 2, 2});
+    expectAt({2, 5, 0}, "middle scaled");
+    other.transform.setLocalPosition({10, 0, 0});
+    mid.setParent(&other, false);
+    expectAt({10, 0, 2}, "middle moved to another parent");
+    other.transform.translate({0, -1, 0});
+    expectAt({10, -1, 2}, "new parent moved");
+}
+
+TEST(Transform, StampsTellWhatChanged) {
+    // The world stamp changes with any change above or here; the height stamp only with a change
+    // of world heights, which turns about the vertical of an upright chain leave alone.
+    engine::Engine e;
+    auto& tower = e.createObject("tower");
+    auto& ring = e.createObject("ring", &tower);
+    auto& piece = e.createObject("piece", &ring);
+    piece.transform.setLocalPosition({0, 0, 1.6f});
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        bool moves;
+        bool height;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, false, false},
+        {"same position written again", [&] { ring.transform.setLocalPosition({0, 0, 0}); }, false, false},
+        {"tower turned about the vertical", [&] { tower.transform.setEulerAngles({0, 40, 0}); }, true, false},
+        {"ring turned about the vertical", [&] { ring.transform.setLocalEulerAngles({0, 75, 0}); }, true, false},
+        {"piece slid sideways", [&] { piece.transform.setLocalPosition({0.3f, 0, 1.6f}); }, true, false},
+        {"tower raised", [&] { tower.transform.setLocalPosition({0, 2, 0}); }, true, true},
+        {"ring tilted", [&] { ring.transform.setLocalEulerAngles({10, 75, 0}); }, true, true},
+        // Under a tilted ring a turn about the piece's own vertical moves it up or down.
+        {"piece turned under the tilted ring", [&] { piece.transform.setLocalEulerAngles({0, 50, 0}); }, true, true},
+        {"ring scaled", [&] { ring.transform.setLocalScale({1, 2, 1}); }, true, true},
+        {"ring moved to the world", [&] { ring.setParent(nullptr); }, true, true},
+    };
+    for (const Case& c : cases) {
+        const std::uint64_t world = piece.transform.worldStamp();
+        const std::uint64_t height = piece.transform.heightStamp();
+        c.apply();
+        EXPECT_EQ(!piece.transform.unchangedSince(world), c.moves) << c.change;
+        EXPECT_EQ(!piece.transform.heightUnchangedSince(height), c.height) << c.change;
+        EXPECT_EQ(piece.transform.worldStamp() != world, c.moves) << c.change;
+        EXPECT_EQ(piece.transform.heightStamp() != height, c.height) << c.change;
+    }
+}
+
+TEST(GameObject, ActiveInHierarchyFollowsFlagsAndParents) {
+    engine::Engine e;
+    auto& a = e.createObject("a");
+    auto& b = e.createObject("b", &a);
+    auto& c = e.createObject("c", &b);
+    auto& elsewhere = e.createObject("elsewhere");
+    EXPECT_TRUE(c.activeInHierarchy());
+    a.setActive(false);
+    EXPECT_FALSE(b.activeInHierarchy());
+    EXPECT_FALSE(c.activeInHierarchy());
+    b.setActive(false);
+    a.setActive(true);
+    EXPECT_TRUE(a.activeInHierarchy());
+    EXPECT_FALSE(c.activeInHierarchy());  // b is still off
+    c.setParent(&elsewhere);
+    EXPECT_TRUE(c.activeInHierarchy());
+    elsewhere.setActive(false);
+    EXPECT_FALSE(c.activeInHierarchy());
+    c.setParent(&a);
+    EXPECT_TRUE(c.activeInHierarchy());
+    EXPECT_FALSE(b.activeInHierarchy());
 }
 
 TEST(Random, RangesKeepTheirBounds) {
