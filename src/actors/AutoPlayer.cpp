@@ -1,7 +1,7 @@
 #include "actors/AutoPlayer.h"
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "actors/Ball.h"
 #include "actors/CircleGold.h"
@@ -60,20 +60,22 @@ float AutoPlayer::wantedTurn(float dt) {
     // The final rise: steer the coins of the spiral into the ball's path.
     if (ball_.get() == nullptr || &ball_->gameObject() != sc.ball.get()) ball_ = sc.ball->getComponent<Ball>();
     if (const Ball* ball = ball_.get(); ball && ball->finalRise()) {
-        if (coinRings_.empty())
+        if (coinRings_.empty()) {
             for (const auto& o : engine().objects())
                 if (auto* ring = o->getComponent<CircleGold>()) coinRings_.emplace_back(ring);
-        float bestY = std::numeric_limits<float>::max();
-        float turn = 0.0f;
+            // From the bottom up: the spiral only turns with the tower, so this order holds.
+            std::stable_sort(coinRings_.begin(), coinRings_.end(), [](const auto& a, const auto& b) {
+                return a->transform().position().y < b->transform().position().y;
+            });
+        }
+        // The lowest coin left at or above the ball.
         for (const engine::Ref<CircleGold>& ref : coinRings_) {
             const CircleGold* ring = ref.get();
             if (!ring || !ring->gold || !ring->gold->activeInHierarchy()) continue;
-            const float ringY = ring->transform().position().y;
-            if (ringY < y || ringY > bestY) continue;
-            bestY = ringY;
-            turn = -signedAngle(ring->transform().yaw());
+            if (ring->transform().position().y < y) continue;
+            return -signedAngle(ring->transform().yaw());
         }
-        return turn;
+        return 0.0f;
     }
 
     // The rings just above and just below the ball's underside.
