@@ -115,8 +115,9 @@ struct CollisionWorld::Impl {
     };
     std::vector<Slot> slots;
     // Between full passes over the slots only these are looked at: the others are parked, far
-    // from the ball with their heights known. A full pass comes when shapes come or go, when a
-    // watched transform changes height, or when the movers' reach gets to a parked band.
+    // from the ball with their heights known, or on switched-off objects. A full pass comes when
+    // shapes come or go, when an object is switched on, when a watched transform changes height,
+    // or when the movers' reach gets to a parked band.
     std::vector<std::size_t> watched;
     bool slotsChanged = true;
     std::uint64_t seenHeightChanges = 0;
@@ -216,6 +217,13 @@ struct CollisionWorld::Impl {
         if (body.object.getActivationState() != ISLAND_SLEEPING) body.object.setActivationState(ISLAND_SLEEPING);
     }
 
+    // Out of the search on an object that is off or going: it stays out until some object is
+    // switched on (a shape's own enabled flag can change unseen, so that alone does not park).
+    static bool switchedOff(const Slot& slot) {
+        const GameObject& obj = slot.collider->gameObject();
+        return !slot.collider->body->inWorld && (!obj.activeInHierarchy() || obj.destroyRequested());
+    }
+
     void visit(Slot& slot) {
         if (!staysOut(slot) && !standsStill(slot)) sync(slot);
     }
@@ -229,9 +237,9 @@ struct CollisionWorld::Impl {
         for (std::size_t i = 0; i < slots.size(); ++i) {
             Slot& slot = slots[i];
             visit(slot);
-            if (!staysOut(slot))
-                watched.push_back(i);
-            else if (slot.high < reachLow)
+            if (!staysOut(slot)) {
+                if (!switchedOff(slot)) watched.push_back(i);
+            } else if (slot.high < reachLow)
                 parkedBelow = std::max(parkedBelow, slot.high);
             else
                 parkedAbove = std::min(parkedAbove, slot.low);
@@ -407,6 +415,8 @@ void CollisionWorld::step() {
         deliver(p.b->gameObject(), p.a->gameObject(), trigger);
     }
 }
+
+void CollisionWorld::objectActivated() { impl_->slotsChanged = true; }
 
 int CollisionWorld::colliderCount() const { return static_cast<int>(impl_->slots.size()); }
 int CollisionWorld::touchingPairCount() const { return static_cast<int>(impl_->previous.size()); }

@@ -21,6 +21,8 @@ public:
 
     void add(Collider& collider);
     void remove(Collider& collider);
+    // Some object became active in the hierarchy: switched-off shapes are looked at again.
+    void objectActivated();
 
     // Syncs transforms, detects, and calls the contact moments of both objects of each new pair.
     void step();

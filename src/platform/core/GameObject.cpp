@@ -14,6 +14,7 @@ void GameObject::refreshActive() {
     const bool now = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
+    if (now) engine_.collisions().objectActivated();
     for (GameObject* child : children_) child->refreshActive();
 }
 

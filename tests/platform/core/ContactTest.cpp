@@ -192,3 +192,24 @@ TEST(Contacts, FarShapesThatMoveOrTurnAreSeenWhereTheyAre) {
         EXPECT_EQ(s.ballTouches->solid.size(), turn == 0.0f ? 1u : 0u) << "turned " << turn;
     }
 }
+
+TEST(Contacts, SwitchedOffShapesTouchOnceSwitchedOn) {
+    // A coin overlapping a still ball, first on an object that is off, then switched on by its
+    // own flag or by moving it under an active parent; and a shape of its own switched off.
+    for (const char* how : {"flag", "parent", "enabled"}) {
+        Scene s(3.0f, 0.0f);
+        GameObject& off = s.e.createObject("off");
+        GameObject& coin = s.e.createObject("coin", &off);
+        coin.transform.setLocalPosition({0, 3.0f, 1.6f});
+        auto& shape = engine::addSphereCollider(coin, 0.2f, true);
+        if (std::string(how) == "enabled") shape.enabled = false;
+        else off.setActive(false);
+        s.run(10);
+        EXPECT_TRUE(s.ballTouches->trigger.empty()) << how;
+        if (std::string(how) == "flag") off.setActive(true);
+        if (std::string(how) == "parent") coin.setParent(&s.e.createObject("on"));
+        if (std::string(how) == "enabled") shape.enabled = true;
+        s.run(2);
+        EXPECT_EQ(s.ballTouches->trigger, (std::vector<std::string>{"coin"})) << how;
+    }
+}
