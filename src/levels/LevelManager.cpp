@@ -11,6 +11,16 @@ int LevelManager::levelId = 0;
 bool LevelManager::initialized = false;
 const engine::Resources* LevelManager::resources = nullptr;
 
+namespace {
+std::string preparsedText;
+std::vector<Level> preparsedLevels;
+}  // namespace
+
+void LevelManager::Preparsed(std::string text, std::vector<Level> parsed) {
+    preparsedText = std::move(text);
+    preparsedLevels = std::move(parsed);
+}
+
 void LevelManager::Initialize() {
     if (!initialized) Read();
 }
@@ -20,6 +30,9 @@ void LevelManager::Read() {
     if (!text) {
         // Start-up checks the level text before any scene loads, so this is a wiring fault.
         engine::Log::error("the level text resource \"levels\" is not loaded");
+    } else if (!preparsedLevels.empty() && *text == preparsedText) {
+        int key = 0;
+        for (const Level& level : preparsedLevels) levels[key++] = level;
     } else {
         LevelText parsed = parseLevelText(*text, "levels");
         if (!parsed.ok()) engine::Log::error(parsed.error->describe());
@@ -39,6 +52,8 @@ void LevelManager::Read() {
 
 void LevelManager::ResetForTests() {
     levels.clear();
+    preparsedText.clear();
+    preparsedLevels.clear();
     type = Levels;
     levelId = 0;
     initialized = false;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <map>
+#include <string>
+#include <vector>
 
 #include "levels/GameType.h"
 #include "levels/Level.h"
@@ -27,6 +29,9 @@ public:
 
     // Where Read finds the text resource; set at start-up.
     static const engine::Resources* resources;
+    // Start-up parses the level text to check it before any scene loads; Read takes that
+    // result instead of parsing the same text again.
+    static void Preparsed(std::string text, std::vector<Level> parsed);
 
     static void ResetForTests();
 };

@@ -41,7 +41,7 @@ std::optional<std::string> Game::start(const GameConfig& config) {
         if (!in) return levelFile + ": cannot read the level text: " + std::strerror(errno);
         levelText.assign(std::istreambuf_iterator<char>(in), {});
     }
-    const LevelText levels = parseLevelText(levelText, levelFile);
+    LevelText levels = parseLevelText(levelText, levelFile);
     if (!levels.ok()) return levels.error->describe();
     if (auto e = levelCountError(levels, levelFile, kLevelsTheGameNeeds)) return *e;
     if (auto e = emptyLevelError(levels, levelFile)) return *e;
@@ -55,6 +55,7 @@ std::optional<std::string> Game::start(const GameConfig& config) {
 
     if (config.seed) engine_.random().seed(*config.seed);
     engine::Resources& res = engine_.resources();
+    LevelManager::Preparsed(levelText, std::move(levels.levels));
     res.addText("levels", std::move(levelText));
     registerGameResources(res);
     LocalDBManager::rootPath = dataDir_;
