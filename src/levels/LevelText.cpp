@@ -117,7 +117,8 @@ LevelText parseLevelText(std::string_view text, std::string_view fileLabel) {
         for (std::size_t i = 0, fieldIndex = 0; i <= record.size(); ++i) {
             const char c = i < record.size() ? record[i] : ',';
             if (c != ',') {
-                if (plain && isDigit(c))
+                // Up to nine plain digits always fit; anything else takes the full field rules.
+                if (plain && isDigit(c) && i - start < 9)
                     value = value * 10 + (c - '0');
                 else
                     plain = false;
@@ -125,7 +126,7 @@ LevelText parseLevelText(std::string_view text, std::string_view fileLabel) {
             }
             const std::string_view field = record.substr(start, i - start);
             if (!field.empty()) {
-                if (plain && field.size() <= 9) {
+                if (plain) {
                     level.angles.push_back(value);
                 } else {
                     bool outOfRange = false;

@@ -25,8 +25,9 @@ public:
     bool isTrigger = false;
     bool oneWay = false;
     // Contacts are looked for only where a mover takes part (the ball); two still shapes, such
-    // as the stair pieces of one tower, never touch each other. Shapes far from every mover are
-    // left out of the search altogether.
+    // as the stair pieces of one tower, never touch each other. Shapes far from every mover, up
+    // or down, are left out of the search altogether. Set it with the shape: it is read at the
+    // first fixed tick after shapes come or go.
     bool mover = false;
 
     ~Collider() override;
