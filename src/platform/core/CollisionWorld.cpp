@@ -15,9 +15,9 @@ struct Collider::Body {
     btCollisionObject object;
     std::uint64_t id = 0;
     std::uint64_t stamp = 0;  // of the object's world matrix when last looked at; 0: never
-    bool inWorld = false;
+    bool inWorld = false;   // taking part in the search this tick
+    bool inBullet = false;  // a still shape in Bullet's world (movers never are: they ask it)
     bool hasPrevious = false;
-    bool moved = true;
     glm::vec3 appliedScale{1.0f};
     btVector3 previousMin;
     btVector3 previousMax;
@@ -132,7 +132,6 @@ struct CollisionWorld::Impl {
     std::uint64_t nextId = 1;
 
     Impl() {
-        world.setForceUpdateAllAabbs(false);
         slots.reserve(256);
         watched.reserve(64);
         movers.reserve(8);
@@ -152,8 +151,11 @@ struct CollisionWorld::Impl {
     void leaveWorld(Slot& slot) {
         Collider& c = *slot.collider;
         Collider::Body& body = *c.body;
-        if (body.inWorld) {
+        if (body.inBullet) {
             world.removeCollisionObject(&body.object);
+            body.inBullet = false;
+        }
+        if (body.inWorld) {
             auto touches = [&c](const Pair& p) { return p.a == &c || p.b == &c; };
             previous.erase(std::remove_if(previous.begin(), previous.end(), touches), previous.end());
         }
@@ -207,14 +209,7 @@ struct CollisionWorld::Impl {
         Collider::Body& body = *c.body;
         if (!body.inWorld) return staysOut(slot) || !live(c);
         if (!slot.transform->unchangedSince(body.stamp)) return false;
-        if (!live(c) || (!c.mover && outOfReach(slot))) return false;
-        body.moved = false;
-        sleep(body);
-        return true;
-    }
-
-    static void sleep(Collider::Body& body) {
-        if (body.object.getActivationState() != ISLAND_SLEEPING) body.object.setActivationState(ISLAND_SLEEPING);
+        return live(c) && (c.mover || !outOfReach(slot));
     }
 
     // Out of the search on an object that is off or going: it stays out until some object is
@@ -273,11 +268,7 @@ struct CollisionWorld::Impl {
             body.object.setCollisionShape(body.shape.get());
         }
         const std::uint64_t stamp = transform.worldStamp();
-        if (body.inWorld && stamp == body.stamp) {
-            body.moved = false;
-            sleep(body);
-            return;
-        }
+        if (body.inWorld && stamp == body.stamp) return;
         body.stamp = stamp;
         const glm::mat4& m = transform.localToWorld();
         const glm::vec3 scale{glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))};
@@ -287,25 +278,22 @@ struct CollisionWorld::Impl {
         btTransform t;
         t.setOrigin(btVector3(origin.x, origin.y, origin.z));
         t.setRotation(btQuaternion(q.x, q.y, q.z, q.w));
-        body.moved = !body.inWorld || scale != body.appliedScale || !(t == body.object.getWorldTransform());
-        if (!body.moved) {
-            sleep(body);
-            return;
-        }
-        body.object.setActivationState(ACTIVE_TAG);
+        if (body.inWorld && scale == body.appliedScale && t == body.object.getWorldTransform()) return;
         body.object.setWorldTransform(t);
         if (scale != body.appliedScale) {
             body.shape->setLocalScaling(btVector3(scale.x, scale.y, scale.z));
             body.appliedScale = scale;
         }
-        if (!body.inWorld) {
-            if (c.mover)
-                world.addCollisionObject(&body.object, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
-            else
-                world.addCollisionObject(&body.object, btBroadphaseProxy::StaticFilter, btBroadphaseProxy::DefaultFilter);
-            body.inWorld = true;
-            slot.out = false;
+        body.inWorld = true;
+        slot.out = false;
+        if (c.mover) return;  // movers look for their contacts themselves
+        if (!body.inBullet) {
+            world.addCollisionObject(&body.object, btBroadphaseProxy::StaticFilter, btBroadphaseProxy::DefaultFilter);
+            body.inBullet = true;
         }
+        // Also right after adding: sweep and prune keeps the bounds that queries test against
+        // only from this call.
+        world.updateSingleAabb(&body.object);
     }
 
     // A one-way shape is touched only by a body that was above it at the previous tick, or
@@ -322,23 +310,33 @@ struct CollisionWorld::Impl {
         return mover.previousMin.y() >= platform.previousMax.y() - kOneWaySlack;
     }
 
+    // Gathers the touching pairs Bullet finds for one query.
+    struct Touching : btCollisionWorld::ContactResultCallback {
+        std::vector<Pair>& out;
+        explicit Touching(std::vector<Pair>& pairs) : out(pairs) {}
+        btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* first, int, int,
+                                 const btCollisionObjectWrapper* second, int, int) override {
+            if (point.getDistance() > 0.0f) return 0.0f;
+            auto* a = static_cast<Collider*>(first->getCollisionObject()->getUserPointer());
+            auto* b = static_cast<Collider*>(second->getCollisionObject()->getUserPointer());
+            if (a->body->id > b->body->id) std::swap(a, b);
+            if (out.empty() || !(out.back() == Pair{a, b})) out.push_back({a, b});
+            return 0.0f;
+        }
+    };
+
+    // Each mover asks Bullet which still shapes it touches now, and movers are tried against
+    // each other; nothing that stands still is looked at twice.
     void collectTouching() {
         current.clear();
-        const int manifolds = dispatcher.getNumManifolds();
-        for (int i = 0; i < manifolds; ++i) {
-            const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-            bool touching = false;
-            for (int k = 0; k < m->getNumContacts() && !touching; ++k)
-                touching = m->getContactPoint(k).getDistance() <= 0.0f;
-            if (!touching) continue;
-            auto* a = static_cast<Collider*>(m->getBody0()->getUserPointer());
-            auto* b = static_cast<Collider*>(m->getBody1()->getUserPointer());
-            if (a->body->id > b->body->id) std::swap(a, b);
-            current.push_back({a, b});
+        Touching touching(current);
+        for (std::size_t i = 0; i < movers.size(); ++i) {
+            Collider::Body& body = *movers[i]->body;
+            if (!body.inWorld) continue;
+            world.contactTest(&body.object, touching);
+            for (std::size_t k = i + 1; k < movers.size(); ++k)
+                if (movers[k]->body->inWorld) world.contactPairTest(&body.object, &movers[k]->body->object, touching);
         }
-        // Bullet skips a pair whose bodies both stood still; their touch is as it was.
-        for (const Pair& p : previous)
-            if (!p.a->body->moved && !p.b->body->moved) current.push_back(p);
         std::sort(current.begin(), current.end(), pairLess);
         current.erase(std::unique(current.begin(), current.end()), current.end());
         current.erase(std::remove_if(current.begin(), current.end(), [this](const Pair& p) { return !oneWayAllows(p); }),
@@ -347,13 +345,16 @@ struct CollisionWorld::Impl {
 
     // Only one-way shapes and the movers coming onto them need the bounds of the previous tick.
     void rememberBounds() {
-        const btCollisionObjectArray& inWorld = world.getCollisionObjectArray();
-        for (int i = 0, n = inWorld.size(); i < n; ++i) {
-            const Collider& c = *static_cast<Collider*>(inWorld[i]->getUserPointer());
-            if (!c.oneWay && !c.mover) continue;
-            Collider::Body& body = *c.body;
+        auto remember = [](Collider::Body& body) {
             body.shape->getAabb(body.object.getWorldTransform(), body.previousMin, body.previousMax);
             body.hasPrevious = true;
+        };
+        for (Collider* m : movers)
+            if (m->body->inWorld) remember(*m->body);
+        const btCollisionObjectArray& inBullet = world.getCollisionObjectArray();
+        for (int i = 0, n = inBullet.size(); i < n; ++i) {
+            const Collider& c = *static_cast<Collider*>(inBullet[i]->getUserPointer());
+            if (c.oneWay) remember(*c.body);
         }
     }
 };
@@ -363,7 +364,7 @@ CollisionWorld::CollisionWorld() : impl_(std::make_unique<Impl>()) {}
 CollisionWorld::~CollisionWorld() {
     for (Impl::Slot& slot : impl_->slots) {
         Collider* c = slot.collider;
-        if (c->body->inWorld) impl_->world.removeCollisionObject(&c->body->object);
+        if (c->body->inBullet) impl_->world.removeCollisionObject(&c->body->object);
         delete c->body;
         c->body = nullptr;
     }
@@ -388,7 +389,7 @@ void CollisionWorld::remove(Collider& c) {
     auto touches = [&c](const Pair& p) { return p.a == &c || p.b == &c; };
     impl_->previous.erase(std::remove_if(impl_->previous.begin(), impl_->previous.end(), touches),
                           impl_->previous.end());
-    if (c.body->inWorld) impl_->world.removeCollisionObject(&c.body->object);
+    if (c.body->inBullet) impl_->world.removeCollisionObject(&c.body->object);
     delete c.body;
     c.body = nullptr;
 }
@@ -397,10 +398,6 @@ void CollisionWorld::step() {
     Impl& w = *impl_;
     w.measureReach();
     w.pass();
-    // Contact points are kept from tick to tick for dynamics, which we don't run; stale points
-    // deep inside a shape would report a touch that is over, so every tick starts afresh.
-    for (int i = 0; i < w.dispatcher.getNumManifolds(); ++i) w.dispatcher.getManifoldByIndexInternal(i)->clearManifold();
-    w.world.performDiscreteCollisionDetection();
     w.collectTouching();
 
     w.entered.clear();

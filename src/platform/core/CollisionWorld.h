@@ -11,7 +11,8 @@ class Collider;
 // Contact detection over the colliders of the scene, on Bullet's collision library (no
 // dynamics: objects move only as their components place them). After each fixed tick it takes
 // the objects' current transforms, finds the touching pairs and gives one enter event for each
-// pair that was not touching at the previous tick.
+// pair that was not touching at the previous tick. Still shapes near the movers stand in
+// Bullet's world; each mover asks it what it touches, so only pairs with a mover are looked at.
 class CollisionWorld {
 public:
     CollisionWorld();
