@@ -213,3 +213,16 @@ TEST(Contacts, SwitchedOffShapesTouchOnceSwitchedOn) {
         EXPECT_EQ(s.ballTouches->trigger, (std::vector<std::string>{"coin"})) << how;
     }
 }
+
+TEST(Contacts, MoversTouchEachOther) {
+    // A second mover rising into the falling ball: one touch each, whichever way round.
+    Scene s(3.0f, -5.0f);
+    GameObject& other = s.e.createObject("other");
+    other.transform.setLocalPosition({0, 1.0f, 1.6f});
+    engine::addSphereCollider(other, 0.3f).mover = true;
+    auto& touches = other.addComponent<Touches>();
+    other.addComponent<Mover>(5.0f);
+    s.run(30);
+    EXPECT_EQ(s.ballTouches->solid, (std::vector<std::string>{"other"}));
+    EXPECT_EQ(touches.solid, (std::vector<std::string>{"ball"}));
+}
