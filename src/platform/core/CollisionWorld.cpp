@@ -201,9 +201,8 @@ struct CollisionWorld::Impl {
     }
 
     // Most shapes in a tall scene stand still or are switched off: far from the ball or off they
-    // stay out of the search, near it they stay in, asleep, so Bullet passes over them. None of
-    // them needs a closer look. Far shapes keep their heights while the tower turns, so they
-    // stay out then too.
+    // stay out of the search, near it they stay in as they are. None of them needs a closer
+    // look. Far shapes keep their heights while the tower turns, so they stay out then too.
     bool standsStill(Slot& slot) {
         Collider& c = *slot.collider;
         Collider::Body& body = *c.body;
