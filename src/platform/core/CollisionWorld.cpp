@@ -99,9 +99,10 @@ void deliver(GameObject& self, GameObject& other, bool trigger) {
 struct CollisionWorld::Impl {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
-    // Sweep and prune suits a scene whose shapes move a little every tick (the turning tower):
-    // it keeps its sorted ends from tick to tick instead of rebuilding a tree.
-    bt32BitAxisSweep3 broadphase{btVector3(-1.0e6f, -1.0e6f, -1.0e6f), btVector3(1.0e6f, 1.0e6f, 1.0e6f), 4096, nullptr, true};
+    // Bullet's world holds only the handful of still shapes near the movers and is only asked
+    // box queries, which the simple broadphase answers with one scan and no upkeep when a
+    // shape moves.
+    btSimpleBroadphase broadphase{4096};
     btCollisionWorld world{&dispatcher, &broadphase, &config};
     // What the pass over every shape each tick reads, side by side, so that passing over the
     // many that stay out of the search touches little memory.
@@ -148,6 +149,11 @@ struct CollisionWorld::Impl {
         return c.enabled && obj.activeInHierarchy() && !obj.destroyRequested();
     }
 
+    void forgetPairs(const Collider& c) {
+        previous.erase(std::remove_if(previous.begin(), previous.end(), [&c](const Pair& p) { return p.a == &c || p.b == &c; }),
+                       previous.end());
+    }
+
     void leaveWorld(Slot& slot) {
         Collider& c = *slot.collider;
         Collider::Body& body = *c.body;
@@ -156,8 +162,7 @@ struct CollisionWorld::Impl {
             body.inBullet = false;
         }
         if (body.inWorld) {
-            auto touches = [&c](const Pair& p) { return p.a == &c || p.b == &c; };
-            previous.erase(std::remove_if(previous.begin(), previous.end(), touches), previous.end());
+            forgetPairs(c);
         }
         body.inWorld = false;
         body.hasPrevious = false;
@@ -166,8 +171,9 @@ struct CollisionWorld::Impl {
 
     // The band of heights around the movers in which still shapes take part this tick.
     void measureReach() {
-        reachLow = 0.0f;
-        reachHigh = -1.0f;
+        // Empty until a live mover is seen: with none, nothing takes part.
+        reachLow = std::numeric_limits<float>::infinity();
+        reachHigh = -std::numeric_limits<float>::infinity();
         if (moversStale) {
             movers.clear();
             for (Slot& slot : slots) {
@@ -182,15 +188,9 @@ struct CollisionWorld::Impl {
         for (Collider* c : movers) {
             if (!live(*c)) continue;
             const float y = c->gameObject().transform.localToWorld()[3].y;
-            if (reachHigh < reachLow) {
-                reachLow = reachHigh = y;
-            } else {
-                reachLow = std::min(reachLow, y);
-                reachHigh = std::max(reachHigh, y);
-            }
+            reachLow = std::min(reachLow, y - kReach);
+            reachHigh = std::max(reachHigh, y + kReach);
         }
-        reachLow -= kReach;
-        reachHigh += kReach;
     }
 
     bool outOfReach(const Slot& slot) const { return slot.high < reachLow || slot.low > reachHigh; }
@@ -206,7 +206,7 @@ struct CollisionWorld::Impl {
     bool standsStill(Slot& slot) {
         Collider& c = *slot.collider;
         Collider::Body& body = *c.body;
-        if (!body.inWorld) return staysOut(slot) || !live(c);
+        if (!body.inWorld) return !live(c);  // visit has found it within reach or moved
         if (!slot.transform->unchangedSince(body.stamp)) return false;
         return live(c) && (c.mover || !outOfReach(slot));
     }
@@ -270,7 +270,7 @@ struct CollisionWorld::Impl {
         if (body.inWorld && stamp == body.stamp) return;
         body.stamp = stamp;
         const glm::mat4& m = transform.localToWorld();
-        const glm::vec3 scale{glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))};
+        const glm::vec3 scale = transform.lossyScale();
         const glm::vec3 origin = glm::vec3(m * glm::vec4(c.center, 1.0f));
         const glm::quat q = glm::normalize(
             glm::quat_cast(glm::mat3(glm::vec3(m[0]) / scale.x, glm::vec3(m[1]) / scale.y, glm::vec3(m[2]) / scale.z)));
@@ -286,13 +286,12 @@ struct CollisionWorld::Impl {
         body.inWorld = true;
         slot.out = false;
         if (c.mover) return;  // movers look for their contacts themselves
-        if (!body.inBullet) {
+        if (body.inBullet) {
+            world.updateSingleAabb(&body.object);
+        } else {
             world.addCollisionObject(&body.object, btBroadphaseProxy::StaticFilter, btBroadphaseProxy::DefaultFilter);
             body.inBullet = true;
         }
-        // Also right after adding: sweep and prune keeps the bounds that queries test against
-        // only from this call.
-        world.updateSingleAabb(&body.object);
     }
 
     // A one-way shape is touched only by a body that was above it at the previous tick, or
@@ -385,9 +384,7 @@ void CollisionWorld::remove(Collider& c) {
     slots.erase(std::remove_if(slots.begin(), slots.end(), [&c](const Impl::Slot& s) { return s.collider == &c; }), slots.end());
     impl_->moversStale = true;
     impl_->slotsChanged = true;
-    auto touches = [&c](const Pair& p) { return p.a == &c || p.b == &c; };
-    impl_->previous.erase(std::remove_if(impl_->previous.begin(), impl_->previous.end(), touches),
-                          impl_->previous.end());
+    impl_->forgetPairs(c);
     if (c.body->inBullet) impl_->world.removeCollisionObject(&c.body->object);
     delete c.body;
     c.body = nullptr;

@@ -151,6 +151,7 @@ void Engine::endBuild() {
 }
 
 void Engine::objectActivated(GameObject& obj) {
+    collisions_.objectActivated();
     struct Walk {
         static void run(Engine& e, GameObject& o) {
             if (!o.activeSelf_) return;
@@ -247,10 +248,7 @@ void Engine::runRoutines() {
             finished = true;
         }
     }
-    if (finished)
-        routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
-                                       [](const RoutineEntry& r) { return !r.handle; }),
-                        routines_.end());
+    if (finished) componentsDirty_ = true;  // the end of the frame drops them
 }
 
 // ---- destruction and scenes ----------------------------------------------------------------
@@ -339,11 +337,7 @@ void Engine::buildScene(int index) {
     std::vector<GameObject*> doomed;
     for (const auto& o : objects_)
         if (!o->parent_ && !o->persistent_) doomed.push_back(o.get());
-    for (GameObject* o : doomed) freeTree(*o);
-    destroyQueue_.clear();
-    dropNulls(fixedTicking_);
-    dropNulls(frameTicking_);
-    dropNulls(pendingStart_);
+    for (GameObject* o : doomed) freeTree(*o);  // the end of the frame drops what they leave
 
     sceneIndex_ = index;
     ++sceneLoads_;

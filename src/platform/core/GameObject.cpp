@@ -14,16 +14,19 @@ void GameObject::refreshActive() {
     const bool now = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
-    if (now) engine_.collisions().objectActivated();
     for (GameObject* child : children_) child->refreshActive();
+}
+
+void GameObject::updateActive() {
+    const bool was = activeInHierarchy_;
+    refreshActive();
+    if (!was && activeInHierarchy_) engine_.objectActivated(*this);
 }
 
 void GameObject::setActive(bool active) {
     if (activeSelf_ == active) return;
-    const bool was = activeInHierarchy_;
     activeSelf_ = active;
-    refreshActive();
-    if (!was && activeInHierarchy_) engine_.objectActivated(*this);
+    updateActive();
 }
 
 void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
@@ -38,7 +41,7 @@ void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
     parent_ = newParent;
     if (parent_) parent_->children_.push_back(this);
     transform.changed(true);
-    refreshActive();
+    updateActive();
     if (worldPositionStays) {
         transform.setPosition(worldPos);
         transform.setRotation(worldRot);

@@ -74,6 +74,9 @@ private:
     friend class Engine;
     void attach(std::unique_ptr<Component> component);
     void refreshActive();
+    // Brings the hierarchy flags up to date and, if this object just became active, tells the
+    // engine (its components are made or enabled).
+    void updateActive();
 
     Engine& engine_;
     bool activeSelf_ = true;

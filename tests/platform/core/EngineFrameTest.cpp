@@ -124,6 +124,18 @@ TEST(EngineFrame, InactiveObjectsWaitForActivation) {
     EXPECT_EQ(j, (std::vector<std::string>{"c.create"}));
     e.step(0.02f);
     EXPECT_EQ(j.at(1), "c.start");
+
+    // Moving an object out from under an inactive parent activates it just as its flag would.
+    std::vector<std::string> k;
+    parent.setActive(false);
+    GameObject& moved = e.createObject("moved", &parent);
+    moved.addComponent<Recorder>(k, "m");
+    e.step(0.02f);
+    EXPECT_TRUE(k.empty());
+    moved.setParent(&e.createObject("active"));
+    EXPECT_EQ(k, (std::vector<std::string>{"m.create"}));
+    e.step(0.02f);
+    EXPECT_EQ(k.at(1), "m.start");
 }
 
 TEST(EngineFrame, DestroyTakesEffectAtTheEndOfTheFrame) {
