@@ -12,14 +12,10 @@ bool LevelManager::initialized = false;
 const engine::Resources* LevelManager::resources = nullptr;
 
 namespace {
-std::string preparsedText;
 std::vector<Level> preparsedLevels;
 }  // namespace
 
-void LevelManager::Preparsed(std::string text, std::vector<Level> parsed) {
-    preparsedText = std::move(text);
-    preparsedLevels = std::move(parsed);
-}
+void LevelManager::Preparsed(std::vector<Level> parsed) { preparsedLevels = std::move(parsed); }
 
 void LevelManager::Initialize() {
     if (!initialized) Read();
@@ -30,9 +26,10 @@ void LevelManager::Read() {
     if (!text) {
         // Start-up checks the level text before any scene loads, so this is a wiring fault.
         engine::Log::error("the level text resource \"levels\" is not loaded");
-    } else if (!preparsedLevels.empty() && *text == preparsedText) {
+    } else if (!preparsedLevels.empty()) {
         int key = 0;
-        for (const Level& level : preparsedLevels) levels[key++] = level;
+        for (Level& level : preparsedLevels) levels[key++] = std::move(level);
+        preparsedLevels.clear();
     } else {
         LevelText parsed = parseLevelText(*text, "levels");
         if (!parsed.ok()) engine::Log::error(parsed.error->describe());
@@ -52,7 +49,6 @@ void LevelManager::Read() {
 
 void LevelManager::ResetForTests() {
     levels.clear();
-    preparsedText.clear();
     preparsedLevels.clear();
     type = Levels;
     levelId = 0;

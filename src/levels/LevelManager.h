@@ -1,7 +1,6 @@
 #pragma once
 
 #include <map>
-#include <string>
 #include <vector>
 
 #include "levels/GameType.h"
@@ -31,7 +30,7 @@ public:
     static const engine::Resources* resources;
     // Start-up parses the level text to check it before any scene loads; Read takes that
     // result instead of parsing the same text again.
-    static void Preparsed(std::string text, std::vector<Level> parsed);
+    static void Preparsed(std::vector<Level> parsed);
 
     static void ResetForTests();
 };

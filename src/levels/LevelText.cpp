@@ -154,7 +154,7 @@ LevelText parseLevelText(std::string_view text, std::string_view fileLabel) {
     return result;
 }
 
-LevelText readLevelFile(const std::filesystem::path& path) {
+LevelText readLevelFile(const std::filesystem::path& path, std::string* textOut) {
     const std::string label = path.string();
     std::ifstream in(path, std::ios::binary);
     std::error_code ec;
@@ -179,7 +179,9 @@ LevelText readLevelFile(const std::filesystem::path& path) {
     constexpr std::string_view bom = "\xEF\xBB\xBF";
     std::string_view body = text;
     if (body.substr(0, bom.size()) == bom) body.remove_prefix(bom.size());
-    return parseLevelText(body, label);
+    LevelText result = parseLevelText(body, label);
+    if (textOut) *textOut = body;
+    return result;
 }
 
 std::optional<std::string> levelCountError(const LevelText& text, std::string_view fileLabel,

@@ -35,7 +35,8 @@ struct LevelText {
 LevelText parseLevelText(std::string_view text, std::string_view fileLabel);
 
 // Loads a file as text (dropping a UTF-8 byte order mark) and parses it, labelled by its path.
-LevelText readLevelFile(const std::filesystem::path& path);
+// With text given, that also receives the text as parsed.
+LevelText readLevelFile(const std::filesystem::path& path, std::string* text = nullptr);
 
 // Parses one field by the level text's rules: optional white space (U+0009 to U+000D, U+0020)
 // around one optional sign and the digits. Empty on failure; outOfRange tells the two faults apart.

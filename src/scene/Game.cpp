@@ -1,10 +1,5 @@
 #include "scene/Game.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-
 #include "data/DataDirectory.h"
 #include "data/LocalDBManager.h"
 #include "levels/LevelManager.h"
@@ -36,12 +31,7 @@ std::optional<std::string> Game::start(const GameConfig& config) {
 
     const std::string levelFile = config.levelFile.empty() ? shippedLevelFile() : config.levelFile;
     std::string levelText;
-    {
-        std::ifstream in(levelFile, std::ios::binary);
-        if (!in) return levelFile + ": cannot read the level text: " + std::strerror(errno);
-        levelText.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    LevelText levels = parseLevelText(levelText, levelFile);
+    LevelText levels = readLevelFile(levelFile, &levelText);
     if (!levels.ok()) return levels.error->describe();
     if (auto e = levelCountError(levels, levelFile, kLevelsTheGameNeeds)) return *e;
     if (auto e = emptyLevelError(levels, levelFile)) return *e;
@@ -55,7 +45,7 @@ std::optional<std::string> Game::start(const GameConfig& config) {
 
     if (config.seed) engine_.random().seed(*config.seed);
     engine::Resources& res = engine_.resources();
-    LevelManager::Preparsed(levelText, std::move(levels.levels));
+    LevelManager::Preparsed(std::move(levels.levels));
     res.addText("levels", std::move(levelText));
     registerGameResources(res);
     LocalDBManager::rootPath = dataDir_;

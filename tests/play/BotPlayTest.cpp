@@ -104,6 +104,12 @@ TEST(GameBinary, BadFlagsAndBadFilesGetAClearMessage) {
         std::ofstream bad(dir + "/levels.txt");
         bad << "10,20,30\n40,x5,60\n";
     }
+    {
+        // The shipped text as an editor that puts a byte order mark in front saves it.
+        std::ifstream shipped(Game::shippedLevelFile());
+        std::ofstream bom(dir + "/bom.txt");
+        bom << "\xEF\xBB\xBF" << shipped.rdbuf();
+    }
     std::filesystem::create_directories(dir + "/ro");
     std::ofstream(dir + "/notadir") << "file";
     struct Case {
@@ -119,6 +125,8 @@ TEST(GameBinary, BadFlagsAndBadFilesGetAClearMessage) {
         {"--window 12", 2, "--window: '12'"},
         {"--headless --frames 1 --level-file " + dir + "/levels.txt", 1, dir + "/levels.txt:2: field 2: 'x5' is not an integer"},
         {"--headless --frames 1 --level-file " + dir + "/missing.txt", 1, "cannot read the level text"},
+        {"--headless --frames 1 --level-file " + dir + "/ro", 1, "cannot read the level text: it is a folder"},
+        {"--headless --frames 1 --data-dir " + dir + "/data --level-file " + dir + "/bom.txt", 0, ""},
         {"--headless --frames 1 --data-dir " + dir + "/notadir/data", 1, "notadir"},
         {"--headless --frames 1 --level 500", 1, "--level 500"},
     };
