@@ -52,11 +52,12 @@ void BM_LevelledBotRun(benchmark::State& state) {
     double wallSeconds = 0.0;
     for (auto _ : state) {
         Session s(true);
+        const StairCreator& run = s.sc();  // the scene is not reloaded during the run
         const auto t0 = std::chrono::steady_clock::now();
-        while (!s.sc().finish && s.engine->time() < 200.0) s.engine->step(1.0f / 60.0f);
+        while (!run.finish && s.engine->time() < 200.0) s.engine->step(1.0f / 60.0f);
         wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         gameSeconds += s.engine->time();
-        if (!s.sc().successFinish) state.SkipWithError("the bot did not finish the level");
+        if (!run.successFinish) state.SkipWithError("the bot did not finish the level");
     }
     state.counters["game_s/wall_s"] = gameSeconds / wallSeconds;
 }

@@ -3,5 +3,6 @@
 #include "platform/core/Engine.h"
 
 void PlayerName::update(float) {
-    if (engine::GameObject* cam = engine().mainCamera()) transform().lookAt(cam->transform.position());
+    if (!camera_) camera_ = engine().mainCamera();  // looked up again only once it is gone
+    if (engine::GameObject* cam = camera_.get()) transform().lookAt(cam->transform.position());
 }

@@ -9,6 +9,7 @@
 #include "levels/LevelManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Ref.h"
 #include "platform/sdl/RunWindowed.h"
 #include "run/StairCreator.h"
 #include "scene/Game.h"
@@ -55,7 +56,8 @@ class BotRunEnd {
 public:
     explicit BotRunEnd(engine::Engine& e) : e_(e) {}
     bool reached() {
-        const StairCreator* sc = runController(e_);
+        if (!run_) run_ = runController(e_);  // looked up again only after a scene load
+        const StairCreator* sc = run_.get();
         if (!sc || !sc->finish) return false;
         if (endedAt_ < 0) endedAt_ = e_.time();
         return e_.time() - endedAt_ >= kAfterEnd;
@@ -63,6 +65,7 @@ public:
 
 private:
     engine::Engine& e_;
+    engine::Ref<StairCreator> run_;
     double endedAt_ = -1.0;
 };
 

@@ -97,10 +97,7 @@ void StoreResource::OwnRandomStoreItem() {
         if (!item.owned) unowned.push_back(item.name);
     if (unowned.empty()) return;
     const int index = gameEngine->random().rangeInt(0, static_cast<int>(unowned.size()));
-    const std::string& name = unowned[static_cast<std::size_t>(index)];
-    ownedStoreItems->store->Update(name, true);
-    ownedStoreItems->SaveData();
-    FindItem(name)->UpdateInfo();
+    OwnStoreItem(unowned[static_cast<std::size_t>(index)]);
     LevelManager::type = Levels;
     LocalDBManager::firstStart = true;
     gameEngine->loadScene(0);
