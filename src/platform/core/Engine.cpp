@@ -56,6 +56,7 @@ Engine::~Engine() {
 GameObject& Engine::createObject(std::string name, GameObject* parent) {
     objects_.push_back(std::make_shared<GameObject>(*this, std::move(name)));
     GameObject& obj = *objects_.back();
+    obj.serial_ = ++objectsMade_;
     if (parent) obj.setParent(parent, false);
     return obj;
 }

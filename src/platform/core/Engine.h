@@ -147,6 +147,7 @@ private:
     float deltaTime_ = 0.0f;
     long frameCount_ = 0;
     long fixedSteps_ = 0;
+    std::uint64_t objectsMade_ = 0;
 };
 
 }  // namespace engine

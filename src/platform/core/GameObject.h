@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +27,8 @@ public:
     Transform transform{*this};
 
     Engine& engine() const { return engine_; }
+    // Counts the objects an engine made, from 1: the same in every run that makes the same objects.
+    std::uint64_t serial() const { return serial_; }
     std::weak_ptr<GameObject> weak() { return weak_from_this(); }
 
     bool activeSelf() const { return activeSelf_; }
@@ -79,6 +82,7 @@ private:
     void updateActive();
 
     Engine& engine_;
+    std::uint64_t serial_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool destroyRequested_ = false;

@@ -32,20 +32,26 @@ float lidAngleFor(const GameObject& obj) {
     return 0.0f;
 }
 
+// A per-object offset for spins, flaps and waves, so copies of one thing don't move in step; from
+// the object's serial, so a picture of frame N is the same in every run.
 float phaseOf(const GameObject& obj) {
-    const auto bits = reinterpret_cast<std::uintptr_t>(&obj);
-    return static_cast<float>((bits >> 4) % 628) / 100.0f;
+    return static_cast<float>((obj.serial() * 2654435761u) % 628u) / 100.0f;
 }
 
 struct Walker {
     SceneFrame& out;
 
-    void visit(const GameObject& obj, const glm::mat4& parentWorld) {
+    // lift: the world shift that hopping rings above this object give it.
+    void visit(const GameObject& obj, glm::vec3 lift) {
         if (!obj.activeSelf() || obj.getComponent<Canvas>()) return;
-        glm::mat4 local = obj.transform.localMatrix();
-        if (const Animator* a = playingAnimator(obj, "test_jump_stair"))
-            local = glm::translate(glm::mat4(1.0f), {0.0f, ringJumpHeight(a->stateTime()), 0.0f}) * local;
-        const glm::mat4 world = parentWorld * local;
+        if (const Animator* a = playingAnimator(obj, "test_jump_stair")) {
+            // A hop along the parent's up axis, put in above the ring's own matrix, is one world
+            // shift for the ring and everything below it.
+            const Transform* p = obj.transform.parent();
+            lift += ringJumpHeight(a->stateTime()) * (p ? glm::vec3(p->localToWorld()[1]) : glm::vec3(0, 1, 0));
+        }
+        glm::mat4 world = obj.transform.localToWorld();
+        world[3] += glm::vec4(lift, 0.0f);
         const glm::vec3 position(world[3]);
 
         for (const auto& c : obj.components()) {
@@ -56,7 +62,7 @@ struct Walker {
             else if (const auto* t = dynamic_cast<const TextLabel*>(c.get()); t && !obj.getComponent<RectTransform>())
                 out.labels.push_back({t, position});
         }
-        for (const GameObject* child : obj.children()) visit(*child, world);
+        for (const GameObject* child : obj.children()) visit(*child, lift);
     }
 
     void addMesh(const GameObject& obj, const MeshRenderer& m, const glm::mat4& world) {
@@ -92,7 +98,7 @@ void collectScene(const Engine& engine, SceneFrame& out) {
     out.clear();
     Walker walker{out};
     for (const auto& o : engine.objects())
-        if (!o->parent()) walker.visit(*o, glm::mat4(1.0f));
+        if (!o->parent()) walker.visit(*o, glm::vec3(0.0f));
     std::stable_sort(out.sky.begin(), out.sky.end(), [](const SkyLayer& a, const SkyLayer& b) { return a.order < b.order; });
 }
 
