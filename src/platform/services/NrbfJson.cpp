@@ -9,32 +9,12 @@ namespace {
 
 using nlohmann::ordered_json;
 
-std::string utf8(uint32_t cp) {
-    std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xc0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xe0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    }
-    return out;
-}
-
 class Shower {
 public:
     explicit Shower(const JsonOptions& options) : options_(options) {}
 
     ordered_json show(const Value& v, int depth) {
-        if (depth > options_.maxDepth) return nullptr;
+        if (depth > options_.maxDepth || ++shown_ > options_.maxValues) return nullptr;
         switch (v.kind()) {
         case Value::Kind::Null: return nullptr;
         case Value::Kind::String: return *v.asString();
@@ -57,7 +37,11 @@ private:
     static ordered_json primitive(const Value& v) {
         switch (v.primitiveType()) {
         case PrimitiveType::Boolean: return *v.asBool();
-        case PrimitiveType::Char: return utf8(static_cast<uint32_t>(*v.asSigned()));
+        case PrimitiveType::Char: {
+            std::string text;
+            appendUtf8(text, static_cast<uint32_t>(*v.asSigned()));
+            return text;
+        }
         case PrimitiveType::Decimal: return *v.asString();
         case PrimitiveType::DateTime: return *v.asSigned() & 0x3fffffffffffffffLL;  // the top bits are the kind
         case PrimitiveType::Single:
@@ -127,6 +111,7 @@ private:
 
     const JsonOptions& options_;
     std::unordered_set<const void*> path_;
+    long shown_ = 0;
 };
 
 }  // namespace

@@ -15,12 +15,16 @@ struct JsonOptions {
     // The name of an enum value, when the caller knows the enum; otherwise the number is shown.
     std::function<std::optional<std::string>(std::string_view className, int32_t value)> enumName;
     int maxDepth = 64;
+    // Values shown in all; past it the rest shows as null. A graph that shares objects, each
+    // holding two references to the next, would otherwise show 2^n copies.
+    long maxValues = 1'000'000;
 };
 
 // A readable view of a decoded graph: objects as their members in order, List`1 as an array of
 // its first _size items, Dictionary`2 as an object (keys as text), enums by name or number,
 // arrays as (nested, for rectangular) arrays, Char and Decimal as text, DateTime and TimeSpan as
-// ticks. A reference back into the path being shown, or nesting past maxDepth, shows as null.
+// ticks. A reference back into the path being shown, nesting past maxDepth, and anything past
+// maxValues show as null.
 nlohmann::ordered_json toJson(const Value& value, const JsonOptions& options = {});
 
 }  // namespace nrbf

@@ -107,4 +107,26 @@ std::string_view baseName(std::string_view className);
 // "KVStore`2[[ItemType, Ringhop, ...],[System.String, mscorlib, ...]]" -> {"ItemType", "System.String"}.
 std::vector<std::string_view> genericArguments(std::string_view className);
 
+// Appends a code point as UTF-8 to a byte or char container (a Char's bytes on the wire).
+template <class Bytes>
+void appendUtf8(Bytes& out, uint32_t cp) {
+    using Unit = typename Bytes::value_type;
+    auto put = [&out](uint32_t b) { out.push_back(static_cast<Unit>(b)); };
+    if (cp < 0x80) {
+        put(cp);
+    } else if (cp < 0x800) {
+        put(0xc0 | (cp >> 6));
+        put(0x80 | (cp & 0x3f));
+    } else if (cp < 0x10000) {
+        put(0xe0 | (cp >> 12));
+        put(0x80 | ((cp >> 6) & 0x3f));
+        put(0x80 | (cp & 0x3f));
+    } else {
+        put(0xf0 | (cp >> 18));
+        put(0x80 | ((cp >> 12) & 0x3f));
+        put(0x80 | ((cp >> 6) & 0x3f));
+        put(0x80 | (cp & 0x3f));
+    }
+}
+
 }  // namespace nrbf

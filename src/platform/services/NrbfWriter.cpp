@@ -53,24 +53,6 @@ private:
 
     void text(std::string_view s) { appendLengthPrefixed(out_, s); }
 
-    void utf8(uint32_t cp) {
-        if (cp < 0x80) {
-            byte(static_cast<uint8_t>(cp));
-        } else if (cp < 0x800) {
-            byte(static_cast<uint8_t>(0xc0 | (cp >> 6)));
-            byte(static_cast<uint8_t>(0x80 | (cp & 0x3f)));
-        } else if (cp < 0x10000) {
-            byte(static_cast<uint8_t>(0xe0 | (cp >> 12)));
-            byte(static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3f)));
-            byte(static_cast<uint8_t>(0x80 | (cp & 0x3f)));
-        } else {
-            byte(static_cast<uint8_t>(0xf0 | (cp >> 18)));
-            byte(static_cast<uint8_t>(0x80 | ((cp >> 12) & 0x3f)));
-            byte(static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3f)));
-            byte(static_cast<uint8_t>(0x80 | (cp & 0x3f)));
-        }
-    }
-
     void primitive(const Value& v, PrimitiveType type) {
         if (v.kind() != Value::Kind::Primitive || v.primitiveType() != type) {
             throw std::invalid_argument("a value does not match its declared " + std::string(primitiveName(type)) + " type");
@@ -102,7 +84,7 @@ private:
             return;
         }
         case PrimitiveType::Decimal: text(*v.asString()); return;
-        case PrimitiveType::Char: utf8(static_cast<uint32_t>(*v.asSigned())); return;
+        case PrimitiveType::Char: appendUtf8(out_, static_cast<uint32_t>(*v.asSigned())); return;
         case PrimitiveType::None: break;
         }
         throw std::invalid_argument("no primitive type to write");

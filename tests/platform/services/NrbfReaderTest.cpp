@@ -204,3 +204,18 @@ TEST(NrbfReader, RandomAndMutatedBytesNeverCrash) {
         EXPECT_TRUE(result || !result.error.empty());
     }
 }
+
+TEST(NrbfJson, SharedObjectsShowWithinABudget) {
+    // Sixty objects, each holding two references to the next: 2^60 paths through a small graph.
+    std::vector<nrbf::ClassObject> chain(60);
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        chain[i].className = "Node";
+        const nrbf::Value next = i + 1 < chain.size() ? nrbf::Value::object(&chain[i + 1]) : nrbf::Value::int32(1);
+        chain[i].members = {{"left", next}, {"right", next}};
+    }
+    nrbf::JsonOptions options;
+    options.maxValues = 1000;
+    const nlohmann::ordered_json shown = nrbf::toJson(nrbf::Value::object(&chain[0]), options);
+    EXPECT_TRUE(shown.at("left").is_object());
+    EXPECT_LE(shown.dump().size(), 40u * 1000u);
+}
