@@ -5,10 +5,6 @@
 #include "platform/services/NrbfCollections.h"
 
 namespace {
-const std::string& stringType() {
-    static const std::string name = nrbf::qualified("System.String");
-    return name;
-}
 
 using nrbf::RecordType;
 using recordstream::Builder;
@@ -22,7 +18,7 @@ struct Layout {
 
 const Layout& layout() {
     static const Layout l = [] {
-        const std::string listName = nrbf::genericName(nrbf::kListClass, {stringType()});
+        const std::string listName = nrbf::genericName(nrbf::kListClass, {qualifiedStringType()});
         Layout out;
         out.head = recordstream::piece([&](Builder& b) {
             recordstream::writeOneCollectionRecord(b, "Challenges", "list", listName, 3);
@@ -51,7 +47,7 @@ nrbf::Document toNrbf(const Challenges& record) {
     std::vector<nrbf::Value> items;
     items.reserve(record.list.size());
     for (const std::string& id : record.list) items.push_back(nrbf::Value::string(id));
-    o->members = {{"list", nrbf::makeList(doc, stringType(), nrbf::TypeInfo::string(), std::move(items))}};
+    o->members = {{"list", nrbf::makeList(doc, qualifiedStringType(), nrbf::TypeInfo::string(), std::move(items))}};
     return doc;
 }
 
@@ -98,17 +94,7 @@ void writeRecordBytes(const Challenges& record, std::vector<uint8_t>& out) {
     b.i32(static_cast<int32_t>(capacity));
     recordstream::StringIds written;
     int32_t next = 5;
-    for (const std::string& id : record.list) {
-        if (const int32_t first = written.find(id)) {
-            b.record(RecordType::MemberReference);
-            b.i32(first);
-            continue;
-        }
-        b.record(RecordType::BinaryObjectString);
-        b.i32(next);
-        b.text(id);
-        written.add(id, next++);
-    }
+    for (const std::string& id : record.list) recordstream::writeString(b, written, id, next);
     b.nulls(static_cast<int32_t>(capacity - count));
     b.record(RecordType::MessageEnd);
 }

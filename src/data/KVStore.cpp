@@ -6,10 +6,6 @@
 
 namespace {
 
-const std::string& qualifiedString() {
-    static const std::string name = nrbf::qualified("System.String");
-    return name;
-}
 
 const std::string& qualifiedItemType() {
     static const std::string name = nrbf::qualified("ItemType", kGameLibrary);
@@ -17,14 +13,14 @@ const std::string& qualifiedItemType() {
 }
 
 const nrbf::DictionaryType& ownedItemsType() {
-    static const nrbf::DictionaryType type{qualifiedString(), nrbf::qualified("System.Boolean"),
+    static const nrbf::DictionaryType type{qualifiedStringType(), nrbf::qualified("System.Boolean"),
                                            nrbf::TypeInfo::string(), nrbf::TypeInfo::of(nrbf::PrimitiveType::Boolean),
-                                           nrbf::genericEqualityComparer(qualifiedString())};
+                                           nrbf::genericEqualityComparer(qualifiedStringType())};
     return type;
 }
 
 const nrbf::DictionaryType& activeTypesType() {
-    static const nrbf::DictionaryType type{qualifiedItemType(), qualifiedString(),
+    static const nrbf::DictionaryType type{qualifiedItemType(), qualifiedStringType(),
                                            nrbf::TypeInfo::userClass("ItemType", std::string(kGameLibrary)),
                                            nrbf::TypeInfo::string(), nrbf::enumEqualityComparer(qualifiedItemType())};
     return type;
@@ -61,12 +57,12 @@ std::string entryError(size_t i, const char* part, const nrbf::Value& v, const c
 }  // namespace
 
 const std::string& ownedItemsClassName() {
-    static const std::string name = nrbf::genericName("KVStore", {qualifiedString(), nrbf::qualified("System.Boolean")});
+    static const std::string name = nrbf::genericName("KVStore", {qualifiedStringType(), nrbf::qualified("System.Boolean")});
     return name;
 }
 
 const std::string& activeTypesClassName() {
-    static const std::string name = nrbf::genericName("KVStore", {qualifiedItemType(), qualifiedString()});
+    static const std::string name = nrbf::genericName("KVStore", {qualifiedItemType(), qualifiedStringType()});
     return name;
 }
 
@@ -286,17 +282,6 @@ void writePair(Builder& b, const DictionaryLayout& l, int32_t id, int32_t& first
     b.i32(first);
 }
 
-void writeString(Builder& b, recordstream::StringIds& written, std::string_view s, int32_t& next) {
-    if (const int32_t first = written.find(s)) {
-        b.record(RecordType::MemberReference);
-        b.i32(first);
-        return;
-    }
-    b.record(RecordType::BinaryObjectString);
-    b.i32(next);
-    b.text(s);
-    written.add(s, next++);
-}
 
 // Reads up to the first pair; count is the number of pairs, 0 when the stream is complete.
 bool readDictionary(recordstream::Parser& p, const DictionaryLayout& l, int32_t& count, bool& done) {
@@ -344,7 +329,7 @@ void writeRecordBytes(const KVStore<std::string, bool>& record, std::vector<uint
         int32_t first = 0;
         for (const auto& [name, owned] : record.dict) {
             writePair(b, l, -(next++), first);
-            writeString(b, written, name, next);
+            recordstream::writeString(b, written, name, next);
             b.u8(owned ? 1 : 0);
         }
     });
@@ -373,7 +358,7 @@ void writeRecordBytes(const KVStore<ItemType, std::string>& record, std::vector<
                 b.i32(firstKey);
             }
             b.i32(static_cast<int32_t>(type));
-            writeString(b, written, name, next);
+            recordstream::writeString(b, written, name, next);
         }
     });
 }

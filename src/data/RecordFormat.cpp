@@ -2,6 +2,11 @@
 
 #include "platform/services/NrbfCollections.h"
 
+const std::string& qualifiedStringType() {
+    static const std::string name = nrbf::qualified("System.String");
+    return name;
+}
+
 const nrbf::ClassObject* expectRecordClass(const nrbf::Value& root, std::string_view className, std::string& error) {
     const nrbf::ClassObject* record = root.asObject();
     if (record == nullptr || nrbf::baseName(record->className) != nrbf::baseName(className)) {

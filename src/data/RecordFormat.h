@@ -15,6 +15,9 @@
 // and version so that BinaryFormatter binds our classes to its own.
 inline constexpr std::string_view kGameLibrary = "Ringhop, Version=1.0.0.0, Culture=neutral, PublicKeyToken=null";
 
+// "System.String" with the core library, as generic arguments name it.
+const std::string& qualifiedStringType();
+
 // The root as an object of the given class (any library: files of other builds still load).
 const nrbf::ClassObject* expectRecordClass(const nrbf::Value& root, std::string_view className, std::string& error);
 bool readInt32Member(const nrbf::ClassObject& record, std::string_view member, int32_t& out, std::string& error);

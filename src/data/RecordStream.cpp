@@ -189,4 +189,16 @@ bool Int32Record::read(std::span<const uint8_t> bytes, std::span<int32_t> values
     return p.end();
 }
 
+void writeString(Builder& b, StringIds& written, std::string_view s, int32_t& next) {
+    if (const int32_t first = written.find(s)) {
+        b.record(nrbf::RecordType::MemberReference);
+        b.i32(first);
+        return;
+    }
+    b.record(nrbf::RecordType::BinaryObjectString);
+    b.i32(next);
+    b.text(s);
+    written.add(s, next++);
+}
+
 }  // namespace recordstream

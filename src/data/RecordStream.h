@@ -72,6 +72,10 @@ private:
     std::unordered_map<std::string_view, int32_t> index_;  // only once the list is long
 };
 
+// A string value: a reference to an equal string written before, else a BinaryObjectString
+// with id next, which then moves on.
+void writeString(Builder& b, StringIds& written, std::string_view s, int32_t& next);
+
 // Reads the pieces of a stream; every call says whether the bytes were what it expected and
 // never reads past the end.
 class Parser {
