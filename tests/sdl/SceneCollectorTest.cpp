@@ -188,5 +188,22 @@ TEST(Particles, FountainSpraysUpwardsFromWhenItWasSwitchedOn) {
     EXPECT_GT(above, static_cast<int>(out.size()) / 2);
 }
 
+TEST(Particles, TrailStreaksBelowTheBallFromWhenItWasSwitchedOn) {
+    Engine engine;
+    auto& effect = engine.createObject("trails").addComponent<ParticleEffect>();
+    effect.look = "trail";
+    std::vector<Particle> out;
+    emitParticles(effect, {0, 30, 1.6f}, 20.0, 20.0, out);
+    EXPECT_LE(out.size(), 1u);  // just switched on: no streak yet
+    out.clear();
+    emitParticles(effect, {0, 30, 1.6f}, 22.0, 20.0, out);
+    ASSERT_GT(out.size(), 10u);
+    for (const Particle& p : out) {
+        EXPECT_LE(p.position.y, 30.0f);
+        EXPECT_NEAR(p.position.z, 1.6f, 0.1f);
+    }
+    EXPECT_GT(out.front().colour.a, out.back().colour.a);  // fading away from the ball
+}
+
 }  // namespace
 }  // namespace engine::sdl

@@ -14,6 +14,9 @@ constexpr int kSparks = 22;
 constexpr int kFountain = 140;
 constexpr float kFountainPeriod = 1.8f;
 constexpr float kGravity = -9.0f;
+constexpr int kTrail = 24;
+constexpr float kTrailSpacing = 0.12f;
+constexpr float kTrailSpeed = 12.0f;  // the ball's launch speed for the final rise
 
 float unitHash(std::uint32_t a, std::uint32_t b) {
     std::uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u;
@@ -68,11 +71,31 @@ void fountain(const glm::vec3& origin, double now, double activeSince, std::vect
     }
 }
 
+// A streak of fading dots under the ball as it shoots up the final rise; it grows from nothing
+// at the moment the effect is switched on.
+void trail(const ParticleEffect& e, const glm::vec3& origin, double now, double activeSince, std::vector<Particle>& out) {
+    const auto on = static_cast<float>(now - activeSince);
+    if (on < 0.0f) return;
+    const glm::vec3 colour = brighter({e.color.r, e.color.g, e.color.b});
+    for (int i = 0; i < kTrail; ++i) {
+        const float back = kTrailSpacing * static_cast<float>(i);
+        if (back > on * kTrailSpeed) break;  // no longer than the rise so far
+        const float fade = 1.0f - static_cast<float>(i) / kTrail;
+        const auto seed = static_cast<std::uint32_t>(i);
+        Particle p;
+        p.position = origin + glm::vec3(0.08f * (unitHash(seed, 21) - 0.5f), -back, 0.08f * (unitHash(seed, 22) - 0.5f));
+        p.size = 0.22f * fade;
+        p.colour = {colour, fade * fade * e.color.a};
+        out.push_back(p);
+    }
+}
+
 }  // namespace
 
 void emitParticles(const ParticleEffect& effect, const glm::vec3& origin, double now, double activeSince,
                    std::vector<Particle>& out) {
     if (effect.look == "fountain") fountain(origin, now, activeSince, out);
+    else if (effect.look == "trail") trail(effect, origin, now, activeSince, out);
     else sparks(effect, origin, now, out);
 }
 
