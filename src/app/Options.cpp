@@ -114,5 +114,8 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
             return "unknown option '" + std::string(flag) + "'";
         }
     }
+    // Checked before anything is set up, so a bad combination touches no save.
+    if (!o.headless && !o.screenshot.empty() && o.frames < 0 && o.seconds < 0)
+        return "--screenshot needs --frames N or --seconds S";
     return std::nullopt;
 }

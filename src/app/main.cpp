@@ -121,10 +121,6 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (!options.headless && !options.screenshot.empty() && options.frames < 0 && options.seconds < 0) {
-        std::fprintf(stderr, "ringhop: --screenshot needs --frames N or --seconds S\n");
-        return 2;
-    }
     const int code = options.headless ? runHeadless(e, options) : runWindow(e, options);
     if (code == engine::sdl::kExitNoDisplay) return code;
     if (options.summary) std::cout << summaryOf(e).dump() << std::endl;
