@@ -2,7 +2,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <string_view>
+#include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "levels/GameType.h"
 
@@ -13,6 +17,37 @@ bool parseNumber(std::string_view text, T& out) {
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc() && ptr == end;
+}
+
+using Check = std::function<std::optional<std::string>(const std::string&)>;
+
+// A flag that takes one value. CLI11 reads it as text; the check turns it into the option's field
+// with the game's own message when it doesn't fit.
+struct ValueFlag {
+    std::string text;
+    Check check;
+};
+
+std::optional<std::string> checkMode(const std::string& v, GameConfig& g) {
+    if (v == "levels")
+        g.mode = Levels;
+    else if (v == "endless")
+        g.mode = Endless;
+    else if (v == "vs")
+        g.mode = Multi;
+    else
+        return "--mode: '" + v + "' is not one of levels, endless, vs";
+    return std::nullopt;
+}
+
+std::optional<std::string> checkWindow(const std::string& v, Options& o) {
+    const std::string_view s = v;
+    const std::size_t x = s.find('x');
+    if (x == std::string_view::npos || !parseNumber(s.substr(0, x), o.windowWidth) ||
+        !parseNumber(s.substr(x + 1), o.windowHeight) || o.windowWidth < 64 || o.windowHeight < 64 ||
+        o.windowWidth > 16384 || o.windowHeight > 16384)
+        return "--window: '" + v + "' is not a size like 540x960";
+    return std::nullopt;
 }
 
 }  // namespace
@@ -42,78 +77,94 @@ const char* usageText() {
 }
 
 std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view flag = argv[i];
-        auto value = [&](std::string_view& out) -> std::optional<std::string> {
-            if (i + 1 >= argc) return std::string(flag) + " needs a value";
-            out = argv[++i];
-            return std::nullopt;
-        };
-        std::string_view v;
-        if (flag == "--help" || flag == "-h") {
-            o.help = true;
-        } else if (flag == "--headless") {
-            o.headless = true;
-        } else if (flag == "--summary") {
-            o.summary = true;
-        } else if (flag == "--quiet") {
-            o.quiet = true;
-        } else if (flag == "--autoplay") {
-            o.game.autoplay = true;
-        } else if (flag == "--no-vsync") {
-            o.vsync = false;
-        } else if (flag == "--stats") {
-            o.stats = true;
-        } else if (flag == "--frames") {
-            if (auto e = value(v)) return e;
-            if (!parseNumber(v, o.frames) || o.frames < 0) return "--frames: '" + std::string(v) + "' is not a whole number of frames";
-        } else if (flag == "--seconds") {
-            if (auto e = value(v)) return e;
-            if (!parseNumber(v, o.seconds) || !std::isfinite(o.seconds) || o.seconds < 0)
-                return "--seconds: '" + std::string(v) + "' is not a number of seconds";
-        } else if (flag == "--seed") {
-            if (auto e = value(v)) return e;
-            std::uint64_t seed = 0;
-            if (!parseNumber(v, seed)) return "--seed: '" + std::string(v) + "' is not a whole number";
-            o.game.seed = seed;
-        } else if (flag == "--level") {
-            if (auto e = value(v)) return e;
-            int level = 0;
-            if (!parseNumber(v, level) || level < 0) return "--level: '" + std::string(v) + "' is not a level index";
-            o.game.level = level;
-        } else if (flag == "--mode") {
-            if (auto e = value(v)) return e;
-            if (v == "levels")
-                o.game.mode = Levels;
-            else if (v == "endless")
-                o.game.mode = Endless;
-            else if (v == "vs")
-                o.game.mode = Multi;
-            else
-                return "--mode: '" + std::string(v) + "' is not one of levels, endless, vs";
-        } else if (flag == "--data-dir") {
-            if (auto e = value(v)) return e;
-            o.game.dataDir = v;
-        } else if (flag == "--config-dir") {
-            if (auto e = value(v)) return e;
-            o.game.configDir = v;
-        } else if (flag == "--level-file") {
-            if (auto e = value(v)) return e;
-            o.game.levelFile = v;
-        } else if (flag == "--screenshot") {
-            if (auto e = value(v)) return e;
-            o.screenshot = v;
-        } else if (flag == "--window") {
-            if (auto e = value(v)) return e;
-            const std::size_t x = v.find('x');
-            if (x == std::string_view::npos || !parseNumber(v.substr(0, x), o.windowWidth) ||
-                !parseNumber(v.substr(x + 1), o.windowHeight) || o.windowWidth < 64 || o.windowHeight < 64 ||
-                o.windowWidth > 16384 || o.windowHeight > 16384)
-                return "--window: '" + std::string(v) + "' is not a size like 540x960";
-        } else {
-            return "unknown option '" + std::string(flag) + "'";
+    CLI::App app{"ringhop"};
+    // The game prints its own usage text and its own messages, as players have always seen them.
+    app.set_help_flag();
+    app.allow_extras();
+
+    app.add_flag("--help,-h", o.help);
+    app.add_flag("--headless", o.headless);
+    app.add_flag("--summary", o.summary);
+    app.add_flag("--quiet", o.quiet);
+    app.add_flag("--autoplay", o.game.autoplay);
+    app.add_flag("--stats", o.stats);
+    bool noVsync = false;
+    app.add_flag("--no-vsync", noVsync);
+
+    std::vector<std::pair<std::string, ValueFlag>> values = {
+        {"--frames",
+         {{}, [&](const std::string& v) -> std::optional<std::string> {
+              if (!parseNumber(std::string_view(v), o.frames) || o.frames < 0)
+                  return "--frames: '" + v + "' is not a whole number of frames";
+              return std::nullopt;
+          }}},
+        {"--seconds",
+         {{}, [&](const std::string& v) -> std::optional<std::string> {
+              if (!parseNumber(std::string_view(v), o.seconds) || !std::isfinite(o.seconds) || o.seconds < 0)
+                  return "--seconds: '" + v + "' is not a number of seconds";
+              return std::nullopt;
+          }}},
+        {"--seed",
+         {{}, [&](const std::string& v) -> std::optional<std::string> {
+              std::uint64_t seed = 0;
+              if (!parseNumber(std::string_view(v), seed)) return "--seed: '" + v + "' is not a whole number";
+              o.game.seed = seed;
+              return std::nullopt;
+          }}},
+        {"--level",
+         {{}, [&](const std::string& v) -> std::optional<std::string> {
+              int level = 0;
+              if (!parseNumber(std::string_view(v), level) || level < 0) return "--level: '" + v + "' is not a level index";
+              o.game.level = level;
+              return std::nullopt;
+          }}},
+        {"--mode", {{}, [&](const std::string& v) { return checkMode(v, o.game); }}},
+        {"--data-dir", {{}, [&](const std::string& v) -> std::optional<std::string> {
+                            o.game.dataDir = v;
+                            return std::nullopt;
+                        }}},
+        {"--config-dir", {{}, [&](const std::string& v) -> std::optional<std::string> {
+                              o.game.configDir = v;
+                              return std::nullopt;
+                          }}},
+        {"--level-file", {{}, [&](const std::string& v) -> std::optional<std::string> {
+                              o.game.levelFile = v;
+                              return std::nullopt;
+                          }}},
+        {"--screenshot", {{}, [&](const std::string& v) -> std::optional<std::string> {
+                              o.screenshot = v;
+                              return std::nullopt;
+                          }}},
+        {"--window", {{}, [&](const std::string& v) { return checkWindow(v, o); }}},
+    };
+    std::vector<CLI::Option*> added;
+    for (auto& [name, flag] : values)
+        added.push_back(app.add_option(name, flag.text)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast));
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ArgumentMismatch& e) {
+        // CLI11 names the option first: "--seconds: 1 required TEXT missing".
+        const std::string_view what = e.what();
+        for (const auto& [name, flag] : values)
+            if (what.starts_with(name + ":")) return name + " needs a value";
+        return std::string(what);
+    } catch (const CLI::ParseError& e) {
+        return std::string(e.what());
+    }
+    // The first word CLI11 did not take: an option nobody knows, or a stray value.
+    const std::vector<std::string> rest = app.remaining();
+    if (!rest.empty()) return "unknown option '" + rest.front() + "'";
+
+    // Checked in the order the flags were given, so the first bad one is the one reported.
+    for (const CLI::Option* given : app.parse_order()) {
+        for (std::size_t i = 0; i < added.size(); ++i) {
+            if (added[i] != given) continue;
+            if (auto error = values[i].second.check(values[i].second.text)) return error;
         }
     }
+    o.vsync = !noVsync;
+
     // Checked before anything is set up, so a bad combination touches no save.
     if (!o.headless && !o.screenshot.empty() && o.frames < 0 && o.seconds < 0)
         return "--screenshot needs --frames N or --seconds S";
