@@ -4,14 +4,17 @@
 
 #include "platform/core/Camera.h"
 #include "platform/core/Engine.h"
-#include "platform/sdl/Frustum.h"
-#include "platform/sdl/MeshLibrary.h"
+#include "platform/render/Frustum.h"
+#include "platform/render/MeshLibrary.h"
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/Sky.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace engine::sdl {
+
+// The backend draws what the backend-free library lays out and builds.
+using namespace engine::render;
 namespace {
 
 constexpr float kAspect = 540.0f / 960.0f;

@@ -2,10 +2,13 @@
 
 #include <epoxy/gl.h>
 
-#include "platform/sdl/Frustum.h"
-#include "platform/sdl/MeshData.h"
+#include "platform/render/Frustum.h"
+#include "platform/render/MeshData.h"
 
 namespace engine::sdl {
+
+// The backend draws what the backend-free library lays out and builds.
+using namespace engine::render;
 
 // What each drawn copy of a mesh carries: placement, colours and look.
 struct MeshInstance {

@@ -5,9 +5,12 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/Log.h"
-#include "platform/sdl/MeshLibrary.h"
+#include "platform/render/MeshLibrary.h"
 
 namespace engine::sdl {
+
+// The backend draws what the backend-free library lays out and builds.
+using namespace engine::render;
 
 const GpuMesh* MeshCache::find(const std::string& name, glm::mat4& model) {
     if (isSlab(name)) return slab(model);

@@ -6,9 +6,12 @@
 #include <epoxy/gl.h>
 #include <glm/glm.hpp>
 
-#include "platform/sdl/Shaders.h"
+#include "platform/render/Shaders.h"
 
 namespace engine::sdl {
+
+// The backend draws what the backend-free library lays out and builds.
+using namespace engine::render;
 
 // What the quad shader draws for a quad (the shader's kind numbers).
 enum class QuadKind { Rect = 0, Glyph = 1, Circle = 2, CoinIcon = 3, ChestIcon = 4, LockIcon = 5, BallPreview = 6, Particle = 7, Flat = 8 };

@@ -12,13 +12,16 @@
 #include "platform/core/Log.h"
 #include "platform/core/ParticleEffect.h"
 #include "platform/core/Ui.h"
-#include "platform/sdl/Looks.h"
-#include "platform/sdl/MeshLibrary.h"
-#include "platform/sdl/Shaders.h"
+#include "platform/render/Looks.h"
+#include "platform/render/MeshLibrary.h"
+#include "platform/render/Shaders.h"
 #include "platform/sdl/Sky.h"
 #include "platform/sdl/UiRenderer.h"
 
 namespace engine::sdl {
+
+// The backend draws what the backend-free library lays out and builds.
+using namespace engine::render;
 namespace {
 
 const glm::vec3 kGroundLight{0.45f, 0.38f, 0.42f};

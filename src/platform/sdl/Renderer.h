@@ -10,12 +10,12 @@
 
 #include "platform/sdl/GpuMesh.h"
 #include "platform/sdl/MeshCache.h"
-#include "platform/sdl/Particles.h"
+#include "platform/render/Particles.h"
 #include "platform/sdl/QuadBatch.h"
-#include "platform/sdl/SceneCollector.h"
+#include "platform/render/SceneCollector.h"
 #include "platform/sdl/ShaderProgram.h"
 #include "platform/sdl/TextRenderer.h"
-#include "platform/sdl/UiLayout.h"
+#include "platform/render/UiLayout.h"
 
 namespace engine {
 class Engine;
@@ -24,6 +24,9 @@ class ParticleEffect;
 }  // namespace engine
 
 namespace engine::sdl {
+
+// The backend draws what the backend-free library lays out and builds.
+using namespace engine::render;
 
 struct RenderStats {
     int drawCalls = 0;

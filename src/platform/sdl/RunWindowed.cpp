@@ -14,10 +14,13 @@
 #include "platform/sdl/Screenshot.h"
 #include "platform/sdl/SdlInput.h"
 #include "platform/sdl/Sound.h"
-#include "platform/sdl/UiPointer.h"
+#include "platform/render/UiPointer.h"
 #include "platform/sdl/Window.h"
 
 namespace engine::sdl {
+
+// The backend draws what the backend-free library lays out and builds.
+using namespace engine::render;
 namespace {
 
 constexpr double kMaxFrameDt = 0.1;  // a stall (window drag, breakpoint) is not replayed

@@ -4,9 +4,12 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/sdl/SceneCollector.h"
+#include "platform/render/SceneCollector.h"
 
 namespace engine::sdl {
+
+// The backend draws what the backend-free library lays out and builds.
+using namespace engine::render;
 
 class QuadBatch;
 

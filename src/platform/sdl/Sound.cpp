@@ -5,9 +5,12 @@
 #include <string>
 
 #include "platform/core/Log.h"
-#include "platform/sdl/SoundSynth.h"
+#include "platform/render/SoundSynth.h"
 
 namespace engine::sdl {
+
+// The backend draws what the backend-free library lays out and builds.
+using namespace engine::render;
 namespace {
 
 // Opening audio on a machine with neither sound hardware nor a sound server makes the

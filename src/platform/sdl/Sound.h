@@ -4,9 +4,12 @@
 
 #include <SDL.h>
 
-#include "platform/sdl/SoundMixer.h"
+#include "platform/render/SoundMixer.h"
 
 namespace engine::sdl {
+
+// The backend draws what the backend-free library lays out and builds.
+using namespace engine::render;
 
 // The audio device. Without one (no sound card, no audio server) every call is a quiet
 // no-op and the game runs silent.

@@ -1,9 +1,12 @@
 #include "platform/sdl/TextRenderer.h"
 
 #include "platform/sdl/QuadBatch.h"
-#include "platform/sdl/TextLayout.h"
+#include "platform/render/TextLayout.h"
 
 namespace engine::sdl {
+
+// The backend draws what the backend-free library lays out and builds.
+using namespace engine::render;
 
 TextRenderer::~TextRenderer() {
     if (texture_) glDeleteTextures(1, &texture_);

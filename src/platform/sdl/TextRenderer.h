@@ -6,9 +6,12 @@
 #include <glm/glm.hpp>
 
 #include "platform/core/Ui.h"
-#include "platform/sdl/FontAtlas.h"
+#include "platform/render/FontAtlas.h"
 
 namespace engine::sdl {
+
+// The backend draws what the backend-free library lays out and builds.
+using namespace engine::render;
 
 class QuadBatch;
 

@@ -4,10 +4,13 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
-#include "platform/sdl/Looks.h"
+#include "platform/render/Looks.h"
 #include "platform/sdl/TextRenderer.h"
 
 namespace engine::sdl {
+
+// The backend draws what the backend-free library lays out and builds.
+using namespace engine::render;
 namespace {
 
 constexpr float kHeldShade = 0.82f;

@@ -3,13 +3,16 @@
 #include <vector>
 
 #include "platform/sdl/QuadBatch.h"
-#include "platform/sdl/UiLayout.h"
+#include "platform/render/UiLayout.h"
 
 namespace engine {
 class Resources;
 }
 
 namespace engine::sdl {
+
+// The backend draws what the backend-free library lays out and builds.
+using namespace engine::render;
 
 class TextRenderer;
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/core/Engine.h"
-#include "platform/sdl/DemoScene.h"
+#include "platform/render/DemoScene.h"
 #include "platform/sdl/RunWindowed.h"
 
 int main(int argc, char** argv) {
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
         }
     }
     engine::Engine engine;
-    engine.addScene("demo", [](engine::Engine& e) { engine::sdl::buildDemoScene(e); });
+    engine.addScene("demo", [](engine::Engine& e) { engine::render::buildDemoScene(e); });
     engine.loadSceneNow(0);
     return engine::sdl::runWindowed(engine, options);
 }

@@ -1,0 +1,155 @@
+#include "platform/render/FontAtlas.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#define STB_TRUETYPE_STATIC
+#define STB_TRUETYPE_IMPLEMENTATION
+#include "stb_truetype.h"
+
+#include "platform/core/Log.h"
+
+namespace engine::render {
+namespace {
+
+// Latin-1 and the few symbols the game's texts use.
+std::vector<char32_t> bakedCodepoints() {
+    std::vector<char32_t> cps;
+    for (char32_t c = 32; c < 127; ++c) cps.push_back(c);
+    for (char32_t c = 160; c < 256; ++c) cps.push_back(c);
+    for (char32_t c : {U'\u2013', U'\u2014', U'\u2018', U'\u2019', U'\u201C', U'\u201D', U'\u2022', U'\u2026', U'\u20AC',
+                       U'\u2190', U'\u2191', U'\u2192', U'\u2193', U'\u2605', U'\u2606', U'\u2665', U'\u2713', U'\u25B6', U'\uFFFD'})
+        cps.push_back(c);
+    return cps;
+}
+
+std::vector<std::uint8_t> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string boldPathFor(const std::string& regular) {
+    const auto dot = regular.rfind(".ttf");
+    return dot == std::string::npos ? regular : regular.substr(0, dot) + "-Bold.ttf";
+}
+
+}  // namespace
+
+struct FontAtlas::Face {
+    stbtt_fontinfo info{};
+    float scale = 1.0f;
+};
+
+bool FontAtlas::load(const std::string& regularPath) {
+    regularData_ = readFile(regularPath);
+    boldData_ = readFile(boldPathFor(regularPath));
+    if (regularData_.empty()) {
+        Log::error("text: can't read the font " + regularPath);
+        return false;
+    }
+    if (boldData_.empty()) boldData_ = regularData_;  // bold text then falls back to regular
+    pixels_.assign(static_cast<std::size_t>(width_) * height_, 0);
+
+    Face regular, bold;
+    if (!stbtt_InitFont(&regular.info, regularData_.data(), 0) || !stbtt_InitFont(&bold.info, boldData_.data(), 0)) {
+        Log::error("text: the font " + regularPath + " is damaged");
+        return false;
+    }
+    regular.scale = stbtt_ScaleForPixelHeight(&regular.info, kBakeSize);
+    bold.scale = stbtt_ScaleForPixelHeight(&bold.info, kBakeSize);
+    int ascent = 0, descent = 0, gap = 0;
+    stbtt_GetFontVMetrics(&regular.info, &ascent, &descent, &gap);
+    ascent_ = static_cast<float>(ascent) * regular.scale;
+    lineHeight_ = static_cast<float>(ascent - descent + gap) * regular.scale;
+    const bool ok = bakeFace(regular, regular_) && bakeFace(bold, bold_);
+    // Only the rows in use go to the GPU.
+    height_ = std::min(height_, penY_ + rowHeight_ + 1);
+    pixels_.resize(static_cast<std::size_t>(width_) * height_);
+    for (auto* table : {&regular_, &bold_})
+        for (auto& [cp, g] : *table) {
+            g.uvMin.y *= 2048.0f / static_cast<float>(height_);
+            g.uvMax.y *= 2048.0f / static_cast<float>(height_);
+        }
+    regularInfo_ = std::make_shared<Face>(regular);
+    boldInfo_ = std::make_shared<Face>(bold);
+    return ok;
+}
+
+bool FontAtlas::bakeFace(Face& face, std::unordered_map<char32_t, Glyph>& glyphs) {
+    const float distScale = 127.0f / kSpread;
+    for (char32_t cp : bakedCodepoints()) {
+        Glyph g;
+        g.glyphIndex = stbtt_FindGlyphIndex(&face.info, static_cast<int>(cp));
+        if (g.glyphIndex == 0 && cp != U' ') continue;
+        int advance = 0, bearing = 0;
+        stbtt_GetGlyphHMetrics(&face.info, g.glyphIndex, &advance, &bearing);
+        g.advance = static_cast<float>(advance) * face.scale;
+        int w = 0, h = 0, xoff = 0, yoff = 0;
+        unsigned char* sdf = stbtt_GetGlyphSDF(&face.info, face.scale, g.glyphIndex, kSpread, 128, distScale, &w, &h, &xoff, &yoff);
+        if (sdf) {
+            if (penX_ + w + 1 > width_) {
+                penX_ = 0;
+                penY_ += rowHeight_ + 1;
+                rowHeight_ = 0;
+            }
+            if (penY_ + h > height_) {
+                stbtt_FreeSDF(sdf, nullptr);
+                Log::error("text: the glyph atlas is full");
+                return false;
+            }
+            for (int y = 0; y < h; ++y)
+                std::copy_n(sdf + y * w, w, pixels_.begin() + (penY_ + y) * width_ + penX_);
+            stbtt_FreeSDF(sdf, nullptr);
+            g.uvMin = {static_cast<float>(penX_) / width_, static_cast<float>(penY_) / height_};
+            g.uvMax = {static_cast<float>(penX_ + w) / width_, static_cast<float>(penY_ + h) / height_};
+            g.offset = {static_cast<float>(xoff), static_cast<float>(yoff)};
+            g.size = {static_cast<float>(w), static_cast<float>(h)};
+            penX_ += w + 1;
+            rowHeight_ = std::max(rowHeight_, h);
+        }
+        glyphs.emplace(cp, g);
+    }
+    return true;
+}
+
+const Glyph& FontAtlas::glyph(char32_t codepoint, bool bold) const {
+    const auto& table = bold ? bold_ : regular_;
+    if (auto it = table.find(codepoint); it != table.end()) return it->second;
+    static const Glyph none;
+    auto fallback = table.find(U'?');
+    return fallback != table.end() ? fallback->second : none;
+}
+
+float FontAtlas::kerning(const Glyph& left, const Glyph& right, bool bold) const {
+    const auto* face = static_cast<const Face*>((bold ? boldInfo_ : regularInfo_).get());
+    if (!face) return 0.0f;
+    return static_cast<float>(stbtt_GetGlyphKernAdvance(&face->info, left.glyphIndex, right.glyphIndex)) * face->scale;
+}
+
+std::u32string decodeUtf8(const std::string& text) {
+    std::u32string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+        if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) {
+            out.push_back(U'\uFFFD');
+            ++i;
+            continue;
+        }
+        char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+        bool valid = true;
+        for (int k = 1; k <= extra; ++k) {
+            const auto cc = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+            if ((cc & 0xC0) != 0x80) valid = false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        out.push_back(valid ? cp : U'\uFFFD');
+        i += valid ? static_cast<std::size_t>(extra) + 1 : 1;
+    }
+    return out;
+}
+
+}  // namespace engine::render

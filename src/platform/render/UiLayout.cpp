@@ -1,0 +1,117 @@
+#include "platform/render/UiLayout.h"
+
+#include <algorithm>
+
+#include "platform/core/Engine.h"
+
+namespace engine::render {
+namespace {
+
+constexpr float kHeldScale = 0.95f;
+
+// Maps a layout-space point to the canvas: canvas = offset + scale * point.
+struct Placement {
+    glm::vec2 scale{1.0f};
+    glm::vec2 offset{0.0f};
+
+    glm::vec2 map(glm::vec2 p) const { return offset + scale * p; }
+    UiRect map(const UiRect& r) const { return {map(r.min), r.size * scale}; }
+};
+
+struct Walker {
+    const CanvasFrame& frame;
+    const GameObject* heldButton;
+    std::vector<UiElement>& out;
+
+    void visit(const GameObject& obj, const UiRect& parentRect, const Placement& parentPlace, const Button* button,
+               bool held) {
+        if (!obj.activeSelf()) return;
+        UiRect local = parentRect;
+        Placement place = parentPlace;
+        if (obj.getComponent<Canvas>()) {
+            local = frame.whole();
+            place = {};
+        } else if (const auto* rt = obj.getComponent<RectTransform>(); rt && rt->enabled) {
+            local = placeRect(*rt, parentRect);
+            glm::vec2 s{obj.transform.localScale().x, obj.transform.localScale().y};
+            if (&obj == heldButton) s *= kHeldScale;
+            const glm::vec2 pivot = local.min + rt->pivot * local.size;
+            place.offset = parentPlace.map(pivot) - parentPlace.scale * s * pivot;
+            place.scale = parentPlace.scale * s;
+        }
+        if (const auto* b = obj.getComponent<Button>(); b && b->enabled) button = b;
+        held = held || &obj == heldButton;
+
+        UiElement e;
+        e.object = &obj;
+        e.rect = place.map(local);
+        e.scale = std::min(std::abs(place.scale.x), std::abs(place.scale.y));
+        e.button = button;
+        e.held = held;
+        if (const auto* img = obj.getComponent<Image>(); img && img->enabled) e.image = img;
+        if (const auto* label = obj.getComponent<TextLabel>(); label && label->enabled) e.label = label;
+        if (e.image || e.label || (e.button && e.button == obj.getComponent<Button>())) out.push_back(e);
+
+        for (const GameObject* child : obj.children()) visit(*child, local, place, button, held);
+    }
+};
+
+bool hasCanvasAncestor(const GameObject& obj) {
+    for (const GameObject* p = obj.parent(); p; p = p->parent())
+        if (p->getComponent<Canvas>()) return true;
+    return false;
+}
+
+}  // namespace
+
+CanvasFrame CanvasFrame::fit(float screenWidth, float screenHeight) {
+    CanvasFrame f;
+    f.screen = {std::max(1.0f, screenWidth), std::max(1.0f, screenHeight)};
+    f.scale = std::min(f.screen.x / kCanvasWidth, f.screen.y / kCanvasHeight);
+    f.extent = f.screen / f.scale;
+    return f;
+}
+
+glm::vec2 CanvasFrame::toCanvas(glm::vec2 p) const { return {p.x / scale, (screen.y - p.y) / scale}; }
+
+glm::vec4 CanvasFrame::toScreen(const UiRect& r) const {
+    return {r.min.x * scale, screen.y - r.max().y * scale, r.size.x * scale, r.size.y * scale};
+}
+
+UiRect placeRect(const RectTransform& rt, const UiRect& parent) {
+    const glm::vec2 anchorPoint = parent.min + rt.anchor * parent.size;
+    return {anchorPoint + rt.anchoredPosition - rt.pivot * rt.size, rt.size};
+}
+
+bool outsideCanvas(const GameObject& object) { return !object.getComponent<Canvas>() && !hasCanvasAncestor(object); }
+
+void collectUi(const Engine& engine, const CanvasFrame& frame, const GameObject* heldButton, std::vector<UiElement>& out) {
+    out.clear();
+    std::vector<std::pair<int, const GameObject*>> roots;
+    for (const auto& o : engine.objects()) {
+        const auto* canvas = o->getComponent<Canvas>();
+        if (canvas && canvas->enabled && !o->destroyRequested() && o->activeInHierarchy() && !hasCanvasAncestor(*o))
+            roots.emplace_back(canvas->order, o.get());
+    }
+    std::stable_sort(roots.begin(), roots.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    Walker walker{frame, heldButton, out};
+    for (const auto& [order, root] : roots) walker.visit(*root, frame.whole(), {}, nullptr, false);
+}
+
+std::vector<UiElement> collectUi(const Engine& engine, const CanvasFrame& frame, const GameObject* heldButton) {
+    std::vector<UiElement> out;
+    collectUi(engine, frame, heldButton, out);
+    return out;
+}
+
+const Button* buttonAt(const std::vector<UiElement>& elements, glm::vec2 canvasPoint) {
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+        const bool ownButton = it->button && it->button == it->object->getComponent<Button>();
+        const bool solidImage = it->image && it->image->color.a > 0.01f;
+        if (!(ownButton || solidImage) || !it->rect.contains(canvasPoint)) continue;
+        return it->button;
+    }
+    return nullptr;
+}
+
+}  // namespace engine::render

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/core/Ui.h"
+
+namespace engine {
+class Engine;
+class GameObject;
+}  // namespace engine
+
+namespace engine::render {
+
+// A rectangle on the canvas, in canvas units from the bottom-left corner.
+struct UiRect {
+    glm::vec2 min{0.0f};
+    glm::vec2 size{0.0f};
+
+    glm::vec2 max() const { return min + size; }
+    bool contains(glm::vec2 p) const { return p.x >= min.x && p.y >= min.y && p.x <= min.x + size.x && p.y <= min.y + size.y; }
+};
+
+// How the 1080 x 1920 reference canvas sits on a screen: scaled by the smaller of the two
+// factors, so the whole reference fits; the canvas then reaches the screen edges on the
+// longer side (its extent in canvas units is at least the reference size).
+struct CanvasFrame {
+    glm::vec2 screen{kCanvasWidth, kCanvasHeight};  // screen size in pixels
+    float scale = 1.0f;                              // pixels per canvas unit
+    glm::vec2 extent{kCanvasWidth, kCanvasHeight};   // the screen in canvas units
+
+    static CanvasFrame fit(float screenWidth, float screenHeight);
+    // A point in screen pixels from the top-left to canvas units from the bottom-left.
+    glm::vec2 toCanvas(glm::vec2 screenPoint) const;
+    // A canvas rectangle in screen pixels from the top-left: (left, top, width, height).
+    glm::vec4 toScreen(const UiRect& r) const;
+    UiRect whole() const { return {{0.0f, 0.0f}, extent}; }
+};
+
+// The rectangle a RectTransform takes inside its parent's rectangle (before any scaling).
+UiRect placeRect(const RectTransform& rt, const UiRect& parent);
+
+// One drawable piece of the UI, in drawing order.
+struct UiElement {
+    const GameObject* object = nullptr;
+    UiRect rect;               // on the canvas, scaled
+    float scale = 1.0f;        // the accumulated object scale (text sizes follow it)
+    const Image* image = nullptr;
+    const TextLabel* label = nullptr;
+    const Button* button = nullptr;  // the nearest button at or above this element
+    bool held = false;               // inside the button that is being held down
+};
+
+// Walks every active canvas (lowest order first) depth-first and lists what it draws.
+// `heldButton` is drawn pressed: a little smaller, and darker.
+std::vector<UiElement> collectUi(const Engine& engine, const CanvasFrame& frame, const GameObject* heldButton = nullptr);
+void collectUi(const Engine& engine, const CanvasFrame& frame, const GameObject* heldButton, std::vector<UiElement>& out);
+
+// The button that a pointer at this canvas point reaches: the topmost image or button under
+// it takes the pointer, and passes it to the button it belongs to. Null when nothing
+// pressable is there (or an image without a button is in the way).
+const Button* buttonAt(const std::vector<UiElement>& elements, glm::vec2 canvasPoint);
+
+// True when the object has no canvas above it (its text labels are drawn in the 3D scene).
+bool outsideCanvas(const GameObject& object);
+
+}  // namespace engine::render
