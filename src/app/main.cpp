@@ -82,8 +82,9 @@ int runHeadless(engine::Engine& e, const Options& o) {
     return 0;
 }
 
-int runWindow(engine::Engine& e, const Options& o) {
+int runWindow(engine::Engine& e, Game& game, const Options& o) {
     engine::sdl::WindowOptions w;
+    w.ui = &game.ui();
     w.width = o.windowWidth;
     w.height = o.windowHeight;
     w.vsync = o.vsync;
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const int code = options.headless ? runHeadless(e, options) : runWindow(e, options);
+    const int code = options.headless ? runHeadless(e, options) : runWindow(e, game, options);
     if (code == engine::sdl::kExitNoDisplay) return code;
     if (options.summary) std::cout << summaryOf(e).dump() << std::endl;
     return code;

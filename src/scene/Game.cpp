@@ -12,9 +12,12 @@
 #include "store/CoinManager.h"
 #include "store/StoreResource.h"
 
-Game::Game(engine::Engine& engine) : engine_(engine) {}
+Game::Game(engine::Engine& engine) : engine_(engine) {
+    engine_.setUiStep([this] { ui_.step(engine_); });
+}
 
 Game::~Game() {
+    engine_.setUiStep(nullptr);
     services::Locator::provide(nullptr);
     if (StoreResource::gameEngine == &engine_) StoreResource::gameEngine = nullptr;
     if (LevelManager::resources == &engine_.resources()) LevelManager::resources = nullptr;

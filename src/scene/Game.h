@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/render/UiInput.h"
+
 namespace engine {
 class Engine;
 }
@@ -36,6 +38,8 @@ public:
     std::optional<std::string> start(const GameConfig& config);
 
     services::SettingsStore& settings() { return *settings_; }
+    // The UI's answer to the pointer, run by the engine every frame; a window tells it its size.
+    engine::render::UiInput& ui() { return ui_; }
     const std::string& dataDirectory() const { return dataDir_; }
 
     static std::string shippedLevelFile();
@@ -43,6 +47,7 @@ public:
 private:
     engine::Engine& engine_;
     std::unique_ptr<services::SettingsStore> settings_;
+    engine::render::UiInput ui_;
     std::string dataDir_;
 };
 

@@ -371,6 +371,7 @@ void Engine::step(float frameDt) {
     if (accumulator_ >= fixedDeltaTime) accumulator_ = 0.0;
 
     runUpdates(frameDt);
+    if (uiStep_) uiStep_();
     runRoutines();
     endOfFrame();
     input_.endFrame();

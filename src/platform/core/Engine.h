@@ -25,8 +25,8 @@ namespace engine {
 //
 // One frame, in order: the main-thread queue is drained; components made since the last frame
 // get their scene start; fixed ticks run (0.02 s steps accumulated from frame time, at most
-// ten in one frame), each followed by its contact events; per-frame ticks; timed routines;
-// then destruction and any scene load asked for during the frame.
+// ten in one frame), each followed by its contact events; per-frame ticks; the UI's answer to
+// the pointer; timed routines; then destruction and any scene load asked for during the frame.
 class Engine {
 public:
     static constexpr float fixedDeltaTime = 0.02f;
@@ -74,6 +74,10 @@ public:
     float deltaTime() const { return deltaTime_; }
     long frameCount() const { return frameCount_; }
     long fixedStepCount() const { return fixedSteps_; }
+
+    // Runs every frame right after the per-frame ticks: where the UI answers the pointer, so that
+    // a press a backend made before the frame and one a bot made during it both reach a button.
+    void setUiStep(std::function<void()> step) { uiStep_ = std::move(step); }
 
     // Timed routines.
     void startRoutine(Component& owner, Routine routine);
@@ -129,6 +133,7 @@ private:
     std::vector<RoutineEntry> routines_;
     std::vector<Scene> scenes_;
     std::vector<std::string> soundEvents_;
+    std::function<void()> uiStep_;
 
     Resources resources_;
     Random random_;

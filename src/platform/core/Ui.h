@@ -53,6 +53,8 @@ public:
     bool ticks() const override { return false; }
     bool interactable = true;
     std::function<void()> onClick;
+    // What scripts and the bot tap a button by when it shows no text of its own.
+    std::string name;
     int pressCount = 0;
 
     // True when the action ran.

@@ -14,7 +14,7 @@
 #include "platform/sdl/Screenshot.h"
 #include "platform/sdl/SdlInput.h"
 #include "platform/sdl/Sound.h"
-#include "platform/render/UiPointer.h"
+#include "platform/render/UiInput.h"
 #include "platform/sdl/Window.h"
 
 namespace engine::sdl {
@@ -51,9 +51,17 @@ void playSounds(Engine& engine, Sound& sound) {
 class Loop {
 public:
     Loop(Engine& engine, const WindowOptions& options, Window& window)
-        : engine_(engine), options_(options), window_(window), input_(window.size().x, window.size().y) {
+        : engine_(engine), options_(options), window_(window), input_(window.size().x, window.size().y),
+          ui_input_(options.ui ? *options.ui : own_ui_) {
         input_.setWindowSize(window.size().x, window.size().y, engine.input());
+        if (!options.ui) engine.setUiStep([this] { ui_input_.step(engine_); });
+        ui_input_.trackHeld(true);
     }
+    ~Loop() {
+        if (!options_.ui) engine_.setUiStep(nullptr);
+    }
+    Loop(const Loop&) = delete;
+    Loop& operator=(const Loop&) = delete;
 
     bool start() { return renderer_.init(RINGHOP_FONT_PATH); }
 
@@ -114,17 +122,14 @@ private:
     }
 
     void update(double dt) {
-        // Buttons answer the pointer as laid out on the frame the player saw.
+        // The pointer's pixels are window coordinates, which may differ from the drawable's.
         const glm::ivec2 size = window_.size();
-        const CanvasFrame pointerFrame = CanvasFrame::fit(static_cast<float>(size.x), static_cast<float>(size.y));
-        collectUi(engine_, pointerFrame, pointer_.heldButton(), ui_);
-        pointer_.update(engine_.input(), pointerFrame, ui_);
-        playSounds(engine_, sound_);  // a button's action may ask for one before the step
+        ui_input_.setScreen(CanvasFrame::fit(static_cast<float>(size.x), static_cast<float>(size.y)));
         engine_.step(static_cast<float>(dt));
         playSounds(engine_, sound_);
         const glm::ivec2 pixels = window_.drawableSize();
         drawFrame_ = CanvasFrame::fit(static_cast<float>(pixels.x), static_cast<float>(pixels.y));
-        collectUi(engine_, drawFrame_, pointer_.heldButton(), ui_);
+        collectUi(engine_, drawFrame_, ui_input_.heldButton(), ui_);
     }
 
     bool limitReached(long frames) const {
@@ -135,7 +140,8 @@ private:
     const WindowOptions& options_;
     Window& window_;
     SdlInput input_;
-    UiPointer pointer_;
+    UiInput own_ui_;
+    UiInput& ui_input_;
     Sound sound_;
     Renderer renderer_;
     std::vector<UiElement> ui_;

@@ -5,7 +5,10 @@
 
 namespace engine {
 class Engine;
+namespace render {
+class UiInput;
 }
+}  // namespace engine
 
 namespace engine::sdl {
 
@@ -19,6 +22,9 @@ struct WindowOptions {
     std::string screenshot;  // with frames or seconds: a PNG of the last frame
     std::function<bool()> shouldStop;  // asked once per frame; true ends the loop
     bool printStats = false;           // log the frame figures when the loop ends
+    // The UI's answer to the pointer, already the engine's UI step; without one the window
+    // installs its own for the run.
+    render::UiInput* ui = nullptr;
 };
 
 // What one run measured. Times are per frame, averaged over the run.

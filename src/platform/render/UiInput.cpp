@@ -1,0 +1,51 @@
+#include "platform/render/UiInput.h"
+
+#include <algorithm>
+
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+
+namespace engine::render {
+
+const Button* UiInput::step(Engine& engine) {
+    const Input& in = engine.input();
+    if (!in.pointerDown && !in.pointerUp && !(trackHeld_ && in.pointerHeld)) return nullptr;
+    const CanvasFrame frame = screen_ ? *screen_ : CanvasFrame::fit(in.screenWidth, in.screenHeight);
+    collectUi(engine, frame, nullptr, elements_);
+    return pointer_.update(in, frame, elements_);
+}
+
+namespace {
+
+// The rectangle the button's own object takes, from the element drawn for it.
+UiRect rectOf(const std::vector<UiElement>& elements, const GameObject* object, const UiRect& fallback) {
+    for (const UiElement& e : elements)
+        if (e.object == object) return e.rect;
+    return fallback;
+}
+
+}  // namespace
+
+std::vector<Tappable> findTappable(const std::vector<UiElement>& elements, std::string_view text) {
+    std::vector<Tappable> found;
+    auto add = [&](const UiElement& e) {
+        const GameObject* object = e.button ? &e.button->gameObject() : e.object;
+        const bool seen = std::any_of(found.begin(), found.end(), [&](const Tappable& t) { return t.object == object; });
+        if (!seen) found.push_back({object, e.button, e.button ? rectOf(elements, object, e.rect) : e.rect});
+    };
+    for (const UiElement& e : elements) {
+        const bool named = e.button && e.object == &e.button->gameObject() && e.button->name == text;
+        const bool labelled = e.label && e.label->text == text && e.label->color.a > 0.01f;
+        if (named || labelled) add(e);
+    }
+    return found;
+}
+
+std::vector<std::string> visibleTexts(const std::vector<UiElement>& elements) {
+    std::vector<std::string> texts;
+    for (const UiElement& e : elements)
+        if (e.label && !e.label->text.empty() && e.label->color.a > 0.01f) texts.push_back(e.label->text);
+    return texts;
+}
+
+}  // namespace engine::render
