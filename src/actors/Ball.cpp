@@ -5,6 +5,7 @@
 #include "actors/StairBase.h"
 #include "data/LocalDBManager.h"
 #include "platform/core/AudioSource.h"
+#include "platform/core/Collider.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/TextFormat.h"
@@ -22,7 +23,10 @@ void Ball::onStart() {
 
 void Ball::fixedUpdate(float dt) {
     speed -= fall;
-    transform().translate({0.0f, speed * dt, 0.0f});
+    const glm::vec3 step{0.0f, speed * dt, 0.0f};
+    transform().translate(step);
+    if (!shape_) shape_ = gameObject().getComponent<engine::Collider>();
+    if (shape_) shape_->movedBy(step);
     transform().rotate({0.0f, 0.0f, rotSpeed * dt});
     if (lastCollided && !(speed > 0.0f)) {
         fall = 0.0f;

@@ -4,6 +4,9 @@
 #include "platform/core/Ref.h"
 
 class StairCreator;
+namespace engine {
+class Collider;
+}
 
 // The player's ball: it moves only up and down, loses speed on every fixed tick and is launched
 // again on each landing. Its contacts drive the run: climbs, coins, success and failure.
@@ -30,4 +33,5 @@ private:
 
     bool lastCollided = false;
     float fall = 0.5f;
+    engine::Collider* shape_ = nullptr;  // told of each tick's motion, so fast falls cannot tunnel
 };

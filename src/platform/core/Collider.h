@@ -29,6 +29,12 @@ public:
     // or down, are left out of the search altogether. Set it with the shape: it is read at the
     // first fixed tick after shapes come or go.
     bool mover = false;
+    // A mover's component that moved it in a fixed tick says by how much: the next contact step
+    // searches that path for the first solid shape in the way and stops the object there, so a
+    // fast body cannot step over a thin one between two ticks. An object placed somewhere (a
+    // jump, not a motion) is tested only where it stands. Each step clears it.
+    void movedBy(const glm::vec3& delta) { travel += delta; }
+    glm::vec3 travel{0.0f};
 
     ~Collider() override;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include <btBulletCollisionCommon.h>
 
@@ -28,8 +29,13 @@ namespace {
 // A body standing this far above a one-way shape's top still counts as coming from above.
 constexpr float kOneWaySlack = 0.02f;
 // Still shapes further than this (beyond their own size) from every mover, up or down, take no
-// part; nothing in the game moves anywhere near this far in one tick.
+// part; a mover's path since the previous tick is searched as well.
 constexpr float kReach = 4.0f;
+// A solid mover that moved further than this part of its own size in one tick is swept along its
+// path, so it cannot step over a thin shape between two ticks. Closer steps overlap each other.
+constexpr float kSweepFraction = 0.5f;
+// How far a swept mover is set into the shape it struck, so that the contact test finds it.
+constexpr float kSweepPenetration = 0.01f;
 
 // The lowest and highest world heights the shape reaches, from the height row of its object's
 // world matrix alone.
@@ -188,8 +194,9 @@ struct CollisionWorld::Impl {
         for (Collider* c : movers) {
             if (!live(*c)) continue;
             const float y = c->gameObject().transform.localToWorld()[3].y;
-            reachLow = std::min(reachLow, y - kReach);
-            reachHigh = std::max(reachHigh, y + kReach);
+            const float from = y - c->travel.y;
+            reachLow = std::min(reachLow, std::min(y, from) - kReach);
+            reachHigh = std::max(reachHigh, std::max(y, from) + kReach);
         }
     }
 
@@ -341,6 +348,59 @@ struct CollisionWorld::Impl {
                       current.end());
     }
 
+    // The closest solid shape a mover strikes along its path, leaving out triggers, shapes it was
+    // already touching and one-way shapes it did not come down onto.
+    struct FirstStruck : btCollisionWorld::ClosestConvexResultCallback {
+        const Impl& world;
+        const Collider& mover;
+        bool falling;
+        FirstStruck(const Impl& w, const Collider& m, const btVector3& from, const btVector3& to)
+            : ClosestConvexResultCallback(from, to), world(w), mover(m), falling(to.y() < from.y()) {}
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            const auto* other = static_cast<const Collider*>(object->getUserPointer());
+            if (other == &mover || other->isTrigger || (other->oneWay && !falling)) return false;
+            Pair p{const_cast<Collider*>(&mover), const_cast<Collider*>(other)};
+            if (p.a->body->id > p.b->body->id) std::swap(p.a, p.b);
+            return !std::binary_search(world.previous.begin(), world.previous.end(), p, pairLess);
+        }
+    };
+
+    // A solid mover that travelled far in one tick is stopped where its path first strikes a
+    // solid shape, as a real body would be, so falls of any speed land on what lies in the way.
+    void sweepMovers() {
+        for (Collider* c : movers) {
+            Collider::Body& body = *c->body;
+            const glm::vec3 travel = std::exchange(c->travel, glm::vec3(0.0f));
+            if (c->isTrigger || !body.inWorld) continue;
+            const btVector3 to = body.object.getWorldTransform().getOrigin();
+            const btVector3 path(travel.x, travel.y, travel.z);
+            const btVector3 from = to - path;
+            btVector3 extentMin, extentMax;
+            body.shape->getAabb(btTransform::getIdentity(), extentMin, extentMax);
+            const btVector3 extent = extentMax - extentMin;
+            const btScalar size = std::min({extent.x(), extent.y(), extent.z()});
+            const btScalar length = path.length();
+            if (length <= kSweepFraction * size) continue;
+            const auto* convex = dynamic_cast<const btConvexShape*>(body.shape.get());
+            if (!convex) continue;
+            btTransform start = body.object.getWorldTransform();
+            start.setOrigin(from);
+            FirstStruck struck(*this, *c, from, to);
+            world.convexSweepTest(convex, start, body.object.getWorldTransform(), struck);
+            if (!struck.hasHit() || struck.m_closestHitFraction <= 0) continue;
+            const btScalar along = std::min(length, struck.m_closestHitFraction * length + kSweepPenetration);
+            const btVector3 stop = from + path * (along / length);
+            Transform& transform = c->gameObject().transform;
+            const btVector3 shift = stop - to;
+            transform.setPosition(transform.position() + glm::vec3(shift.x(), shift.y(), shift.z()));
+            btTransform placed = body.object.getWorldTransform();
+            placed.setOrigin(stop);
+            body.object.setWorldTransform(placed);
+            body.stamp = transform.worldStamp();
+        }
+    }
+
     // Only one-way shapes and the movers coming onto them need the bounds of the previous tick.
     void rememberBounds() {
         auto remember = [](Collider::Body& body) {
@@ -394,6 +454,7 @@ void CollisionWorld::step() {
     Impl& w = *impl_;
     w.measureReach();
     w.pass();
+    w.sweepMovers();
     w.collectTouching();
 
     w.entered.clear();

@@ -23,7 +23,10 @@ public:
 class Mover : public engine::Component {
 public:
     explicit Mover(float v) : velocity(v) {}
-    void fixedUpdate(float dt) override { transform().translate({0, velocity * dt, 0}); }
+    void fixedUpdate(float dt) override {
+        transform().translate({0, velocity * dt, 0});
+        if (auto* shape = gameObject().getComponent<engine::Collider>()) shape->movedBy({0, velocity * dt, 0});
+    }
     float velocity;
 };
 
@@ -225,4 +228,45 @@ TEST(Contacts, MoversTouchEachOther) {
     s.run(30);
     EXPECT_EQ(s.ballTouches->solid, (std::vector<std::string>{"other"}));
     EXPECT_EQ(touches.solid, (std::vector<std::string>{"ball"}));
+}
+
+// A fall of any speed lands on what lies in its path: a mover that moves more than half its size
+// in a tick is stopped where it first strikes a solid shape, and it is touched once. A trigger,
+// or a one-way shape met on the way up, is passed.
+TEST(Contacts, AFastMoverIsStoppedAtTheFirstSolidShapeOnItsPath) {
+    struct Case {
+        const char* name;
+        float velocity;  // units per second; a tick is 0.02 s, the ball 0.6 across, the slab 0.2
+        bool trigger, oneWay;
+        bool touched;
+    } cases[] = {
+        {"0.15 a tick, found by the contact test", -7.5f, false, false, true},
+        {"0.3 a tick, the most that is not swept", -15.0f, false, false, true},
+        {"0.32 a tick, the least that is", -16.0f, false, false, true},
+        {"0.9 a tick, past the slab and the ball", -45.0f, false, false, true},
+        {"3 a tick", -150.0f, false, false, true},
+        {"a one-way platform from above", -150.0f, false, true, true},
+        {"a one-way platform from below", 150.0f, false, true, false},
+        {"a trigger", -150.0f, true, false, false},
+    };
+    for (const Case& c : cases) {
+        const bool up = c.velocity > 0;
+        Scene s(up ? -6.0f : 10.0f, c.velocity);
+        s.platform("slab", 2.0f, c.trigger, c.oneWay);
+        float lowest = 1e9f, highest = -1e9f;
+        for (int i = 0; i < 300 && s.ballTouches->solid.empty(); ++i) {
+            s.run(1);
+            lowest = std::min(lowest, s.ball->transform.position().y);
+            highest = std::max(highest, s.ball->transform.position().y);
+        }
+        EXPECT_EQ(!s.ballTouches->solid.empty(), c.touched) << c.name;
+        if (c.touched) {
+            EXPECT_EQ(s.ballTouches->solid, (std::vector<std::string>{"slab"})) << c.name;
+            // On the slab's top (2.0) with its 0.3 radius, set in no deeper than one small step.
+            EXPECT_LE(s.ball->transform.position().y, 2.3f) << c.name;
+            EXPECT_GE(s.ball->transform.position().y, 2.3f - 0.3f) << c.name;
+        } else {
+            EXPECT_TRUE(up ? highest > 3.0f : lowest < 1.0f) << c.name;  // went on through
+        }
+    }
 }
