@@ -2,7 +2,7 @@
 PRESET ?= release
 ARGS ?=
 
-.PHONY: all setup build run test bench asan clean
+.PHONY: all setup build run test bench asan deb clean
 
 all: build
 
@@ -24,6 +24,11 @@ bench: build
 
 asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
+
+# The Debian package, from the release build: build/release/package/ringhop_VERSION_ARCH.deb
+deb: build
+	@cd build/$(PRESET) && cpack -G DEB
+
 
 clean:
 	rm -rf build

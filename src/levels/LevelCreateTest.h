@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/core/AssetFolder.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 
@@ -15,7 +16,7 @@ public:
 
     // Where the two files go: the folder of the level text. Tests point it elsewhere so that
     // running them never writes into the game's assets.
-    std::filesystem::path outputFolder = RINGHOP_ASSET_DIR;
+    std::filesystem::path outputFolder = engine::assetFolder().value_or(".");
 
     void onStart() override;
 };

@@ -4,6 +4,7 @@
 #include "data/LocalDBManager.h"
 #include "levels/LevelManager.h"
 #include "levels/LevelText.h"
+#include "platform/core/AssetFolder.h"
 #include "platform/core/Engine.h"
 #include "platform/services/Locator.h"
 #include "platform/services/SettingsStore.h"
@@ -23,7 +24,7 @@ Game::~Game() {
     if (LevelManager::resources == &engine_.resources()) LevelManager::resources = nullptr;
 }
 
-std::string Game::shippedLevelFile() { return std::string(RINGHOP_ASSET_DIR) + "/levels.txt"; }
+std::string Game::shippedLevelFile() { return engine::assetPath("levels.txt"); }
 
 std::optional<std::string> Game::start(const GameConfig& config) {
     std::string error;
@@ -32,6 +33,8 @@ std::optional<std::string> Game::start(const GameConfig& config) {
     if (!dataDir) return error;
     dataDir_ = *dataDir;
 
+    if (config.levelFile.empty() && !engine::assetFolder())
+        return "cannot find the game's data folder (share/ringhop beside the folder of the executable); reinstall the game";
     const std::string levelFile = config.levelFile.empty() ? shippedLevelFile() : config.levelFile;
     std::string levelText;
     LevelText levels = readLevelFile(levelFile, &levelText);

@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include "platform/core/AssetFolder.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/sdl/Renderer.h"
@@ -63,7 +64,7 @@ public:
     Loop(const Loop&) = delete;
     Loop& operator=(const Loop&) = delete;
 
-    bool start() { return renderer_.init(RINGHOP_FONT_PATH); }
+    bool start() { return renderer_.init(assetPath("fonts/DejaVuSans.ttf")); }
 
     int run(FrameStats& stats) {
         Uint64 last = SDL_GetPerformanceCounter();

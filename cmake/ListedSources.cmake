@@ -1,0 +1,21 @@
+# Every source file is listed by hand next to the target that builds it. This check keeps the
+# lists honest: a .cpp file under a target's folders that no list names is an error, so a new
+# file is never silently left out of the build (a listed file that is gone is CMake's own error).
+function(ringhop_check_listed dir)
+  cmake_parse_arguments(ARG "" "" "FOLDERS;SOURCES;IGNORE" ${ARGN})
+  set(unlisted)
+  foreach(folder IN LISTS ARG_FOLDERS)
+    file(GLOB found RELATIVE "${dir}" "${dir}/${folder}/*.cpp")
+    foreach(f IN LISTS found)
+      list(FIND ARG_SOURCES "${f}" at)
+      list(FIND ARG_IGNORE "${f}" ignored)
+      if(at EQUAL -1 AND ignored EQUAL -1)
+        list(APPEND unlisted "${dir}/${f}")
+      endif()
+    endforeach()
+  endforeach()
+  if(unlisted)
+    list(JOIN unlisted "\n  " text)
+    message(FATAL_ERROR "These source files are in no target's list; add each to the list in ${dir}/CMakeLists.txt:\n  ${text}")
+  endif()
+endfunction()

@@ -1,0 +1,22 @@
+#include "platform/core/AssetFolder.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace engine {
+
+std::optional<std::string> assetFolder() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::nullopt;
+    const std::filesystem::path folder = exe.parent_path().parent_path() / "share" / "ringhop";
+    if (!std::filesystem::is_directory(folder, ec)) return std::nullopt;
+    return folder.string();
+}
+
+std::string assetPath(const std::string& name) {
+    static const std::optional<std::string> folder = assetFolder();
+    return folder ? *folder + "/" + name : name;
+}
+
+}  // namespace engine

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace engine {
+
+// The folder of the game's data files (the level text, the UI font): share/ringhop beside the
+// folder that holds the executable, as installed under a prefix and as the build lays it out.
+// Nothing when it isn't there.
+std::optional<std::string> assetFolder();
+
+// A file in that folder, or the bare name when the folder can't be found (the caller's read then
+// fails with a message naming it).
+std::string assetPath(const std::string& name);
+
+}  // namespace engine

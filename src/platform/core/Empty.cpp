@@ -1,1 +1,0 @@
-// Stands in for a library folder that has no code of its own yet.
