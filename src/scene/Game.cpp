@@ -15,7 +15,7 @@
 Game::Game(engine::Engine& engine) : engine_(engine) {}
 
 Game::~Game() {
-    services::Locator::provide(nullptr);
+    services::Locator::provide(static_cast<services::SettingsStore*>(nullptr));
     if (StoreResource::gameEngine == &engine_) StoreResource::gameEngine = nullptr;
     if (LevelManager::resources == &engine_.resources()) LevelManager::resources = nullptr;
 }
