@@ -12,6 +12,9 @@
 #include "platform/core/TextFormat.h"
 #include "platform/services/Locator.h"
 #include "platform/services/SettingsStore.h"
+#include "services/AdManager.h"
+#include "services/DateTimeText.h"
+#include "services/InterstitialPacing.h"
 #include "store/StoreResource.h"
 
 namespace {
@@ -33,8 +36,7 @@ void StairCreator::onStart() {
     engine::Log::info("intertimelimit setted: " + engine::shortestText(interTimeLimit));
     MigrateHighScore();
     if (topGra) topGra->color = colors[static_cast<std::size_t>(engine().random().rangeInt(0, 5))];
-    // The interstitial clock's once-per-launch reset belongs to the ad manager, which is not
-    // part of this scene yet.
+    LastAdTime();
     if (LevelManager::type == Endless && scoreText) scoreText->enabled = true;
     ApplyBallSkin();
     lastIndex = 0;
@@ -54,6 +56,18 @@ void StairCreator::MigrateHighScore() {
     LocalDBManager::lastLevel->store->endlessScore = old;
     LocalDBManager::lastLevel->SaveData();
     settings.setInt("highScore", 0);
+}
+
+void StairCreator::LastAdTime() {
+    services::SettingsStore& settings = services::Locator::settings();
+    engine::GameObject* holder = engine().findWithTag("AdManager");
+    AdManager* ads = holder ? holder->getComponent<AdManager>() : nullptr;
+    if (!ads) engine::Log::error("no ad manager (tag \"AdManager\") to reset the interstitial clock");
+    if (ads && ads->firstEntryToday) {
+        WriteInterLastTime(settings, engine().clock().localNow());
+        ads->firstEntryToday = false;
+    }
+    engine::Log::info("lastInterTime: " + FormatDateTime(ReadInterLastTime(settings)));
 }
 
 void StairCreator::ApplyBallSkin() {

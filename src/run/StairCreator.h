@@ -86,6 +86,10 @@ public:
     // of a finished run build on these two flags.
     void EndGame(bool success);
 
+    // Paid out by the ad manager when a rewarded ad of type "continue" or "coin" completes.
+    void ContinueCallBack() {}
+    void CoinBoostCallBack() {}
+
 private:
     engine::GameObject& PlaceRing(float y, float angle, bool intoStairlist);
     void BuildLevelsTower();
@@ -96,4 +100,6 @@ private:
     void TrimStep();
     void MigrateHighScore();
     void ApplyBallSkin();
+    // Resets the interstitial clock at the launch's first scene start.
+    void LastAdTime();
 };

@@ -6,7 +6,11 @@
 #include "levels/LevelText.h"
 #include "platform/core/AssetFolder.h"
 #include "platform/core/Engine.h"
+#include "platform/services/AnalyticsRecorder.h"
 #include "platform/services/Locator.h"
+#include "platform/services/ScriptedAds.h"
+#include "platform/services/ScriptedRemoteConfig.h"
+#include "platform/services/ScriptedReviewPrompt.h"
 #include "platform/services/SettingsStore.h"
 #include "scene/MainScene.h"
 #include "scene/Templates.h"
@@ -19,7 +23,11 @@ Game::Game(engine::Engine& engine) : engine_(engine) {
 
 Game::~Game() {
     engine_.setUiStep(nullptr);
-    services::Locator::provide(nullptr);
+    services::Locator::provide(static_cast<services::SettingsStore*>(nullptr));
+    services::Locator::provide(static_cast<services::Ads*>(nullptr));
+    services::Locator::provide(static_cast<services::RemoteConfig*>(nullptr));
+    services::Locator::provide(static_cast<services::Analytics*>(nullptr));
+    services::Locator::provide(static_cast<services::ReviewPrompt*>(nullptr));
     if (StoreResource::gameEngine == &engine_) StoreResource::gameEngine = nullptr;
     if (LevelManager::resources == &engine_.resources()) LevelManager::resources = nullptr;
 }
@@ -48,6 +56,7 @@ std::optional<std::string> Game::start(const GameConfig& config) {
     settings_ = std::make_unique<services::SettingsStore>(
         config.configDir.empty() ? services::SettingsStore::defaultDirectory() : config.configDir);
     services::Locator::provide(settings_.get());
+    provideServices(config.services);
 
     if (config.seed) engine_.random().seed(*config.seed);
     engine::Resources& res = engine_.resources();
@@ -68,6 +77,23 @@ std::optional<std::string> Game::start(const GameConfig& config) {
         LevelManager::levelId = *config.level;
     }
     return std::nullopt;
+}
+
+void Game::provideServices(const GameServices& given) {
+    engine::MainThreadQueue& mainThread = engine_.mainThread();
+    if (!given.ads) {
+        auto ads = std::make_unique<services::ScriptedAds>(mainThread);
+        ads->interstitialReady = false;
+        ads->rewardedReady = false;
+        ads_ = std::move(ads);
+    }
+    if (!given.remoteConfig) remoteConfig_ = std::make_unique<services::ScriptedRemoteConfig>(mainThread);
+    if (!given.analytics) analytics_ = std::make_unique<services::AnalyticsRecorder>();
+    if (!given.reviewPrompt) reviewPrompt_ = std::make_unique<services::ScriptedReviewPrompt>();
+    services::Locator::provide(given.ads ? given.ads : ads_.get());
+    services::Locator::provide(given.remoteConfig ? given.remoteConfig : remoteConfig_.get());
+    services::Locator::provide(given.analytics ? given.analytics : analytics_.get());
+    services::Locator::provide(given.reviewPrompt ? given.reviewPrompt : reviewPrompt_.get());
 }
 
 void resetProcessState() {

@@ -11,8 +11,20 @@ namespace engine {
 class Engine;
 }
 namespace services {
+class Ads;
+class Analytics;
+class RemoteConfig;
+class ReviewPrompt;
 class SettingsStore;
 }
+
+// Services a test brings to the game; the game makes its own for each left empty.
+struct GameServices {
+    services::Ads* ads = nullptr;
+    services::RemoteConfig* remoteConfig = nullptr;
+    services::Analytics* analytics = nullptr;
+    services::ReviewPrompt* reviewPrompt = nullptr;
+};
 
 struct GameConfig {
     std::string dataDir;    // empty: $XDG_DATA_HOME/ringhop or ~/.local/share/ringhop
@@ -22,6 +34,7 @@ struct GameConfig {
     bool autoplay = false;
     std::optional<int> mode;   // a GameType
     std::optional<int> level;  // a level index
+    GameServices services;
 };
 
 // The game on an engine: resources, services, the level text and the game scene. Owns the
@@ -46,8 +59,14 @@ public:
 
 private:
     engine::Engine& engine_;
+    void provideServices(const GameServices& given);
+
     std::unique_ptr<services::SettingsStore> settings_;
     engine::render::UiInput ui_;
+    std::unique_ptr<services::Ads> ads_;
+    std::unique_ptr<services::RemoteConfig> remoteConfig_;
+    std::unique_ptr<services::Analytics> analytics_;
+    std::unique_ptr<services::ReviewPrompt> reviewPrompt_;
     std::string dataDir_;
 };
 

@@ -22,6 +22,7 @@
 #include "scene/RunStarter.h"
 #include "scene/SceneBuilding.h"
 #include "scene/Templates.h"
+#include "services/AdManagerHandler.h"
 
 using engine::Color;
 using engine::GameObject;
@@ -190,6 +191,8 @@ void buildMainScene(engine::Engine& e, const SceneOptions& options) {
     sc.finishTemplate = res.findTemplate("finish");
     sc.colors = {Color::rgb255(255, 126, 95), Color::rgb255(116, 185, 255), Color::rgb255(162, 155, 254),
                  Color::rgb255(85, 239, 196), Color::rgb255(253, 203, 110)};
+
+    object(e, "AdManagerHandler").addComponent<AdManagerHandler>().adManager = res.findTemplate("AdManager");
 
     GameObject& sky = object(e, "topGra", &cam);
     auto& gradient = sky.addComponent<engine::SpriteRenderer>();

@@ -11,6 +11,7 @@
 #include "platform/core/MeshRenderer.h"
 #include "platform/core/ParticleEffect.h"
 #include "scene/SceneBuilding.h"
+#include "services/AdManager.h"
 
 using engine::Color;
 using engine::GameObject;
@@ -104,6 +105,11 @@ void buildRegistry(GameObject& root) {
     root.addComponent<LocalDBManager>();
 }
 
+void buildAdManager(GameObject& root) {
+    root.tag = "AdManager";
+    root.addComponent<AdManager>();
+}
+
 struct Skin {
     const char* name;
     const char* image;
@@ -132,6 +138,7 @@ void registerGameResources(engine::Resources& r) {
     r.addTemplate("chest", {"chest", buildChest});
     r.addTemplate("finish", {"finish", buildFinish});
     r.addTemplate("LocalDBManager", {"LocalDBManager", buildRegistry});
+    r.addTemplate("AdManager", {"AdManager", buildAdManager});
     for (const Skin& s : kSkins) {
         r.addMaterial(std::string("BallSkins/") + s.name, Material{s.name, s.color, s.look, s.secondary});
         r.addSprite(std::string("StoreImages/") + s.image, engine::Sprite{s.image, s.look});

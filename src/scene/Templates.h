@@ -5,7 +5,7 @@ class Resources;
 }
 
 // Registers the game's object templates, materials and sprites: the stair ring, the coin ring,
-// the VS chest, the finish marker, the registry, the nine ball skins and their store pictures.
+// the VS chest, the finish marker, the registry, the ad manager, the nine ball skins and their store pictures.
 void registerGameResources(engine::Resources& resources);
 
 // Layout of a ring, shared by the templates, the scene and the bot.

@@ -24,8 +24,11 @@ const std::vector<std::string> kCatalogue = {"basicBall",  "blackBall",    "gold
 
 class StoreTest : public GameFixture {
 protected:
+    // Launches and lets the first scene start; the second frame takes in the launch's remote
+    // settings, so what a test does next is all that its frames log.
     void start() {
         ASSERT_NO_FATAL_FAILURE(launch());
+        frame();
         frame();
     }
 

@@ -24,6 +24,8 @@ protected:
     engine::LogCapture log;  // every line from set-up to tear-down
     std::unique_ptr<engine::Engine> engine;
     std::unique_ptr<Game> game;
+    // Services a test brings; the game makes its own for those left empty.
+    GameServices services;
 
     void SetUp() override {
         resetProcessState();
@@ -48,10 +50,16 @@ protected:
         config.configDir = (dir / "config").string();
         config.seed = 1;
         engine = std::make_unique<engine::Engine>();
+        bringServices();
+        config.services = services;
         game = std::make_unique<Game>(*engine);
         const std::optional<std::string> error = game->start(config);
         ASSERT_FALSE(error) << *error;
     }
+
+    // Called once the engine is made and before the game starts: a test's services need the
+    // engine's main-thread queue.
+    virtual void bringServices() {}
 
     // Ends the process: the game goes and every class-wide field is back at its launch value.
     void quit() {

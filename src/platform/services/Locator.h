@@ -2,16 +2,36 @@
 
 namespace services {
 
+class Ads;
+class Analytics;
+class RemoteConfig;
+class ReviewPrompt;
 class SettingsStore;
 
 // Where the game finds the platform services. Each starts as an in-memory stand-in, so a test or
-// tool that provides nothing still runs; the game provides the real ones at start-up.
+// tool that provides nothing still runs; the game provides the real ones at start-up and takes
+// them back (provide(nullptr)) before they go.
+//
+// The stand-ins have no engine to hand results to: their ads never fill and their remote
+// settings never answer, as on a device with no network.
 class Locator {
 public:
     static SettingsStore& settings();
     static void provide(SettingsStore* store);
 
-    // Back to the stand-ins (tests).
+    static Ads& ads();
+    static void provide(Ads* ads);
+
+    static RemoteConfig& remoteConfig();
+    static void provide(RemoteConfig* remoteConfig);
+
+    static Analytics& analytics();
+    static void provide(Analytics* analytics);
+
+    static ReviewPrompt& reviewPrompt();
+    static void provide(ReviewPrompt* reviewPrompt);
+
+    // Back to fresh stand-ins (tests).
     static void reset();
 };
 

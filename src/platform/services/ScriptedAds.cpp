@@ -1,0 +1,26 @@
+#include "platform/services/ScriptedAds.h"
+
+namespace services {
+
+void ScriptedAds::initialize() {
+    ++initializeCalls;
+    initialized = true;
+}
+
+void ScriptedAds::showInterstitial() { ++interstitialsShown; }
+
+void ScriptedAds::showRewarded() {
+    ++rewardedShown;
+    finishRewarded(rewardedOutcome);
+}
+
+void ScriptedAds::showBanner(BannerPosition position, BannerSize size) { banners.push_back({position, size}); }
+
+void ScriptedAds::finishRewarded(Outcome outcome) {
+    if (outcome == Outcome::Completed)
+        reportCompleted(network, location);
+    else if (outcome == Outcome::Skipped)
+        reportSkipped(network, location);
+}
+
+}  // namespace services
