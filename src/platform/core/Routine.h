@@ -1,8 +1,22 @@
 #pragma once
 
-#include <coroutine>
 #include <exception>
 #include <utility>
+
+#if __has_include(<coroutine>)
+#include <coroutine>
+namespace engine::coro {
+using ::std::coroutine_handle;
+using ::std::suspend_always;
+}  // namespace engine::coro
+#else
+// The web toolchain's standard library still keeps coroutines under experimental.
+#include <experimental/coroutine>
+namespace engine::coro {
+using ::std::experimental::coroutine_handle;
+using ::std::experimental::suspend_always;
+}  // namespace engine::coro
+#endif
 
 namespace engine {
 
@@ -17,13 +31,13 @@ public:
         Engine* engine = nullptr;
         double wakeTime = 0.0;
         long suspendFrame = 0;
-        Routine get_return_object() { return Routine{std::coroutine_handle<promise_type>::from_promise(*this)}; }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        Routine get_return_object() { return Routine{coro::coroutine_handle<promise_type>::from_promise(*this)}; }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() noexcept {}
         void unhandled_exception() { std::terminate(); }
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     Routine() = default;
     explicit Routine(Handle h) : handle_(h) {}
