@@ -131,7 +131,10 @@ void AutoPlayer::drag(float turn) {
         return;  // the press frame fixes the drag's origin; the move comes next frame
     }
     if (std::abs(turn) < 0.5f) return;  // hold still
-    const float fromPress = signedAngle(yaw + turn - pressYaw_);
+    float fromPress = signedAngle(yaw + turn - pressYaw_);
+    // A half turn reads +180 either way round; for a finger pressed to turn the other way that
+    // is out of reach, and the press would be made again for ever.
+    if (std::abs(fromPress) > 179.99f && (fromPress < 0.0f) != (turn < 0.0f)) fromPress = -fromPress;
     const float x = pressX_ - fromPress / degreesPerWidth * width;
     if (x < 0.0f || x > width) {
         in.release();  // out of reach of this press: lift the finger and press again

@@ -60,6 +60,7 @@ const char* usageText() {
            "  --seconds S         stop after S seconds of game time\n"
            "  --seed N            make the run repeatable\n"
            "  --autoplay          let the bot play the run\n"
+           "  --runs N            stop a headless or bot run after N ended runs (default 1)\n"
            "  --mode MODE         levels, endless or vs\n"
            "  --level N           play level index N (0 is the first level)\n"
            "  --data-dir DIR      where the save files live\n"
@@ -102,6 +103,12 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
          {{}, [&](const std::string& v) -> std::optional<std::string> {
               if (!parseNumber(std::string_view(v), o.seconds) || !std::isfinite(o.seconds) || o.seconds < 0)
                   return "--seconds: '" + v + "' is not a number of seconds";
+              return std::nullopt;
+          }}},
+        {"--runs",
+         {{}, [&](const std::string& v) -> std::optional<std::string> {
+              if (!parseNumber(std::string_view(v), o.runs) || o.runs < 1)
+                  return "--runs: '" + v + "' is not a whole number of runs (1 or more)";
               return std::nullopt;
           }}},
         {"--seed",

@@ -16,6 +16,7 @@ struct Options {
     bool stats = false;
     long frames = -1;
     double seconds = -1.0;
+    int runs = 1;  // a headless or bot run stops after this many ended runs
     int windowWidth = 540;
     int windowHeight = 960;
     std::string screenshot;

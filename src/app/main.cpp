@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Options.h"
+#include "data/LocalDBManager.h"
 #include "levels/GameType.h"
 #include "levels/LevelManager.h"
 #include "platform/core/Engine.h"
@@ -13,13 +14,15 @@
 #include "platform/sdl/RunWindowed.h"
 #include "run/StairCreator.h"
 #include "scene/Game.h"
+#include "store/CoinManager.h"
 
 namespace {
 
 constexpr float kHeadlessFrame = 1.0f / 60.0f;
-// A finished bot run keeps going this long, so its end is seen through.
-constexpr double kAfterEnd = 1.0;
-// A headless run with no limit of its own stops after this much game time.
+// The last run's result screen stays this long before the game stops, so its end is seen
+// through; the bot reads a screen for longer than this before it presses anything.
+constexpr double kAfterEnd = 0.4;
+// A headless run with no limit of its own stops after this much game time for each run asked for.
 constexpr double kDefaultHeadlessSeconds = 120.0;
 
 StairCreator* runController(engine::Engine& e) {
@@ -27,16 +30,48 @@ StairCreator* runController(engine::Engine& e) {
     return cam ? cam->getComponent<StairCreator>() : nullptr;
 }
 
-nlohmann::json summaryOf(engine::Engine& e) {
+// Counts the runs that have ended: one per scene load, however often its run ended, since a
+// continue resumes the same run. Done once the last run asked for has its result screen up.
+class EndedRuns {
+public:
+    EndedRuns(engine::Engine& e, int wanted) : e_(e), wanted_(wanted) {}
+
+    // After each frame.
+    bool reached() {
+        if (!run_) {
+            run_ = runController(e_);  // looked up again only after a scene load
+            counted_ = false;
+            shownAt_ = -1.0;
+        }
+        const StairCreator* sc = run_.get();
+        if (!sc || !sc->finish) return false;
+        if (!counted_) {
+            counted_ = true;
+            ++ended_;
+        }
+        if (ended_ < wanted_ || !sc->endShown()) return false;
+        if (shownAt_ < 0) shownAt_ = e_.time();
+        return e_.time() - shownAt_ >= kAfterEnd;
+    }
+    int ended() const { return ended_; }
+
+private:
+    engine::Engine& e_;
+    const int wanted_;
+    engine::Ref<StairCreator> run_;
+    bool counted_ = false;
+    int ended_ = 0;
+    double shownAt_ = -1.0;
+};
+
+nlohmann::json summaryOf(engine::Engine& e, const EndedRuns& runs) {
     static const char* const modes[] = {"levels", "endless", "vs"};
     nlohmann::json j;
     const int type = LevelManager::type;
     j["mode"] = type >= 0 && type <= 2 ? modes[type] : "unknown";
     const StairCreator* sc = runController(e);
-    if (type == Levels)
-        j["level"] = LevelManager::levelId;
-    else if (type == Multi && sc)
-        j["level"] = sc->activeLevelId;
+    if ((type == Levels || type == Multi) && sc)
+        j["level"] = sc->playedLevel();
     else
         j["level"] = nullptr;
     j["seconds"] = std::round(e.time() * 100.0) / 100.0;
@@ -48,41 +83,30 @@ nlohmann::json summaryOf(engine::Engine& e) {
         j["ended"] = sc->successFinish ? "success" : "failure";
     else
         j["ended"] = nullptr;
+    j["runs"] = runs.ended();
+    j["wallet"] = LocalDBManager::coinStore ? CoinManager::GetCoin() : 0;
+    j["levelId"] = LevelManager::levelId;
+    const bool stored = LocalDBManager::lastLevel && LocalDBManager::lastLevel->store;
+    j["endlessScore"] = stored ? LocalDBManager::lastLevel->store->endlessScore : 0;
+    const bool tallied = LocalDBManager::vsStat && LocalDBManager::vsStat->store;
+    j["vswin"] = tallied ? LocalDBManager::vsStat->store->vswin : 0;
+    j["vslost"] = tallied ? LocalDBManager::vsStat->store->vslost : 0;
     return j;
 }
 
-// A bot run is over a moment after its run has ended.
-class BotRunEnd {
-public:
-    explicit BotRunEnd(engine::Engine& e) : e_(e) {}
-    bool reached() {
-        if (!run_) run_ = runController(e_);  // looked up again only after a scene load
-        const StairCreator* sc = run_.get();
-        if (!sc || !sc->finish) return false;
-        if (endedAt_ < 0) endedAt_ = e_.time();
-        return e_.time() - endedAt_ >= kAfterEnd;
-    }
-
-private:
-    engine::Engine& e_;
-    engine::Ref<StairCreator> run_;
-    double endedAt_ = -1.0;
-};
-
-int runHeadless(engine::Engine& e, const Options& o) {
+int runHeadless(engine::Engine& e, const Options& o, EndedRuns& runs) {
     const bool limited = o.frames >= 0 || o.seconds >= 0;
-    const double seconds = o.seconds >= 0 ? o.seconds : (limited ? -1.0 : kDefaultHeadlessSeconds);
-    BotRunEnd end(e);
+    const double seconds = o.seconds >= 0 ? o.seconds : (limited ? -1.0 : kDefaultHeadlessSeconds * o.runs);
     while (true) {
         if (o.frames >= 0 && e.frameCount() >= o.frames) break;
         if (seconds >= 0 && e.time() >= seconds - 1e-9) break;
         e.step(kHeadlessFrame);
-        if (o.game.autoplay && end.reached()) break;
+        if (runs.reached()) break;
     }
     return 0;
 }
 
-int runWindow(engine::Engine& e, Game& game, const Options& o) {
+int runWindow(engine::Engine& e, Game& game, const Options& o, std::shared_ptr<EndedRuns> runs) {
     engine::sdl::WindowOptions w;
     w.ui = &game.ui();
     w.width = o.windowWidth;
@@ -95,9 +119,9 @@ int runWindow(engine::Engine& e, Game& game, const Options& o) {
     // A screenshot run is a picture of the game, not of the machine's speed: fixed frame steps
     // make it repeatable.
     if (!o.screenshot.empty()) w.fixedDt = 1.0 / 60.0;
-    auto end = std::make_shared<BotRunEnd>(e);
     // With a frame or time limit the run goes to that limit, so the picture is taken where asked.
-    if (o.game.autoplay && o.frames < 0 && o.seconds < 0) w.shouldStop = [end] { return end->reached(); };
+    if (o.game.autoplay && o.frames < 0 && o.seconds < 0) w.shouldStop = [runs] { return runs->reached(); };
+    else w.shouldStop = [runs] { runs->reached(); return false; };
     return engine::sdl::runWindowed(e, w);
 }
 
@@ -122,8 +146,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const int code = options.headless ? runHeadless(e, options) : runWindow(e, game, options);
+    auto runs = std::make_shared<EndedRuns>(e, options.runs);
+    const int code = options.headless ? runHeadless(e, options, *runs) : runWindow(e, game, options, runs);
     if (code == engine::sdl::kExitNoDisplay) return code;
-    if (options.summary) std::cout << summaryOf(e).dump() << std::endl;
+    if (options.summary) std::cout << summaryOf(e, *runs).dump() << std::endl;
     return code;
 }

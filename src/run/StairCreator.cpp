@@ -1,25 +1,70 @@
 #include "run/StairCreator.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "actors/Ball.h"
 #include "actors/CircleGold.h"
 #include "actors/StairBase.h"
 #include "data/LocalDBManager.h"
+#include "levels/LevelEndFail.h"
+#include "levels/LevelEndSuccess.h"
 #include "levels/LevelManager.h"
+#include "platform/core/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/MeshRenderer.h"
 #include "platform/core/TextFormat.h"
+#include "platform/services/Analytics.h"
 #include "platform/services/Locator.h"
 #include "platform/services/SettingsStore.h"
 #include "services/AdManager.h"
 #include "services/DateTimeText.h"
 #include "services/InterstitialPacing.h"
+#include "store/CoinManager.h"
 #include "store/StoreResource.h"
 
 namespace {
 
 const glm::quat kNoTurn{1.0f, 0.0f, 0.0f, 0.0f};
+
+// Every record change is written at once.
+template <class T>
+void Save(LocalDatabase<T>& store) {
+    store.SaveData();
+}
+
+void Show(engine::ObjectRef& obj, bool shown) {
+    if (obj) obj->setActive(shown);
+}
+
+LevelEndFail* FailScreen(const engine::ObjectRef& screen) {
+    return screen ? screen->getComponent<LevelEndFail>() : nullptr;
+}
+
+LevelEndSuccess* SuccessScreen(const engine::ObjectRef& screen) {
+    return screen ? screen->getComponent<LevelEndSuccess>() : nullptr;
+}
+
+AdManager* FindAdManager(const engine::Engine& e) {
+    engine::GameObject* holder = e.findWithTag("AdManager");
+    AdManager* ads = holder ? holder->getComponent<AdManager>() : nullptr;
+    if (!ads) engine::Log::error("no ad manager (tag \"AdManager\") for a rewarded ad");
+    return ads;
+}
+
+void LogEvent(std::string_view name, std::vector<services::EventParameter> parameters) {
+    services::Locator::analytics().logEvent(name, std::move(parameters));
+}
+
+std::string PlusText(int n) {
+    // Appended rather than concatenated: GCC 12 warns falsely on "+" + std::string at -O2.
+    std::string text(1, '+');
+    text += std::to_string(n);
+    return text;
+}
 
 }  // namespace
 
@@ -98,6 +143,7 @@ void StairCreator::BuildLevelsTower() {
     if (enemyBall) enemyBall->setActive(false);
 
     LevelManager::Initialize();
+    playedLevel_ = LevelManager::levelId;
     const Level& L = LevelManager::levels.at(LevelManager::levelId);
     maxcount = L.count;
     for (int i = 0; i < L.count; ++i) {
@@ -133,6 +179,7 @@ void StairCreator::BuildMultiTower() {
     LevelManager::Initialize();
     const int k = engine().random().rangeInt(10, 95);
     activeLevelId = k;
+    playedLevel_ = k;
     const Level& L = LevelManager::levels.at(k);
     maxcount = L.count;
     for (int i = 0; i < L.count; ++i) {
@@ -226,10 +273,7 @@ void StairCreator::ColIncrease(engine::GameObject& obj) {
 
 void StairCreator::IncreaseCurrentCoin(int count) {
     currentCoin += count;
-    if (!currentCoin_UI) return;
-    // Appended rather than concatenated: GCC 12 warns falsely on "+" + std::string at -O2.
-    currentCoin_UI->text.assign(1, '+');
-    currentCoin_UI->text += std::to_string(currentCoin);
+    if (currentCoin_UI) currentCoin_UI->text = PlusText(currentCoin);
 }
 
 void StairCreator::fixedUpdate(float) {
@@ -244,8 +288,312 @@ void StairCreator::fixedUpdate(float) {
     if (LevelManager::type == Endless && scoreText) scoreText->text = std::to_string(score);
 }
 
+// ---- the end of a run --------------------------------------------------------------------------
+
+int StairCreator::Percentage() const {
+    if (maxcount <= 0) return 0;
+    // In 32-bit floats, the quotient first and then the product, each rounded: 54 of 100 reads 52.
+    const float quotient = static_cast<float>(colCount - 1) / static_cast<float>(maxcount);
+    const float product = quotient * 100.0f;
+    // A fall before the first landing would read -4%: nothing climbed reads 0%.
+    return std::clamp(static_cast<int>(product), 0, 100);
+}
+
+void StairCreator::update(float) {
+    if (!LocalDBManager::paused && LevelManager::type == Multi && !enemyStarted) {
+        enemyStarted = true;
+        startRoutine(MoveEnemy());
+    }
+    if (finish) FinishedRunStep();
+}
+
+void StairCreator::FinishedRunStep() {
+    if (ball)
+        if (auto* b = ball->getComponent<Ball>()) b->speed = 0.0f;
+    if (!chestExists || !successFinish || !engine().input().pointerDown) return;
+    if (chest) {
+        if (auto* animator = chest->getComponent<engine::Animator>()) animator->play("chest_open");
+        if (auto* audio = chest->getComponent<engine::AudioSource>()) audio->play();
+    }
+    IncreaseCurrentCoin(50);
+    startRoutine(MoveCoins(2.5f));
+    chestExists = false;
+    Show(tapToCollect_chestTap, false);
+}
+
 void StairCreator::EndGame(bool success) {
+    // The opponent's attempts at the top ring, the final rise and the finisher can each report
+    // the end of one run; a second end would count and log another game.
+    if (finish) return;
     if (slideTutorial && slideTutorial->activeSelf()) slideTutorial->setActive(false);
+    const int type = LevelManager::type;
+    if (type == Endless) {
+        LogEvent("Level_Endless",
+                 {{"coin_count_str", std::to_string(currentCoin)}, {"coin_count_int", currentCoin}, {"score", score}});
+        LogEvent("Game_Played", {{"level_type", "1"}});
+        Show(levelEndEndlessUI, true);
+        if (scoreText) scoreText->enabled = false;
+        if (LevelEndFail* screen = FailScreen(levelEndEndlessUI)) screen->Show();
+        startRoutine(MoveCoins(0.2f));
+        LastLevel& record = *LocalDBManager::lastLevel->store;
+        if (score >= record.endlessScore) {
+            record.endlessScore = score;
+            Save(*LocalDBManager::lastLevel);
+        }
+        if (highScoreText) highScoreText->text = "High Score: " + std::to_string(record.endlessScore);
+        if (lastScoreText) lastScoreText->text = std::to_string(score);
+    } else if (type == Multi) {
+        VSStat& tally = *LocalDBManager::vsStat->store;
+        if (success) {
+            tally.vswin += 1;
+            Save(*LocalDBManager::vsStat);
+            enemyStarted = false;
+        } else {
+            tally.vslost += 1;
+            Save(*LocalDBManager::vsStat);
+        }
+        // Wins by losses, not a percentage.
+        const int winpercentage = tally.vslost == 0 ? 0 : tally.vswin / tally.vslost;
+        if (success) {
+            LogMultiResult("Multi_Completed", winpercentage);
+            FinishSequence();
+        } else {
+            Show(levelEndFailUI, true);
+            if (LevelEndFail* screen = FailScreen(levelEndFailUI)) screen->Show();
+            if (percentage_levelEndFailUI) percentage_levelEndFailUI->text = "You lost :(";
+            if (levelName_levelEndFailUI) levelName_levelEndFailUI->text = "VS Mode!";
+            LogMultiResult("Multi_Failed", winpercentage);
+        }
+        LogEvent("Multi_End", {{"level_id", std::to_string(activeLevelId + 1)},
+                               {"completed", success ? 1 : 0},
+                               {"enemySecond", engine::shortestText(LocalDBManager::enemySecond)},
+                               {"enemyChance", std::to_string(LocalDBManager::enemyChance)},
+                               {"winpercentage", winpercentage}});
+        LogEvent("Game_Played", {{"level_type", "2"}});
+    } else if (type == Levels) {
+        if (success) {
+            LogLevelsResult("Level_Completed");
+            // The last level is played again.
+            if (LevelManager::levelId + 1 != static_cast<int>(LevelManager::levels.size())) LevelManager::levelId += 1;
+            LocalDBManager::lastLevel->store->levelId = LevelManager::levelId;
+            Save(*LocalDBManager::lastLevel);
+            FinishSequence();
+        } else {
+            Show(levelEndFailUI, true);
+            if (LevelEndFail* screen = FailScreen(levelEndFailUI)) screen->Show();
+            if (percentage_levelEndFailUI) percentage_levelEndFailUI->text = std::to_string(Percentage()) + "%";
+            if (levelName_levelEndFailUI) levelName_levelEndFailUI->text = "Level " + std::to_string(LevelManager::levelId + 1);
+            LogLevelsResult("Level_Failed");
+        }
+        LogEvent("Level_End", {{"level_id", std::to_string(LevelManager::levelId + 1)}, {"completed", success ? 1 : 0}});
+        LogEvent("Game_Played", {{"level_type", "0"}});
+    }
     finish = true;
-    if (success && LevelManager::type != Endless) successFinish = true;
+}
+
+void StairCreator::LogLevelsResult(const char* event) const {
+    LogEvent(event, {{"level_id", std::to_string(LevelManager::levelId + 1)},
+                     {"coin_count_str", std::to_string(currentCoin)},
+                     {"coin_count_int", currentCoin},
+                     {"chest", chestExists ? 1 : 0}});
+}
+
+void StairCreator::LogMultiResult(const char* event, int winpercentage) const {
+    LogEvent(event, {{"level_id", std::to_string(activeLevelId + 1)},
+                     {"coin_count_str", std::to_string(currentCoin)},
+                     {"coin_count_int", currentCoin},
+                     {"chest", chestExists ? 1 : 0},
+                     {"enemySecond", engine::shortestText(LocalDBManager::enemySecond)},
+                     {"enemyChance", std::to_string(LocalDBManager::enemyChance)},
+                     {"winpercentage", winpercentage}});
+}
+
+void StairCreator::FinishSequence() {
+    if (finishAudio) finishAudio->play();
+    successFinish = true;
+    if (chestExists)
+        Show(tapToCollect_chestTap, true);
+    else
+        startRoutine(MoveCoins(0.4f));
+}
+
+engine::Routine StairCreator::MoveCoins(float time) {
+    ++payouts_;
+    oldCurrentCoin = currentCoin;
+    co_await engine::WaitForSeconds{time};
+    if (currentCoin >= 1 && currentCoin_UI)
+        if (auto* audio = currentCoin_UI->gameObject().getComponent<engine::AudioSource>()) audio->play();
+    const double step = 1.0 / static_cast<double>(currentCoin);
+    // One coin every 1/N seconds, so the whole amount takes about a second. A frame is longer
+    // than that step for big amounts, so each frame pays every coin that has come due.
+    double due = engine().time();
+    while (true) {
+        while (engine().time() + 1e-9 >= due) {
+            if (currentCoin <= 0) {
+                if (currentCoin_UI) currentCoin_UI->text.clear();
+                --payouts_;
+                if (LevelManager::type != Endless) startRoutine(ShowLevelEndSuccessUIWithTime(0.3f));
+                co_return;
+            }
+            currentCoin -= 1;
+            if (currentCoin_UI) currentCoin_UI->text = PlusText(currentCoin);
+            CoinManager::AddCoin(1);
+            due += step;
+        }
+        co_await engine::WaitForSeconds{static_cast<float>(due - engine().time())};
+    }
+}
+
+engine::Routine StairCreator::ShowLevelEndSuccessUIWithTime(float time) {
+    co_await engine::WaitForSeconds{time};
+    ShowLevelEndSuccessUI();
+}
+
+void StairCreator::ShowLevelEndSuccessUI() {
+    Show(levelEndSuccessUI, true);
+    if (LevelEndSuccess* screen = SuccessScreen(levelEndSuccessUI)) screen->Show();
+    if (percentage_levelEndSuccessUI) percentage_levelEndSuccessUI->text = std::to_string(Percentage()) + "%";
+    // Read now: after a won level this is the level that comes next.
+    if (levelName_levelEndSuccessUI) levelName_levelEndSuccessUI->text = "Level " + std::to_string(LevelManager::levelId + 1);
+    if (LevelManager::type == Multi) {
+        if (percentage_levelEndSuccessUI) percentage_levelEndSuccessUI->text = "You win!";
+        if (levelName_levelEndSuccessUI) levelName_levelEndSuccessUI->text = "VS Mode!";
+    }
+}
+
+bool StairCreator::endShown() const {
+    if (!finish || payouts_ > 0 || boostLeft_ > 0) return false;
+    const auto up = [](const engine::ObjectRef& screen) { return screen && screen->activeInHierarchy(); };
+    return up(levelEndSuccessUI) || up(levelEndFailUI) || up(levelEndEndlessUI);
+}
+
+// ---- continue and coin boost ------------------------------------------------------------------
+
+void StairCreator::Continue() {
+    if (AdManager* ads = FindAdManager(engine())) ads->ShowReward("continue");
+    // The offer goes whether or not an ad was shown; the restart button stays.
+    if (LevelEndFail* screen = FailScreen(levelEndFailUI)) screen->Done();
+    if (LevelEndFail* screen = FailScreen(levelEndEndlessUI)) screen->Done();
+}
+
+void StairCreator::ContinueCallBack() {
+    // An ad that completes once the run has been left, or for a run that did not fail, has
+    // nothing to resume: putting the ball back would only break the run that is on.
+    if (!finish || successFinish) {
+        engine::Log::error("a continue arrived for a run that has not failed; nothing to resume");
+        return;
+    }
+    finish = false;
+    if (Cylinder) Cylinder->transform.setRotation(lastRot);
+    if (ball) {
+        const glm::vec3 p = ball->transform.position();
+        ball->transform.setPosition({p.x, lastPos.y + 0.3f, p.z});
+        if (auto* b = ball->getComponent<Ball>()) b->speed = 0.0f;
+    }
+    Show(endGame, false);
+    Show(levelEndFailUI, false);
+    if (LevelEndFail* screen = FailScreen(levelEndFailUI)) screen->Done();
+    if (LevelEndFail* screen = FailScreen(levelEndEndlessUI)) screen->Done();
+    Show(levelEndEndlessUI, false);
+    if (LevelManager::type == Endless && scoreText) scoreText->enabled = true;
+}
+
+void StairCreator::CoinBoost() {
+    if (AdManager* ads = FindAdManager(engine())) ads->ShowReward("coin");
+    if (LevelEndSuccess* screen = SuccessScreen(levelEndSuccessUI)) screen->Done();
+}
+
+void StairCreator::CoinBoostCallBack() {
+    // The boost triples a won run's payout; with no won run on screen there is nothing to boost.
+    if (!successFinish) {
+        engine::Log::error("a coin boost arrived without a won run; nothing to boost");
+        return;
+    }
+    startRoutine(MoveCoinBoost(0.1f));
+    LogEvent("CoinBoost", {{"coin_amount", oldCurrentCoin * 3}});
+}
+
+engine::Routine StairCreator::MoveCoinBoost(float time) {
+    const int b = oldCurrentCoin * 3 > 0 ? oldCurrentCoin * 3 : 50;
+    boostLeft_ += b;
+    co_await engine::WaitForSeconds{time};
+    if (currentCoin_UI)
+        if (auto* audio = currentCoin_UI->gameObject().getComponent<engine::AudioSource>()) audio->play();
+    // 0.6 seconds for the whole boost, paid as its coins come due, as in the payout.
+    const double step = 0.6 / static_cast<double>(b);
+    double due = engine().time();
+    while (boostLeft_ > 0) {
+        while (boostLeft_ > 0 && engine().time() + 1e-9 >= due) {
+            boostLeft_ -= 1;
+            CoinManager::AddCoin(1);
+            due += step;
+        }
+        if (boostLeft_ > 0) co_await engine::WaitForSeconds{static_cast<float>(due - engine().time())};
+    }
+}
+
+void StairCreator::SettlePayouts() {
+    int owed = boostLeft_;
+    boostLeft_ = 0;
+    if (payouts_ > 0 && currentCoin > 0) {
+        owed += currentCoin;
+        currentCoin = 0;
+    }
+    if (owed > 0) CoinManager::AddCoin(owed);
+}
+
+// ---- retry and next level -------------------------------------------------------------------
+
+void StairCreator::RestartLevel() {
+    LogEvent("Button_Clicked", {{"button_name", "restart_level"}});
+    engine::Log::info(FormatDateTime(ReadInterLastTime(services::Locator::settings())));
+    ShowInterIfDue(engine(), interTimeLimit);
+    if (LevelManager::type == Multi) {
+        // The reloaded scene shows the VS menu again.
+        LocalDBManager::paused = true;
+        LocalDBManager::firstStart = true;
+    }
+    // Coins still counting up are paid before the scene goes, not lost with it.
+    SettlePayouts();
+    engine().loadScene(0);
+}
+
+void StairCreator::NextLevel() {
+    LogEvent("Button_Clicked", {{"button_name", "next_level"}});
+    ShowInterIfDue(engine(), interTimeLimit);
+    LocalDBManager::lastLevel->store->levelId = LevelManager::levelId;
+    Save(*LocalDBManager::lastLevel);
+    SettlePayouts();
+    engine().loadScene(0);
+}
+
+// ---- the VS opponent ---------------------------------------------------------------------------
+
+engine::Routine StairCreator::MoveEnemy() {
+    if (enemyBar) enemyBar->gameObject().setActive(true);
+    // A remote value above ten seconds would leave the opponent standing; it reads as 1.5.
+    const float sec = LocalDBManager::enemySecond > 10.0f ? 1.5f : LocalDBManager::enemySecond;
+    const int chance = LocalDBManager::enemyChance;
+    std::size_t i = 0;
+    while (true) {
+        if (i >= stairlist.size()) co_return;
+        if (enemyBar && maxcount > 0) enemyBar->setSize(45.0f, static_cast<float>(static_cast<int>(i) * (800 / maxcount)));
+        if (successFinish) co_return;
+        engine::GameObject* ring = stairlist[i].get();
+        const StairBase* base = ring ? ring->getComponent<StairBase>() : nullptr;
+        if (base && base->id + 1 == maxcount) EndGame(false);
+        const int r = engine().random().rangeInt(0, 100);
+        engine::Log::info("move enemy: " + std::to_string(r));
+        if (r < chance) {
+            if (enemyBall && ring) {
+                enemyBall->setParent(ring);
+                enemyBall->transform.setLocalPosition({0.0f, 0.3f, 1.6f});
+            }
+            co_await engine::WaitForSeconds{sec};
+            ++i;
+        } else {
+            co_await engine::WaitForSeconds{sec * 0.5f};
+            engine::Log::info("enemy cannot jump");
+        }
+    }
 }

@@ -11,12 +11,14 @@
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Resources.h"
+#include "platform/core/Routine.h"
 #include "platform/core/SpriteRenderer.h"
 #include "platform/core/AudioSource.h"
 #include "platform/core/Ui.h"
 
 // The run controller, on the main camera: builds the tower of the current game type, counts
-// landings, trims and grows the tower, and ends the run.
+// landings, trims and grows the tower, ends the run with its screens, payouts and saves, offers
+// the continue and the coin boost, and paces the VS opponent.
 class StairCreator : public engine::Component {
 public:
     engine::ObjectRef enemyBall;
@@ -77,18 +79,33 @@ public:
 
     void onCreate() override;
     void onStart() override;
+    // First the opponent's start, then the finished-run step.
+    void update(float dt) override;
     void fixedUpdate(float dt) override;
 
     // The landing handler: the ball calls it on the first landing on each stair piece.
     void ColIncrease(engine::GameObject& obj);
     void IncreaseCurrentCoin(int count);
-    // Ends the run. For now it records how the run ended; the end screens, payouts and saving
-    // of a finished run build on these two flags.
+    // Ends the run: saves, screens and analytics by game type. A run that has ended takes no
+    // further end until a continue resumes it.
     void EndGame(bool success);
 
+    // The result screens' buttons.
+    void Continue();
+    void CoinBoost();
+    void RestartLevel();
+    void NextLevel();
+
     // Paid out by the ad manager when a rewarded ad of type "continue" or "coin" completes.
-    void ContinueCallBack() {}
-    void CoinBoostCallBack() {}
+    void ContinueCallBack();
+    void CoinBoostCallBack();
+
+    // Whole per cent of the tower climbed, as both result screens show it.
+    int Percentage() const;
+    // The catalogue index this run plays: the current level, or the one drawn for VS play.
+    int playedLevel() const { return playedLevel_; }
+    // The run has ended, its result screen is up and no coins are still on their way.
+    bool endShown() const;
 
 private:
     engine::GameObject& PlaceRing(float y, float angle, bool intoStairlist);
@@ -102,4 +119,20 @@ private:
     void ApplyBallSkin();
     // Resets the interstitial clock at the launch's first scene start.
     void LastAdTime();
+
+    void FinishSequence();
+    void FinishedRunStep();
+    engine::Routine MoveCoins(float time);
+    engine::Routine ShowLevelEndSuccessUIWithTime(float time);
+    void ShowLevelEndSuccessUI();
+    engine::Routine MoveCoinBoost(float time);
+    engine::Routine MoveEnemy();
+    // Pays at once what running payouts and boosts still owe, before the scene goes.
+    void SettlePayouts();
+    void LogLevelsResult(const char* event) const;
+    void LogMultiResult(const char* event, int winpercentage) const;
+
+    int playedLevel_ = 0;
+    int payouts_ = 0;    // coin payouts under way
+    int boostLeft_ = 0;  // boost coins not yet paid
 };

@@ -3,6 +3,7 @@
 #include "actors/AutoPlayer.h"
 #include "actors/Ball.h"
 #include "actors/Bird.h"
+#include "actors/BotHand.h"
 #include "actors/CameraFollow.h"
 #include "actors/CoinLabel.h"
 #include "actors/EnemyBall.h"
@@ -19,6 +20,7 @@
 #include "platform/core/SpriteRenderer.h"
 #include "platform/core/Ui.h"
 #include "run/StairCreator.h"
+#include "scene/ResultScreens.h"
 #include "scene/RunStarter.h"
 #include "scene/SceneBuilding.h"
 #include "scene/Templates.h"
@@ -59,20 +61,6 @@ engine::TextLabel& label(GameObject& obj, std::string text, float size, Color co
     t.align = align;
     t.bold = true;
     return t;
-}
-
-// A screen that later work fills; for now an inactive panel with the labels the run sets.
-GameObject& screen(engine::Engine& e, GameObject& canvas, const char* name) {
-    GameObject& s = object(e, name, &canvas);
-    rect(s, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
-    s.setActive(false);
-    return s;
-}
-
-engine::TextLabel& screenLabel(engine::Engine& e, GameObject& parent, const char* name, float y, float size) {
-    GameObject& o = object(e, name, &parent);
-    rect(o, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, y}, {900, size * 1.4f});
-    return label(o, "", size);
 }
 
 void buildHud(engine::Engine& e, StairCreator& sc) {
@@ -145,27 +133,7 @@ void buildHud(engine::Engine& e, StairCreator& sc) {
     tutorial.setActive(false);
     sc.slideTutorial = tutorial;
 
-    GameObject& tap = object(e, "tapToCollect_chestTap", &canvas);
-    rect(tap, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -200}, {900, 120});
-    label(tap, "Tap to open the chest!", 72, Color::rgb255(255, 214, 64));
-    tap.setActive(false);
-    sc.tapToCollect_chestTap = tap;
-
-    // Result screens: filled by the end-of-run work; the run sets their labels.
-    GameObject& endGame = screen(e, canvas, "endGame");
-    sc.endGame = endGame;
-    GameObject& fail = screen(e, canvas, "levelEndFailUI");
-    sc.levelEndFailUI = fail;
-    sc.percentage_levelEndFailUI = &screenLabel(e, fail, "percentage", 200, 120);
-    sc.levelName_levelEndFailUI = &screenLabel(e, fail, "levelName", 380, 80);
-    GameObject& endless = screen(e, canvas, "levelEndEndlessUI");
-    sc.levelEndEndlessUI = endless;
-    sc.lastScoreText = &screenLabel(e, endless, "lastScore", 250, 160);
-    sc.highScoreText = &screenLabel(e, endless, "highScore", 60, 70);
-    GameObject& success = screen(e, canvas, "levelEndSuccessUI");
-    sc.levelEndSuccessUI = success;
-    sc.percentage_levelEndSuccessUI = &screenLabel(e, success, "percentage", 200, 120);
-    sc.levelName_levelEndSuccessUI = &screenLabel(e, success, "levelName", 380, 80);
+    buildResultScreens(e, canvas, sc);
 }
 
 }  // namespace
@@ -175,7 +143,11 @@ void buildMainScene(engine::Engine& e, const SceneOptions& options) {
     engine::Resources& res = e.resources();
 
     // The bot comes first, so that its pointer reaches the rotation input in the same frame.
-    if (options.autoplay) object(e, "AutoPlayer").addComponent<AutoPlayer>();
+    if (options.autoplay) {
+        GameObject& bot = object(e, "AutoPlayer");
+        bot.addComponent<AutoPlayer>();
+        bot.addComponent<BotHand>();
+    }
 
     GameObject& cam = object(e, "Main Camera", nullptr, {0, 5, 10});
     cam.tag = "MainCamera";

@@ -48,7 +48,9 @@ TEST_F(BotPlayTest, ClimbsTheFirstShippedLevelToTheFinalRiseAndASuccess) {
         EXPECT_EQ(s.colCount, s.maxcount) << seed;  // every ring's stair, each counted once
         EXPECT_GT(s.currentCoin, 0) << seed;        // coins of the spiral caught on the way up
         EXPECT_GT(bot().presses(), 0);
-        EXPECT_EQ(LevelManager::levelId, 0);
+        // The won level moves the player on to the next, and the save says so at once.
+        EXPECT_EQ(LevelManager::levelId, 1);
+        EXPECT_EQ(LocalDBManager::lastLevel->store->levelId, 1);
     }
 }
 

@@ -1,0 +1,88 @@
+#include "actors/BotHand.h"
+
+#include "platform/core/Engine.h"
+#include "platform/render/UiInput.h"
+#include "platform/render/UiLayout.h"
+#include "run/StairCreator.h"
+
+namespace {
+
+// The chest is not a button: any tap opens it.
+constexpr std::string_view kChest = "the chest";
+// In the order a player reaches for them: the continue offer (once a run), then the way on.
+constexpr std::string_view kContinue = "Continue";
+constexpr std::string_view kPlainButtons[] = {"Next", "Retry"};
+
+engine::render::CanvasFrame screenOf(const engine::Input& in) {
+    return engine::render::CanvasFrame::fit(in.screenWidth, in.screenHeight);
+}
+
+bool visible(const engine::Engine& e, const engine::render::CanvasFrame& frame, std::string_view text) {
+    for (const engine::render::Tappable& t : engine::render::findTappable(engine::render::collectUi(e, frame), text))
+        if (t.button && t.button->interactable) return true;
+    return false;
+}
+
+}  // namespace
+
+void BotHand::onStart() {
+    if (engine::GameObject* cam = engine().mainCamera()) run_ = cam->getComponent<StairCreator>();
+}
+
+bool BotHand::tapAt(float x, float y) {
+    engine::Input& in = engine().input();
+    // A finger already down (or just lifted this frame) would turn this into another gesture.
+    if (releaseNext_ || in.pointerHeld || in.pointerUp) return false;
+    in.press(x, y);
+    releaseNext_ = true;
+    ++taps_;
+    return true;
+}
+
+bool BotHand::pressButton(std::string_view text) {
+    const engine::render::CanvasFrame frame = screenOf(engine().input());
+    for (const engine::render::Tappable& t : engine::render::findTappable(engine::render::collectUi(engine(), frame), text)) {
+        if (!t.button || !t.button->interactable) continue;
+        const glm::vec4 r = frame.toScreen(t.rect);
+        return tapAt(r.x + r.z * 0.5f, r.y + r.w * 0.5f);
+    }
+    return false;
+}
+
+std::string BotHand::nextTarget(const StairCreator& run) const {
+    if (!run.finish) return {};
+    if (run.successFinish && run.chestExists) return std::string(kChest);
+    if (!run.endShown()) return {};
+    const engine::render::CanvasFrame frame = screenOf(engine().input());
+    if (!continued_ && visible(engine(), frame, kContinue)) return std::string(kContinue);
+    for (std::string_view plain : kPlainButtons)
+        if (visible(engine(), frame, plain)) return std::string(plain);
+    return {};
+}
+
+void BotHand::update(float dt) {
+    if (releaseNext_) {
+        engine().input().release();
+        releaseNext_ = false;
+        return;
+    }
+    const StairCreator* run = run_.get();
+    const std::string target = run ? nextTarget(*run) : std::string();
+    if (target != target_) {
+        target_ = target;
+        seenFor_ = 0.0f;
+        return;
+    }
+    seenFor_ += dt;
+    if (target_.empty() || seenFor_ < reaction) return;
+    const engine::Input& in = engine().input();
+    bool pressed = false;
+    if (target_ == kChest)
+        pressed = tapAt(in.screenWidth * 0.5f, in.screenHeight * 0.5f);
+    else
+        pressed = pressButton(target_);
+    if (!pressed) return;
+    if (target_ == kContinue) continued_ = true;
+    target_.clear();
+    seenFor_ = 0.0f;
+}
