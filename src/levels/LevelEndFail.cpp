@@ -49,6 +49,8 @@ void LevelEndFail::Show() {
 }
 
 void LevelEndFail::Done() {
+    // Closed for good: the countdown stops where it is.
+    start = false;
     done = true;
     setActive(restartButton.get(), true);
     setActive(continueButton.get(), false);
@@ -59,8 +61,5 @@ void LevelEndFail::update(float dt) {
     engine::Image* bar = continueBar.get();
     const float fill = bar ? (bar->fillAmount += dt / kCountdownSeconds) : 1.0f;
     if (fill >= kPlainButtonFill && restartButton && !restartButton->activeSelf()) restartButton->setActive(true);
-    if (fill >= 1.0f) {
-        start = false;
-        Done();
-    }
+    if (fill >= 1.0f) Done();
 }

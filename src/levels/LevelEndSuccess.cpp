@@ -38,6 +38,8 @@ void LevelEndSuccess::Show() {
 }
 
 void LevelEndSuccess::Done() {
+    // Closed for good: the countdown stops where it is.
+    start = false;
     done = true;
     setActive(nextButton.get(), true);
     setActive(coinButton.get(), false);
@@ -48,8 +50,5 @@ void LevelEndSuccess::update(float dt) {
     engine::Image* bar = coinBar.get();
     const float fill = bar ? (bar->fillAmount += dt / kCountdownSeconds) : 1.0f;
     if (fill >= kPlainButtonFill && nextButton && !nextButton->activeSelf()) nextButton->setActive(true);
-    if (fill >= 1.0f) {
-        start = false;
-        Done();
-    }
+    if (fill >= 1.0f) Done();
 }

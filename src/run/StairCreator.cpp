@@ -439,6 +439,7 @@ engine::Routine StairCreator::MoveCoins(float time) {
             if (currentCoin_UI) currentCoin_UI->text = PlusText(currentCoin);
             CoinManager::AddCoin(1);
             due += step;
+            if (currentCoin <= 0) break;  // "+0" shows until the step is over
         }
         co_await engine::WaitForSeconds{static_cast<float>(due - engine().time())};
     }

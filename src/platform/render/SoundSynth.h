@@ -12,6 +12,6 @@ constexpr int kSampleRate = 44100;
 std::vector<float> synthesizeClip(std::string_view name);
 
 // The clip names the game plays.
-constexpr std::string_view kClipNames[] = {"bounce", "coin", "finish", "lastRise", "chest", "button"};
+constexpr std::string_view kClipNames[] = {"bounce", "coin", "finish", "lastRise", "chest", "button", "win", "lose"};
 
 }  // namespace engine::render

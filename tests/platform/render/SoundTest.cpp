@@ -22,7 +22,8 @@ TEST(SoundSynth, EveryClipIsShortAudibleAndUnclipped) {
         std::string_view name;
         float minSeconds, maxSeconds;
     } table[] = {{"bounce", 0.05f, 0.4f}, {"coin", 0.1f, 0.5f},   {"finish", 0.5f, 2.0f},
-                 {"lastRise", 0.5f, 2.5f}, {"chest", 0.3f, 1.5f}, {"button", 0.02f, 0.2f}};
+                 {"lastRise", 0.5f, 2.5f}, {"chest", 0.3f, 1.5f}, {"button", 0.02f, 0.2f},
+                 {"win", 0.8f, 2.0f},      {"lose", 0.6f, 1.6f}};
     for (const auto& row : table) {
         const std::vector<float> clip = synthesizeClip(row.name);
         const float seconds = static_cast<float>(clip.size()) / kSampleRate;
