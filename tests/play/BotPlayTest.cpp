@@ -54,6 +54,23 @@ TEST_F(BotPlayTest, ClimbsTheFirstShippedLevelToTheFinalRiseAndASuccess) {
     }
 }
 
+TEST_F(BotPlayTest, WinsTheShippedLevelsWhoseFirstRingsStandAtAHalfTurn) {
+    // The first ring at exactly 180 degrees asks for a half turn, which reads the same either way.
+    for (int level : {77, 88, 90, 125}) {
+        TearDown();
+        SetUp();
+        GameConfig c;
+        c.autoplay = true;
+        c.level = level;
+        start(c);
+        StairCreator& s = sc();
+        playUntilEnd(*engine, s, 120.0);
+        EXPECT_TRUE(s.successFinish) << level;
+        EXPECT_EQ(s.colCount, s.maxcount) << level;
+        EXPECT_EQ(LevelManager::levelId, level + 1);
+    }
+}
+
 TEST_F(BotPlayTest, ClimbsThirtyLandingsInAnEndlessRun) {
     startBot(Endless, 7);
     StairCreator& s = sc();
@@ -125,6 +142,8 @@ TEST(GameBinary, BadFlagsAndBadFilesGetAClearMessage) {
         {"--mode race", 2, "--mode: 'race'"},
         {"--seconds", 2, "--seconds needs a value"},
         {"--window 12", 2, "--window: '12'"},
+        {"--runs 0", 2, "--runs: '0' is not a whole number of runs"},
+        {"--runs two", 2, "--runs: 'two'"},
         {"--headless --frames 1 --level-file " + dir + "/levels.txt", 1, dir + "/levels.txt:2: field 2: 'x5' is not an integer"},
         {"--headless --frames 1 --level-file " + dir + "/missing.txt", 1, "cannot read the level text"},
         {"--headless --frames 1 --level-file " + dir + "/ro", 1, "cannot read the level text: it is a folder"},

@@ -27,6 +27,7 @@ protected:
         // Keeps the registry's paused flag up, as the menu does until its start control, so the
         // opponent waits for the test.
         bool holdOpponent = false;
+        bool autoplay = false;
     };
 
     // Each run starts on fresh save files.
@@ -36,7 +37,7 @@ protected:
             ads->rewardedReady = run.rewardedReady;
             ads->initialized = true;
         };
-        ASSERT_NO_FATAL_FAILURE(launch());
+        ASSERT_NO_FATAL_FAILURE(launchGame(run.autoplay));
         LevelManager::type = run.type;
         LevelManager::Initialize();
         LevelManager::levelId = run.level;
@@ -45,6 +46,21 @@ protected:
         frames(3);
         analytics->clear();
         log.clear();
+    }
+
+    // A launch as GameFixture's, with the bot in the scene when asked for.
+    void launchGame(bool autoplay) {
+        GameConfig config;
+        config.dataDir = dataDir().string();
+        config.configDir = (dir / "config").string();
+        config.seed = 1;
+        config.autoplay = autoplay;
+        engine = std::make_unique<engine::Engine>();
+        bringServices();
+        config.services = services;
+        game = std::make_unique<Game>(*engine);
+        const std::optional<std::string> error = game->start(config);
+        ASSERT_FALSE(error) << *error;
     }
 
     StairCreator& sc() { return *engine->mainCamera()->getComponent<StairCreator>(); }
