@@ -27,12 +27,13 @@ const Color kCard = Color{1.0f, 1.0f, 1.0f, 0.97f};
 
 // Heights on the screen, from its centre: a title, a ribbon and a card in the upper half, the
 // offer, its bar and the plain button below, the mode switch lowest but clear of a banner strip.
-constexpr float kTitleY = 730.0f;
-constexpr float kRibbonY = 590.0f;
-constexpr float kCardY = 300.0f;
+// The title stays clear of the run's coin counter at the top.
+constexpr float kTitleY = 640.0f;
+constexpr float kRibbonY = 515.0f;
+constexpr float kCardY = 290.0f;
 constexpr float kStatsY = 10.0f;
 constexpr float kOfferY = -230.0f;
-constexpr float kBarY = -355.0f;
+constexpr float kBarBelowOffer = -125.0f;
 constexpr float kPlainY = -520.0f;
 constexpr float kSwitchY = -700.0f;
 
@@ -87,9 +88,9 @@ void adBadge(engine::Engine& e, GameObject& offer, float width) {
     text(e, "adText", badge, {0.0f, 0.0f}, {116.0f, 66.0f}, "\u25B6 AD", 34.0f, Color::white());
 }
 
-// A countdown bar that fills from empty as the offer runs out.
-engine::Image& countdownBar(engine::Engine& e, GameObject& screen, const char* name) {
-    GameObject& track = node(e, "barTrack", screen, {0.0f, kBarY}, {600.0f, 30.0f});
+// A countdown bar under the offer, part of it, that fills from empty as the offer runs out.
+engine::Image& countdownBar(engine::Engine& e, GameObject& offer, const char* name) {
+    GameObject& track = node(e, "barTrack", offer, {0.0f, kBarBelowOffer}, {600.0f, 30.0f});
     paint(track, Color{1.0f, 1.0f, 1.0f, 0.3f}, 15.0f);
     engine::Image& bar = paint(node(e, name, track, {0.0f, 0.0f}, {600.0f, 30.0f}), kGold, 15.0f);
     bar.fill = engine::FillMethod::Horizontal;
@@ -113,8 +114,8 @@ void ribbon(engine::Engine& e, GameObject& screenObject, const char* words, Colo
     text(e, "ribbonText", r, {0.0f, 2.0f}, {600.0f, 110.0f}, words, 64.0f, Color::white());
 }
 
-GameObject& card(engine::Engine& e, GameObject& screenObject, float height) {
-    GameObject& c = node(e, "card", screenObject, {0.0f, kCardY}, {880.0f, height});
+GameObject& card(engine::Engine& e, GameObject& screenObject, float y, float height) {
+    GameObject& c = node(e, "card", screenObject, {0.0f, y}, {880.0f, height});
     paint(c, kCard, 56.0f);
     return c;
 }
@@ -162,7 +163,7 @@ LevelEndFail& failOffer(engine::Engine& e, GameObject& s, StairCreator& run) {
     adBadge(e, go, 720.0f);
     go.setActive(false);
     offer.continueButton = go;
-    offer.continueBar = &countdownBar(e, s, "continueBar");
+    offer.continueBar = &countdownBar(e, go, "continueBar");
     offer.restartButton =
         button(e, "restartButton", s, {0.0f, kPlainY}, {540.0f, 140.0f}, kPurple, "Retry", 66.0f, call(run, &StairCreator::RestartLevel));
     offer.VSButton = modeSwitch(e, s, "VSButton", "Play VS");
@@ -174,8 +175,8 @@ void buildFailScreen(engine::Engine& e, GameObject& canvas, StairCreator& run) {
     GameObject& s = screen(e, canvas, "levelEndFailUI", "lose");
     run.levelName_levelEndFailUI = &text(e, "levelName", s, {0.0f, kTitleY}, {1000.0f, 140.0f}, "", 104.0f, Color::white());
     ribbon(e, s, "Oh no!", kRed);
-    GameObject& c = card(e, s, 380.0f);
-    run.percentage_levelEndFailUI = &text(e, "percentage", c, {0.0f, 0.0f}, {820.0f, 340.0f}, "", 140.0f, kInk);
+    GameObject& c = card(e, s, kCardY, 300.0f);
+    run.percentage_levelEndFailUI = &text(e, "percentage", c, {0.0f, 0.0f}, {820.0f, 280.0f}, "", 140.0f, kInk);
     LevelEndFail& offer = failOffer(e, s, run);
     offer.VSModeStats = vsStatistics(e, s);
     s.setActive(false);
@@ -186,10 +187,10 @@ void buildEndlessScreen(engine::Engine& e, GameObject& canvas, StairCreator& run
     GameObject& s = screen(e, canvas, "levelEndEndlessUI", "lose");
     text(e, "title", s, {0.0f, kTitleY}, {1000.0f, 140.0f}, "Game over", 104.0f, Color::white());
     ribbon(e, s, "Endless", kPurple);
-    GameObject& c = card(e, s, 440.0f);
-    text(e, "caption", c, {0.0f, 150.0f}, {820.0f, 70.0f}, "SCORE", 46.0f, kInk.withAlpha(0.55f));
-    run.lastScoreText = &text(e, "lastScore", c, {0.0f, 10.0f}, {820.0f, 210.0f}, "0", 170.0f, kInk);
-    run.highScoreText = &text(e, "highScore", c, {0.0f, -150.0f}, {820.0f, 80.0f}, "", 54.0f, kOrange);
+    GameObject& c = card(e, s, kCardY - 30.0f, 380.0f);
+    text(e, "caption", c, {0.0f, 132.0f}, {820.0f, 70.0f}, "SCORE", 46.0f, kInk.withAlpha(0.55f));
+    run.lastScoreText = &text(e, "lastScore", c, {0.0f, 0.0f}, {820.0f, 200.0f}, "0", 170.0f, kInk);
+    run.highScoreText = &text(e, "highScore", c, {0.0f, -130.0f}, {820.0f, 80.0f}, "", 54.0f, kOrange);
     failOffer(e, s, run);
     s.setActive(false);
     run.levelEndEndlessUI = s;
@@ -200,11 +201,11 @@ void buildSuccessScreen(engine::Engine& e, GameObject& canvas, StairCreator& run
     auto& offer = s.addComponent<LevelEndSuccess>();
     run.levelName_levelEndSuccessUI = &text(e, "levelName", s, {0.0f, kTitleY}, {1000.0f, 140.0f}, "", 104.0f, Color::white());
     ribbon(e, s, "Well done!", kGreen);
-    GameObject& c = card(e, s, 380.0f);
-    run.percentage_levelEndSuccessUI = &text(e, "percentage", c, {0.0f, 30.0f}, {820.0f, 260.0f}, "", 140.0f, kInk);
-    GameObject& rating = node(e, "reqRat", c, {0.0f, -130.0f}, {760.0f, 84.0f});
+    GameObject& c = card(e, s, kCardY, 300.0f);
+    run.percentage_levelEndSuccessUI = &text(e, "percentage", c, {0.0f, 20.0f}, {820.0f, 240.0f}, "", 140.0f, kInk);
+    GameObject& rating = node(e, "reqRat", c, {0.0f, -100.0f}, {760.0f, 76.0f});
     paint(rating, kGold.withAlpha(0.25f), 42.0f);
-    text(e, "rateText", rating, {0.0f, 0.0f}, {740.0f, 84.0f}, "Enjoying it? Rate us \u2605\u2605\u2605\u2605\u2605", 42.0f,
+    text(e, "rateText", rating, {0.0f, 0.0f}, {740.0f, 76.0f}, "Enjoying it? Rate us \u2605\u2605\u2605\u2605\u2605", 42.0f,
          kOrange);
     rating.setActive(false);
     offer.reqRat = rating;
@@ -217,7 +218,7 @@ void buildSuccessScreen(engine::Engine& e, GameObject& canvas, StairCreator& run
     adBadge(e, boost, 720.0f);
     boost.setActive(false);
     offer.coinButton = boost;
-    offer.coinBar = &countdownBar(e, s, "coinBar");
+    offer.coinBar = &countdownBar(e, boost, "coinBar");
     offer.nextButton =
         button(e, "nextButton", s, {0.0f, kPlainY}, {540.0f, 140.0f}, kGreen, "Next", 66.0f, call(run, &StairCreator::NextLevel));
     offer.VSButton = modeSwitch(e, s, "VSButton", "Play VS");
@@ -226,9 +227,9 @@ void buildSuccessScreen(engine::Engine& e, GameObject& canvas, StairCreator& run
     run.levelEndSuccessUI = s;
 }
 
-// Below the chest, which the camera keeps in view above the ball.
+// Low on the screen, clear of the ball and the chest above it that the camera keeps in view.
 void buildChestPrompt(engine::Engine& e, GameObject& canvas, StairCreator& run) {
-    GameObject& prompt = node(e, "tapToCollect_chestTap", canvas, {0.0f, -330.0f}, {820.0f, 170.0f});
+    GameObject& prompt = node(e, "tapToCollect_chestTap", canvas, {0.0f, -600.0f}, {820.0f, 170.0f});
     paint(prompt, Color{0.08f, 0.05f, 0.16f, 0.5f}, 85.0f);
     paint(node(e, "chestIcon", prompt, {-300.0f, 4.0f}, {120.0f, 120.0f}), Color::white(), 0.0f, "ui/chest");
     text(e, "tapText", prompt, {60.0f, 0.0f}, {620.0f, 150.0f}, "Tap to collect", 76.0f, kGold);
