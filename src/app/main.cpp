@@ -119,9 +119,10 @@ int runWindow(engine::Engine& e, Game& game, const Options& o, std::shared_ptr<E
     // A screenshot run is a picture of the game, not of the machine's speed: fixed frame steps
     // make it repeatable.
     if (!o.screenshot.empty()) w.fixedDt = 1.0 / 60.0;
-    // With a frame or time limit the run goes to that limit, so the picture is taken where asked.
-    if (o.game.autoplay && o.frames < 0 && o.seconds < 0) w.shouldStop = [runs] { return runs->reached(); };
-    else w.shouldStop = [runs] { runs->reached(); return false; };
+    // With a frame or time limit the run goes to that limit, so the picture is taken where asked;
+    // a player's window stays open. The ended runs are counted for the summary all the same.
+    const bool stopAtEnd = o.game.autoplay && o.frames < 0 && o.seconds < 0;
+    w.shouldStop = [runs, stopAtEnd] { return runs->reached() && stopAtEnd; };
     return engine::sdl::runWindowed(e, w);
 }
 
