@@ -72,7 +72,7 @@ protected:
     }
 };
 
-TEST_F(BotHandTest, TakesTheContinueOfferOnceARunThenRetriesAndLaterPressesNextOverTheBoost) {
+TEST_F(BotHandTest, TakesTheContinueOfferOnceARunThenRetriesAndOnAWinPressesNextOverTheBoost) {
     ASSERT_NO_FATAL_FAILURE(startRun({Levels, 0, true, false, true}));
     play(4.0);
     ASSERT_GT(sc().colCount, 0);
