@@ -85,8 +85,9 @@ nlohmann::json summaryOf(engine::Engine& e, const EndedRuns& runs) {
         j["ended"] = nullptr;
     j["runs"] = runs.ended();
     j["wallet"] = LocalDBManager::coinStore ? CoinManager::GetCoin() : 0;
-    j["levelId"] = LevelManager::levelId;
+    // The saved progress: endless and VS play never read the level catalogue's current level.
     const bool stored = LocalDBManager::lastLevel && LocalDBManager::lastLevel->store;
+    j["levelId"] = stored ? LocalDBManager::lastLevel->store->levelId : 0;
     j["endlessScore"] = stored ? LocalDBManager::lastLevel->store->endlessScore : 0;
     const bool tallied = LocalDBManager::vsStat && LocalDBManager::vsStat->store;
     j["vswin"] = tallied ? LocalDBManager::vsStat->store->vswin : 0;

@@ -181,5 +181,6 @@ TEST(GameBinary, ThreeBotRunsOnAFreshDataDirectoryWinLevelsOneToThreeAndBankEver
     EXPECT_EQ(ended["runs"], 1);
     EXPECT_EQ(dumped(data + "/lls_test_v1.dat")["endlessScore"], ended["score"]);
     EXPECT_EQ(ended["endlessScore"], ended["score"]);
+    EXPECT_EQ(ended["levelId"], 3);  // the saved progress, which endless play leaves alone
     std::filesystem::remove_all(dir);
 }
