@@ -143,6 +143,7 @@ int main(int argc, char** argv) {
 
     engine::Engine e;
     Game game(e);
+    options.game.headless = options.headless;
     if (auto error = game.start(options.game)) {
         std::fprintf(stderr, "ringhop: %s\n", error->c_str());
         return 1;

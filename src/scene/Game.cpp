@@ -8,12 +8,13 @@
 #include "platform/core/Engine.h"
 #include "platform/services/AnalyticsRecorder.h"
 #include "platform/services/Locator.h"
-#include "platform/services/ScriptedAds.h"
+#include "platform/services/HouseAds.h"
 #include "platform/services/ScriptedRemoteConfig.h"
 #include "platform/services/ScriptedReviewPrompt.h"
 #include "platform/services/SettingsStore.h"
 #include "scene/MainScene.h"
 #include "scene/Templates.h"
+#include "services/HousePromotions.h"
 #include "store/CoinManager.h"
 #include "store/StoreResource.h"
 
@@ -56,7 +57,7 @@ std::optional<std::string> Game::start(const GameConfig& config) {
     settings_ = std::make_unique<services::SettingsStore>(
         config.configDir.empty() ? services::SettingsStore::defaultDirectory() : config.configDir);
     services::Locator::provide(settings_.get());
-    provideServices(config.services);
+    provideServices(config);
 
     if (config.seed) engine_.random().seed(*config.seed);
     engine::Resources& res = engine_.resources();
@@ -79,13 +80,15 @@ std::optional<std::string> Game::start(const GameConfig& config) {
     return std::nullopt;
 }
 
-void Game::provideServices(const GameServices& given) {
+void Game::provideServices(const GameConfig& config) {
+    const GameServices& given = config.services;
     engine::MainThreadQueue& mainThread = engine_.mainThread();
     if (!given.ads) {
-        auto ads = std::make_unique<services::ScriptedAds>(mainThread);
-        ads->interstitialReady = false;
-        ads->rewardedReady = false;
-        ads_ = std::move(ads);
+        services::HouseAdsOptions house;
+        house.fill = config.adFill;
+        house.closeByThemselves = config.headless;
+        house.promotions = HousePromotions();
+        ads_ = std::make_unique<services::HouseAds>(engine_, std::move(house));
     }
     if (!given.remoteConfig) remoteConfig_ = std::make_unique<services::ScriptedRemoteConfig>(mainThread);
     if (!given.analytics) analytics_ = std::make_unique<services::AnalyticsRecorder>();

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "platform/render/UiInput.h"
+#include "platform/services/Ads.h"
 
 namespace engine {
 class Engine;
 }
 namespace services {
-class Ads;
 class Analytics;
 class RemoteConfig;
 class ReviewPrompt;
@@ -34,6 +34,9 @@ struct GameConfig {
     bool autoplay = false;
     std::optional<int> mode;   // a GameType
     std::optional<int> level;  // a level index
+    // Nobody at the screen: house ads close by themselves at the end of their time.
+    bool headless = false;
+    services::AdFill adFill = services::AdFill::Fill;
     GameServices services;
 };
 
@@ -59,7 +62,7 @@ public:
 
 private:
     engine::Engine& engine_;
-    void provideServices(const GameServices& given);
+    void provideServices(const GameConfig& config);
 
     std::unique_ptr<services::SettingsStore> settings_;
     engine::render::UiInput ui_;

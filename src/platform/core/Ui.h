@@ -19,6 +19,11 @@ class Canvas : public Component {
 public:
     bool ticks() const override { return false; }
     int order = 0;
+    // A strip of this height (canvas units) at the bottom of the screen that this canvas draws
+    // in and the other canvases leave free, as a banner's does. The tallest active one counts.
+    float reserveBottom = 0.0f;
+    // Laid out over the whole screen, any reserved strip included: a full-screen overlay.
+    bool wholeScreen = false;
 };
 
 // A rectangle placed in its parent rectangle (or the canvas): the anchor is a point of the

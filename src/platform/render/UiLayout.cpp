@@ -22,6 +22,7 @@ struct Walker {
     const CanvasFrame& frame;
     const GameObject* heldButton;
     std::vector<UiElement>& out;
+    UiRect canvasRect{};  // where the canvas being walked lies on the screen
 
     void visit(const GameObject& obj, const UiRect& parentRect, const Placement& parentPlace, const Button* button,
                bool held) {
@@ -29,7 +30,7 @@ struct Walker {
         UiRect local = parentRect;
         Placement place = parentPlace;
         if (obj.getComponent<Canvas>()) {
-            local = frame.whole();
+            local = canvasRect;
             place = {};
         } else if (const auto* rt = obj.getComponent<RectTransform>(); rt && rt->enabled) {
             local = placeRect(*rt, parentRect);
@@ -85,17 +86,41 @@ UiRect placeRect(const RectTransform& rt, const UiRect& parent) {
 
 bool outsideCanvas(const GameObject& object) { return !object.getComponent<Canvas>() && !hasCanvasAncestor(object); }
 
-void collectUi(const Engine& engine, const CanvasFrame& frame, const GameObject* heldButton, std::vector<UiElement>& out) {
-    out.clear();
-    std::vector<std::pair<int, const GameObject*>> roots;
+namespace {
+
+std::vector<std::pair<const Canvas*, const GameObject*>> rootCanvases(const Engine& engine) {
+    std::vector<std::pair<const Canvas*, const GameObject*>> roots;
     for (const auto& o : engine.objects()) {
         const auto* canvas = o->getComponent<Canvas>();
         if (canvas && canvas->enabled && !o->destroyRequested() && o->activeInHierarchy() && !hasCanvasAncestor(*o))
-            roots.emplace_back(canvas->order, o.get());
+            roots.emplace_back(canvas, o.get());
     }
-    std::stable_sort(roots.begin(), roots.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return roots;
+}
+
+float tallestReserve(const std::vector<std::pair<const Canvas*, const GameObject*>>& roots) {
+    float reserve = 0.0f;
+    for (const auto& [canvas, root] : roots) reserve = std::max(reserve, canvas->reserveBottom);
+    return reserve;
+}
+
+}  // namespace
+
+float reservedBottom(const Engine& engine) { return tallestReserve(rootCanvases(engine)); }
+
+void collectUi(const Engine& engine, const CanvasFrame& frame, const GameObject* heldButton, std::vector<UiElement>& out) {
+    out.clear();
+    auto roots = rootCanvases(engine);
+    std::stable_sort(roots.begin(), roots.end(), [](const auto& a, const auto& b) { return a.first->order < b.first->order; });
+    const float reserve = std::min(tallestReserve(roots), frame.extent.y);
+    const UiRect whole = frame.whole();
+    const UiRect above{{0.0f, reserve}, {frame.extent.x, frame.extent.y - reserve}};
     Walker walker{frame, heldButton, out};
-    for (const auto& [order, root] : roots) walker.visit(*root, frame.whole(), {}, nullptr, false);
+    for (const auto& [canvas, root] : roots) {
+        const bool over = canvas->wholeScreen || canvas->reserveBottom > 0.0f;
+        walker.canvasRect = over ? whole : above;
+        walker.visit(*root, walker.canvasRect, {}, nullptr, false);
+    }
 }
 
 std::vector<UiElement> collectUi(const Engine& engine, const CanvasFrame& frame, const GameObject* heldButton) {

@@ -52,6 +52,10 @@ struct UiElement {
     bool held = false;               // inside the button that is being held down
 };
 
+// The strip at the bottom of the screen that active canvases reserve (the tallest), in canvas
+// units; canvases that neither reserve it nor cover the whole screen are laid out above it.
+float reservedBottom(const Engine& engine);
+
 // Walks every active canvas (lowest order first) depth-first and lists what it draws.
 // `heldButton` is drawn pressed: a little smaller, and darker.
 std::vector<UiElement> collectUi(const Engine& engine, const CanvasFrame& frame, const GameObject* heldButton = nullptr);

@@ -23,6 +23,10 @@ struct BannerSize {
     bool operator==(const BannerSize&) const = default;
 };
 
+// How a desktop or test package fills its ads: always, never (no fill), or with every rewarded
+// ad reported skipped.
+enum class AdFill { Fill, NoFill, Skip };
+
 // A rewarded ad's outcome as the package reports it: the network that served it and the
 // placement it was shown at.
 using RewardedAdHandler = std::function<void(const std::string& network, const std::string& location)>;

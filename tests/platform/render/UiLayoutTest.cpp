@@ -144,6 +144,50 @@ TEST(UiLayout, HiddenThingsAreNotLaidOut) {
     EXPECT_EQ(ui[0].object, s.panel);
 }
 
+TEST(UiLayout, ABannersStripAtTheBottomIsLeftFreeByTheOtherCanvases) {
+    UiScene s;
+    GameObject& hud = s.engine.createObject("Hud");
+    hud.addComponent<Canvas>();
+    GameObject& badge = s.rect(hud, {0.5f, 0.0f}, {0, 0}, {100, 60});  // sits on the bottom edge
+    badge.addComponent<Image>();
+    GameObject& bannerRoot = s.engine.createObject("Banner");
+    auto& banner = bannerRoot.addComponent<Canvas>();
+    banner.order = 10;
+    GameObject& strip = s.rect(bannerRoot, {0.5f, 0.0f}, {0, 84.375f}, {1080, 168.75f});
+    strip.addComponent<Image>();
+    GameObject& coverRoot = s.engine.createObject("Cover");
+    auto& cover = coverRoot.addComponent<Canvas>();
+    cover.order = 20;
+    cover.wholeScreen = true;
+    GameObject& sheet = s.rect(coverRoot, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
+    sheet.addComponent<Image>();
+
+    auto rectOf = [&](const GameObject* o) {
+        for (const UiElement& e : collectUi(s.engine, CanvasFrame::fit(540, 960)))
+            if (e.object == o) return e.rect;
+        return UiRect{};
+    };
+    struct Case {
+        float reserve;
+        float badgeBottom;
+        float panelBottom;  // the centred panel moves up by half the strip
+    };
+    for (const Case& c : {Case{0.0f, 0.0f, 560.0f}, Case{168.75f, 168.75f, 560.0f + 84.375f}, Case{3000.0f, 1920.0f, 1520.0f}}) {
+        SCOPED_TRACE(c.reserve);
+        banner.reserveBottom = c.reserve;
+        EXPECT_FLOAT_EQ(reservedBottom(s.engine), c.reserve);
+        EXPECT_FLOAT_EQ(rectOf(&badge).min.y, c.badgeBottom - 30.0f);
+        EXPECT_FLOAT_EQ(rectOf(s.panel).min.y, c.panelBottom);
+        // The banner and the whole-screen cover are laid out over the whole screen.
+        EXPECT_FLOAT_EQ(rectOf(&strip).min.y, 0.0f);
+        EXPECT_FLOAT_EQ(rectOf(&sheet).min.y, 0.0f);
+    }
+    // A hidden banner reserves nothing.
+    bannerRoot.setActive(false);
+    EXPECT_FLOAT_EQ(reservedBottom(s.engine), 0.0f);
+    EXPECT_FLOAT_EQ(rectOf(&badge).min.y, -30.0f);
+}
+
 struct HitCase {
     const char* what;
     glm::vec2 canvasPoint;

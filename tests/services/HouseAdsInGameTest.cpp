@@ -1,0 +1,32 @@
+// The game with its own desktop services: the house banner comes five seconds after the scene
+// starts and no control of the game's UI lies in its strip.
+
+#include "platform/render/UiLayout.h"
+#include "platform/services/HouseAds.h"
+#include "platform/services/Locator.h"
+#include "support/GameFixture.h"
+
+class HouseAdsInGame : public GameFixture {};
+
+TEST_F(HouseAdsInGame, TheBannerComesAfterFiveSecondsAndLeavesTheGamesControlsClearOfItsStrip) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    auto& ads = dynamic_cast<services::HouseAds&>(services::Locator::ads());
+    while (engine->time() < 4.9) frame();
+    EXPECT_FALSE(ads.bannerShown());
+    while (engine->time() < 5.1) frame();
+    ASSERT_TRUE(ads.bannerShown());
+
+    const float strip = engine::render::reservedBottom(*engine);
+    EXPECT_FLOAT_EQ(strip, 168.75f);
+    for (auto [w, h] : {std::pair{1080.0f, 1920.0f}, std::pair{540.0f, 1200.0f}, std::pair{1920.0f, 1080.0f}}) {
+        int gameElements = 0;
+        for (const auto& e : engine::render::collectUi(*engine, engine::render::CanvasFrame::fit(w, h))) {
+            const engine::GameObject* root = e.object;
+            while (root->parent()) root = root->parent();
+            if (root->name == "HouseAds") continue;
+            ++gameElements;
+            EXPECT_GE(e.rect.min.y, strip - 1e-3f) << e.object->name << " at " << w << "x" << h;
+        }
+        EXPECT_GT(gameElements, 5);
+    }
+}
