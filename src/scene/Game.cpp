@@ -8,8 +8,9 @@
 #include "platform/core/Engine.h"
 #include "platform/services/AnalyticsRecorder.h"
 #include "platform/services/Locator.h"
+#include "platform/core/Log.h"
 #include "platform/services/HouseAds.h"
-#include "platform/services/ScriptedRemoteConfig.h"
+#include "platform/services/HttpRemoteConfig.h"
 #include "platform/services/ScriptedReviewPrompt.h"
 #include "platform/services/SettingsStore.h"
 #include "scene/MainScene.h"
@@ -54,8 +55,8 @@ std::optional<std::string> Game::start(const GameConfig& config) {
         return "--level " + std::to_string(*config.level) + ": the level text holds levels 0 to " +
                std::to_string(levels.levels.size() - 1);
 
-    settings_ = std::make_unique<services::SettingsStore>(
-        config.configDir.empty() ? services::SettingsStore::defaultDirectory() : config.configDir);
+    configDir_ = config.configDir.empty() ? services::SettingsStore::defaultDirectory() : config.configDir;
+    settings_ = std::make_unique<services::SettingsStore>(configDir_);
     services::Locator::provide(settings_.get());
     provideServices(config);
 
@@ -80,6 +81,18 @@ std::optional<std::string> Game::start(const GameConfig& config) {
     return std::nullopt;
 }
 
+std::optional<services::HttpUrl> Game::remoteSettingsAddress(const GameConfig& config) const {
+    const bool fromFlag = !config.remoteConfigUrl.empty();
+    const std::string text = fromFlag ? config.remoteConfigUrl : settings_->getString("remoteConfigUrl");
+    if (text.empty()) return std::nullopt;
+    std::string why;
+    std::optional<services::HttpUrl> url = services::parseHttpUrl(text, &why);
+    if (!url)
+        engine::Log::error(std::string(fromFlag ? "--remote-config" : "settings: remoteConfigUrl") + " '" +
+                           services::withoutCredentials(text) + "' is not an http or https address (" + why + "); remote settings are not fetched");
+    return url;
+}
+
 void Game::provideServices(const GameConfig& config) {
     const GameServices& given = config.services;
     engine::MainThreadQueue& mainThread = engine_.mainThread();
@@ -90,7 +103,9 @@ void Game::provideServices(const GameConfig& config) {
         house.promotions = HousePromotions();
         ads_ = std::make_unique<services::HouseAds>(engine_, std::move(house));
     }
-    if (!given.remoteConfig) remoteConfig_ = std::make_unique<services::ScriptedRemoteConfig>(mainThread);
+    if (!given.remoteConfig)
+        remoteConfig_ = std::make_unique<services::HttpRemoteConfig>(mainThread, remoteSettingsAddress(config),
+                                                                     configDir_);
     if (!given.analytics) analytics_ = std::make_unique<services::AnalyticsRecorder>();
     if (!given.reviewPrompt) reviewPrompt_ = std::make_unique<services::ScriptedReviewPrompt>();
     services::Locator::provide(given.ads ? given.ads : ads_.get());

@@ -7,6 +7,7 @@
 
 #include "platform/render/UiInput.h"
 #include "platform/services/Ads.h"
+#include "platform/services/HttpUrl.h"
 
 namespace engine {
 class Engine;
@@ -37,6 +38,8 @@ struct GameConfig {
     // Nobody at the screen: house ads close by themselves at the end of their time.
     bool headless = false;
     services::AdFill adFill = services::AdFill::Fill;
+    // Where the remote settings come from; empty: the "remoteConfigUrl" of settings.json, if any.
+    std::string remoteConfigUrl;
     GameServices services;
 };
 
@@ -63,6 +66,7 @@ public:
 private:
     engine::Engine& engine_;
     void provideServices(const GameConfig& config);
+    std::optional<services::HttpUrl> remoteSettingsAddress(const GameConfig& config) const;
 
     std::unique_ptr<services::SettingsStore> settings_;
     engine::render::UiInput ui_;
@@ -71,6 +75,7 @@ private:
     std::unique_ptr<services::Analytics> analytics_;
     std::unique_ptr<services::ReviewPrompt> reviewPrompt_;
     std::string dataDir_;
+    std::string configDir_;
 };
 
 // Puts every class-wide field of the game back to its launch value. Tests only.

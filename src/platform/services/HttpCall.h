@@ -1,0 +1,55 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "platform/services/HttpUrl.h"
+
+namespace services {
+
+struct HttpLimits {
+    std::chrono::milliseconds connect{3000};
+    std::chrono::milliseconds total{5000};  // from the start of the call to the last byte
+    std::size_t maxBody = 64 * 1024;
+};
+
+struct HttpResponse {
+    // Empty when a whole response came; otherwise what went wrong (no connection, a timeout,
+    // a body over the limit, a cancel).
+    std::string error;
+    int status = 0;
+    std::string body;
+    std::string retryAfter;  // the header, when the response had one
+};
+
+// One blocking HTTP request at a time, for a worker thread, within its limits. Another thread
+// may cancel the request in progress. Certificates of https servers are verified against the
+// system's authorities; redirects are not followed.
+class HttpCall {
+public:
+    HttpCall();
+    ~HttpCall();
+    HttpCall(const HttpCall&) = delete;
+    HttpCall& operator=(const HttpCall&) = delete;
+
+    HttpResponse get(const HttpUrl& url, const HttpLimits& limits);
+    HttpResponse post(const HttpUrl& url, const std::string& body, const std::string& contentType,
+                      const HttpLimits& limits);
+    // Ends the request in progress (and any made after) with an error; safe from any thread.
+    void cancel();
+
+    // Whether the HTTP and TLS libraries start: a client for an https address can be made.
+    static bool secureTransportAvailable();
+
+    struct State;
+
+private:
+    HttpResponse perform(const HttpUrl& url, const std::string& method, const std::string& body,
+                         const std::string& contentType, const HttpLimits& limits);
+
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace services
