@@ -6,7 +6,7 @@
 #include "levels/LevelText.h"
 #include "platform/core/AssetFolder.h"
 #include "platform/core/Engine.h"
-#include "platform/services/AnalyticsRecorder.h"
+#include "platform/services/AnalyticsJournal.h"
 #include "platform/services/Locator.h"
 #include "platform/core/Log.h"
 #include "platform/services/HouseAds.h"
@@ -81,15 +81,16 @@ std::optional<std::string> Game::start(const GameConfig& config) {
     return std::nullopt;
 }
 
-std::optional<services::HttpUrl> Game::remoteSettingsAddress(const GameConfig& config) const {
-    const bool fromFlag = !config.remoteConfigUrl.empty();
-    const std::string text = fromFlag ? config.remoteConfigUrl : settings_->getString("remoteConfigUrl");
+std::optional<services::HttpUrl> Game::addressFromSettings(const std::string& key, const std::string& otherwise,
+                                                          const std::string& given) const {
+    const std::string text = given.empty() ? settings_->getString(key) : given;
     if (text.empty()) return std::nullopt;
     std::string why;
     std::optional<services::HttpUrl> url = services::parseHttpUrl(text, &why);
     if (!url)
-        engine::Log::error(std::string(fromFlag ? "--remote-config" : "settings: remoteConfigUrl") + " '" +
-                           services::withoutCredentials(text) + "' is not an http or https address (" + why + "); remote settings are not fetched");
+        engine::Log::error((given.empty() ? "settings: " + key : std::string("--remote-config")) + " '" +
+                           services::withoutCredentials(text) + "' is not an http or https address (" + why + "); " +
+                           otherwise);
     return url;
 }
 
@@ -103,10 +104,17 @@ void Game::provideServices(const GameConfig& config) {
         house.promotions = HousePromotions();
         ads_ = std::make_unique<services::HouseAds>(engine_, std::move(house));
     }
-    if (!given.remoteConfig)
-        remoteConfig_ = std::make_unique<services::HttpRemoteConfig>(mainThread, remoteSettingsAddress(config),
-                                                                     configDir_);
-    if (!given.analytics) analytics_ = std::make_unique<services::AnalyticsRecorder>();
+    if (!given.remoteConfig) {
+        std::optional<services::HttpUrl> address =
+            addressFromSettings("remoteConfigUrl", "remote settings are not fetched", config.remoteConfigUrl);
+        remoteConfig_ = std::make_unique<services::HttpRemoteConfig>(mainThread, std::move(address), configDir_);
+    }
+    if (!given.analytics) {
+        services::AnalyticsJournalOptions journal;
+        journal.directory = dataDir_;
+        journal.collector = addressFromSettings("analyticsCollectorUrl", "analytics are only written to the journal");
+        analytics_ = std::make_unique<services::AnalyticsJournal>(std::move(journal));
+    }
     if (!given.reviewPrompt) reviewPrompt_ = std::make_unique<services::ScriptedReviewPrompt>();
     services::Locator::provide(given.ads ? given.ads : ads_.get());
     services::Locator::provide(given.remoteConfig ? given.remoteConfig : remoteConfig_.get());

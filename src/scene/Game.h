@@ -66,7 +66,10 @@ public:
 private:
     engine::Engine& engine_;
     void provideServices(const GameConfig& config);
-    std::optional<services::HttpUrl> remoteSettingsAddress(const GameConfig& config) const;
+    // The address under the settings key (or the one given on the command line), or nothing
+    // when there is none; a bad one is reported with what happens instead.
+    std::optional<services::HttpUrl> addressFromSettings(const std::string& key, const std::string& otherwise,
+                                                         const std::string& given = "") const;
 
     std::unique_ptr<services::SettingsStore> settings_;
     engine::render::UiInput ui_;

@@ -1,9 +1,18 @@
 // The game with its own desktop services: the house banner comes five seconds after the scene
-// starts and no control of the game's UI lies in its strip.
+// starts and no control of the game's UI lies in its strip; a rewarded house ad pays out and
+// lands in the analytics journal.
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/render/UiLayout.h"
 #include "platform/services/HouseAds.h"
 #include "platform/services/Locator.h"
+#include "services/AdManager.h"
+#include "store/StoreResource.h"
 #include "support/GameFixture.h"
 
 class HouseAdsInGame : public GameFixture {};
@@ -29,4 +38,24 @@ TEST_F(HouseAdsInGame, TheBannerComesAfterFiveSecondsAndLeavesTheGamesControlsCl
         }
         EXPECT_GT(gameElements, 5);
     }
+}
+
+TEST_F(HouseAdsInGame, ARewardedHouseAdRunToItsEndIsPaidAndJournalled) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    while (engine->time() < 2.1) frame();  // the first ads have loaded
+    AdManager& ads = *engine->findWithTag("AdManager")->getComponent<AdManager>();
+    ASSERT_TRUE(ads.IsRewardedReady());
+    ads.ShowReward("goldBall");
+    EXPECT_FALSE(ads.IsRewardedReady());
+    while (engine->time() < 7.2) frame();
+    EXPECT_EQ(linesLogged("Rewarded ad has completed. owned skin: goldBall"), 1);
+    EXPECT_TRUE(StoreResource::FindItem("goldBall")->owned);
+
+    std::ifstream journal(dataDir() / "events.jsonl");
+    std::vector<nlohmann::json> events;
+    for (std::string line; std::getline(journal, line);) events.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["name"], "RewardAd_Completed");
+    EXPECT_EQ(events[0]["parameters"], nlohmann::json::parse(R"([{"name":"reward_type","type":"text","value":"goldBall"},
+                                                                  {"name":"level_id","type":"text","value":"1"}])"));
 }

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/services/Analytics.h"
+#include "platform/services/HttpCall.h"
+#include "platform/services/HttpUrl.h"
+
+namespace services {
+
+struct AnalyticsJournalOptions {
+    std::string directory;                   // where events.jsonl lives; empty: no journal
+    std::uintmax_t rotateAt = 1u << 20;      // the journal never grows past this (one old file is kept)
+    std::optional<HttpUrl> collector;        // where batches are sent, if anywhere
+    std::size_t queueLimit = 1000;           // events waiting to be sent; the oldest go first
+    std::size_t batchSize = 50;
+    std::chrono::milliseconds firstBackoff{1000};
+    std::chrono::milliseconds longestBackoff{60000};
+    HttpLimits limits{};
+};
+
+// The desktop's analytics: one JSON line per event appended to events.jsonl, with the time,
+// the name and the parameters in order with their types. At the size limit the journal becomes
+// events.jsonl.1 (replacing the one before) and a new one starts. With a collector address the
+// events are also POSTed in batches, off the main thread, retried with a growing pause; the
+// queue is bounded and drops its oldest events first. While collection is off nothing is
+// written or sent.
+class AnalyticsJournal : public Analytics {
+public:
+    using Clock = std::chrono::system_clock;
+
+    explicit AnalyticsJournal(AnalyticsJournalOptions options);
+    ~AnalyticsJournal() override;
+
+    void logEvent(std::string_view name, std::vector<EventParameter> parameters = {}) override;
+    void setCollectionEnabled(bool enabled) override { enabled_ = enabled; }
+    bool collectionEnabled() const override { return enabled_; }
+
+    const std::string& journalPath() const { return path_; }
+    // Events sent to the collector and events dropped from a full queue, so far.
+    std::size_t sent() const;
+    std::size_t dropped() const;
+
+    // One event's JSON line (without the line break).
+    static std::string line(Clock::time_point time, std::string_view name, const std::vector<EventParameter>& parameters);
+
+    std::function<Clock::time_point()> now = [] { return Clock::now(); };
+
+private:
+    void append(const std::string& line);
+    void enqueue(std::string line);
+    void sendLoop();
+
+    AnalyticsJournalOptions options_;
+    std::string path_;
+    std::uintmax_t size_ = 0;
+    bool enabled_ = false;
+    bool writeFailed_ = false;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::string> queue_;
+    std::size_t sent_ = 0;
+    std::size_t dropped_ = 0;
+    bool stopping_ = false;
+    HttpCall call_;
+    std::thread sender_;
+};
+
+}  // namespace services
