@@ -11,6 +11,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Ref.h"
+#include "platform/sdl/OpenUrl.h"
 #include "platform/sdl/RunWindowed.h"
 #include "run/StairCreator.h"
 #include "scene/Game.h"
@@ -144,6 +145,7 @@ int main(int argc, char** argv) {
     engine::Engine e;
     Game game(e);
     options.game.headless = options.headless;
+    if (!options.headless) options.game.openUrl = engine::sdl::openUrl;
     if (auto error = game.start(options.game)) {
         std::fprintf(stderr, "ringhop: %s\n", error->c_str());
         return 1;

@@ -11,7 +11,7 @@
 #include "platform/core/Log.h"
 #include "platform/services/HouseAds.h"
 #include "platform/services/HttpRemoteConfig.h"
-#include "platform/services/ScriptedReviewPrompt.h"
+#include "platform/services/ReviewCard.h"
 #include "platform/services/SettingsStore.h"
 #include "scene/MainScene.h"
 #include "scene/Templates.h"
@@ -115,7 +115,15 @@ void Game::provideServices(const GameConfig& config) {
         journal.collector = addressFromSettings("analyticsCollectorUrl", "analytics are only written to the journal");
         analytics_ = std::make_unique<services::AnalyticsJournal>(std::move(journal));
     }
-    if (!given.reviewPrompt) reviewPrompt_ = std::make_unique<services::ScriptedReviewPrompt>();
+    if (!given.reviewPrompt) {
+        services::ReviewCardOptions card;
+        card.title = "Enjoying Ringhop?";
+        card.body = "A rating helps other players find the tower. It only takes a moment.";
+        card.url = addressFromSettings("reviewUrl", "the player is not asked for a rating");
+        card.openUrl = config.openUrl;
+        card.closeByThemselves = config.headless;
+        reviewPrompt_ = std::make_unique<services::ReviewCard>(engine_, *settings_, std::move(card));
+    }
     services::Locator::provide(given.ads ? given.ads : ads_.get());
     services::Locator::provide(given.remoteConfig ? given.remoteConfig : remoteConfig_.get());
     services::Locator::provide(given.analytics ? given.analytics : analytics_.get());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,9 @@ struct GameConfig {
     services::AdFill adFill = services::AdFill::Fill;
     // Where the remote settings come from; empty: the "remoteConfigUrl" of settings.json, if any.
     std::string remoteConfigUrl;
+    // Opens an address in the system's browser (a window's backend has one); the review card's
+    // "Rate" uses it.
+    std::function<bool(const std::string&)> openUrl;
     GameServices services;
 };
 
