@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include "levels/GameType.h"
+#include "platform/services/HttpUrl.h"
 
 namespace {
 
@@ -50,6 +51,26 @@ std::optional<std::string> checkWindow(const std::string& v, Options& o) {
     return std::nullopt;
 }
 
+std::optional<std::string> checkAds(const std::string& v, GameConfig& g) {
+    if (v == "fill")
+        g.adFill = services::AdFill::Fill;
+    else if (v == "nofill")
+        g.adFill = services::AdFill::NoFill;
+    else if (v == "skip")
+        g.adFill = services::AdFill::Skip;
+    else
+        return "--ads: '" + v + "' is not one of fill, nofill, skip";
+    return std::nullopt;
+}
+
+std::optional<std::string> checkRemoteConfig(const std::string& v, GameConfig& g) {
+    std::string why;
+    if (!services::parseHttpUrl(v, &why))
+        return "--remote-config: '" + services::withoutCredentials(v) + "' is not an http or https address (" + why + ")";
+    g.remoteConfigUrl = v;
+    return std::nullopt;
+}
+
 }  // namespace
 
 const char* usageText() {
@@ -74,6 +95,10 @@ const char* usageText() {
            "  --no-vsync          draw as fast as possible (for measuring)\n"
            "  --screenshot FILE   after the last frame, save the window's picture as a PNG\n"
            "  --stats             at the end of a windowed run, log frame rate, draw calls, memory\n"
+           "  --ads FILL          house ads: fill (always ready), nofill (never) or skip (every\n"
+           "                      rewarded ad counts as skipped); default fill\n"
+           "  --remote-config URL fetch the remote settings from this http or https address\n"
+           "                      (default: remoteConfigUrl in settings.json, else none)\n"
            "  --help              show this text\n";
 }
 
@@ -143,6 +168,8 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
                               return std::nullopt;
                           }}},
         {"--window", {{}, [&](const std::string& v) { return checkWindow(v, o); }}},
+        {"--ads", {{}, [&](const std::string& v) { return checkAds(v, o.game); }}},
+        {"--remote-config", {{}, [&](const std::string& v) { return checkRemoteConfig(v, o.game); }}},
     };
     std::vector<CLI::Option*> added;
     for (auto& [name, flag] : values)

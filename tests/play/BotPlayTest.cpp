@@ -150,6 +150,12 @@ TEST(GameBinary, BadFlagsAndBadFilesGetAClearMessage) {
         {"--headless --frames 1 --data-dir " + dir + "/data --level-file " + dir + "/bom.txt", 0, ""},
         {"--headless --frames 1 --data-dir " + dir + "/notadir/data", 1, "notadir"},
         {"--headless --frames 1 --level 500", 1, "--level 500"},
+        {"--ads sometimes", 2, "--ads: 'sometimes' is not one of fill, nofill, skip"},
+        {"--ads", 2, "--ads needs a value"},
+        {"--remote-config file:///etc/passwd", 2, "--remote-config: 'file:///etc/passwd' is not an http or https address"},
+        {"--remote-config http://user:secret@example.org/", 2, "(credentials left out)@example.org"},
+        {"--remote-config", 2, "--remote-config needs a value"},
+        {"--headless --frames 1 --ads skip --remote-config http://127.0.0.1:1/ringhop.json --data-dir " + dir + "/data", 0, ""},
     };
     for (const Case& c : cases) {
         const std::string cmd =
