@@ -88,9 +88,9 @@ void buildChest(GameObject& root) {
     root.addComponent<StairBase>();
     root.addComponent<engine::Animator>();
     root.addComponent<engine::AudioSource>("chest");
-    GameObject& platform = stairPiece(root, {0.0f, 0.0f, -kStairRadius}, true);
+    GameObject& platform = stairPiece(root, {0.0f, kChestPlatformRise, -kStairRadius}, true);
     platform.getComponent<engine::MeshRenderer>()->material.color = Color::rgb255(140, 96, 62);
-    GameObject& body = child(root, "chestBody", {0.0f, 0.0f, -0.55f});
+    GameObject& body = child(root, "chestBody", {0.0f, kChestPlatformRise, -0.55f});
     body.transform.setLocalEulerAngles({0.0f, 180.0f, 0.0f});
     mesh(body, "chest", Color::rgb255(176, 106, 52), glm::vec3(0.8f));
     GameObject& lid = child(body, "chestLid", {0.0f, 0.56f, -0.28f});

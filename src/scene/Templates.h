@@ -9,10 +9,20 @@ class Resources;
 void registerGameResources(engine::Resources& resources);
 
 // Layout of a ring, shared by the templates, the scene and the bot.
+//
+// Rings stand 2 apart. A bounce at ballSpeed v lifts the ball by the sum of its speeds over
+// the ticks: 3.0 at 12.5 and 3.51 at 13.5. The ball's top thus peaks 2 * kBallRadius + 3.51
+// above the ring it left, which must stay below the underside of the ring two above
+// (4 - kStairThickness), so that only the next ring can knock the ball back: 0.36 + 3.51 =
+// 3.87 against 3.92 here.
 namespace ringlayout {
 inline constexpr float kStairRadius = 1.6f;   // stair piece centre from the axis
 inline constexpr float kStairWidth = 1.3f;
-inline constexpr float kStairThickness = 0.2f;
+inline constexpr float kStairThickness = 0.08f;
 inline constexpr float kStairDepth = 1.0f;
-inline constexpr float kBallRadius = 0.3f;
+inline constexpr float kBallRadius = 0.18f;
+// The VS chest's platform above the chest's own height (1.25 above the top ring): 2.25 above
+// the top ring in all. A bounce from the top ring reaches 3.0 to 3.51 above it and lands there;
+// one from the ring below reaches only 1.0 to 1.51, well short.
+inline constexpr float kChestPlatformRise = 1.0f;
 }  // namespace ringlayout

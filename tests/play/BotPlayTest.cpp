@@ -91,6 +91,36 @@ TEST_F(BotPlayTest, LandsOnTheVsChestForASuccess) {
     EXPECT_TRUE(s.chest->find("stair")->getComponent<Stair>()->finished);
 }
 
+// The launch's remote settings copy the default ball speed of 13.5 once the first scene has
+// started; from the next scene on the ball bounces higher. The bot still wins level 1 and VS
+// play there, and in VS as in the first scene (seed 7's tower asks for a half turn at once).
+TEST_F(BotPlayTest, WinsLevelOneAndVsPlayAtBothLaunchSpeeds) {
+    struct Case {
+        int mode;
+        std::uint64_t seed;
+        bool reload;  // play the scene after the remote settings' copy
+    };
+    const Case cases[] = {{Levels, 1, true}, {Levels, 2, true}, {Multi, 5, true}, {Multi, 7, true}, {Multi, 7, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " seed " + std::to_string(c.seed) + (c.reload ? " reloaded" : ""));
+        TearDown();
+        SetUp();
+        startBot(c.mode, c.seed);
+        if (c.reload) {
+            frames(3);
+            ASSERT_EQ(LocalDBManager::ballSpeed, 13.5f);
+            engine->loadScene(0);
+        }
+        frames(c.reload ? 2 : 1);  // the load comes at the end of a frame; the ball starts on the next
+        EXPECT_EQ(ball().ballSpeed, c.reload ? 13.5f : 12.5f);
+        StairCreator& s = sc();
+        playUntilEnd(*engine, s, engine->time() + 150.0);
+        EXPECT_TRUE(s.finish);
+        EXPECT_TRUE(s.successFinish);
+        EXPECT_EQ(s.colCount, c.mode == Multi ? s.maxcount + 1 : s.maxcount);
+    }
+}
+
 TEST(GameBinary, AHeadlessBotRunOfTheFirstLevelEndsInSuccess) {
     const std::string dir = std::filesystem::temp_directory_path() / "ringhop-binary-run";
     std::filesystem::remove_all(dir);

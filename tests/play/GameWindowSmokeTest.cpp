@@ -92,12 +92,13 @@ TEST(GameWindowSmoke, TheTowerAndTheBallAreWhereTheyShouldBe) {
     EXPECT_GT(stairRows, 12);
 
     // The ball (the basic red skin) is in the middle third of the width and the middle of the
-    // height, where the camera keeps it.
+    // height, where the camera keeps it. The shaded edges of the thin pink stair pieces come
+    // close to its red, but keep about half as much blue as red; the ball keeps under a third.
     int red = 0, redLeft = p.w, redRight = 0;
     for (int y = p.h / 4; y < 3 * p.h / 4; ++y)
         for (int x = 0; x < p.w; ++x) {
             const unsigned char* c = p.at(x, y);
-            if (c[0] > 120 && c[0] > 2 * c[1] && c[0] > 2 * c[2] && c[1] < 70) {
+            if (c[0] > 120 && c[0] > 2 * c[1] && c[0] > 3 * c[2] && c[1] < 70) {
                 ++red;
                 redLeft = std::min(redLeft, x);
                 redRight = std::max(redRight, x);

@@ -1,0 +1,107 @@
+// The ring layout at both launch speeds of the ball (the registry's 12.5 and the remote
+// default 13.5): a bounce clears the next ring, only the next ring can knock the ball back,
+// and the VS chest's platform is reached from the top ring alone.
+
+#include "actors/Stair.h"
+#include "levels/GameType.h"
+#include "scene/Templates.h"
+#include "support/SceneFixture.h"
+
+using namespace ringlayout;
+
+namespace {
+
+constexpr float kSpeeds[] = {12.5f, 13.5f};
+
+}  // namespace
+
+class RingLayoutTest : public SceneFixture {
+protected:
+    void turnRing(engine::GameObject& r, float yaw) { r.transform.setLocalEulerAngles({0.0f, yaw, 0.0f}); }
+    float ringYaw(engine::GameObject& r) { return r.transform.localEulerAngles().y; }
+
+    struct Rise {
+        float peakBottom = -1e9f;
+        bool knocked = false;  // struck from below: the speed jumped to the knock-back
+    };
+    // From a landing on `from`, ticks until the ball starts to fall or is knocked back.
+    Rise riseFrom(engine::GameObject& from) {
+        Rise r;
+        EXPECT_GT(landOn(from), 0);
+        for (int i = 0; i < 60; ++i) {
+            const float before = ball().speed;
+            tick();
+            r.peakBottom = std::max(r.peakBottom, ballY() - kBallRadius);
+            if (ball().speed == -1.0f && before > 0.0f) r.knocked = true;
+            if (ball().speed <= 0.0f) break;
+        }
+        return r;
+    }
+};
+
+TEST_F(RingLayoutTest, ABounceClearsTheNextRingAndOnlyTheNextRingCanKnockTheBallBack) {
+    for (float speed : kSpeeds) {
+        SCOPED_TRACE(speed);
+        TearDown();
+        SetUp();
+        start();
+        frames(2);
+        ball().ballSpeed = speed;
+        engine::GameObject& from = ring(4);
+        engine::GameObject& next = ring(5);
+        engine::GameObject& twoAbove = ring(6);
+        const float base = ringYaw(from);
+
+        // The next ring out of the way, the one after it right over the ball.
+        turnRing(next, base + 90.0f);
+        turnRing(twoAbove, base);
+        const Rise clear = riseFrom(from);
+        EXPECT_FALSE(clear.knocked);
+        EXPECT_GT(clear.peakBottom, next.transform.position().y + 0.9f);  // well above the next piece
+        // The ball's top stays under the piece two rings up.
+        EXPECT_LT(clear.peakBottom + 2 * kBallRadius, twoAbove.transform.position().y - kStairThickness);
+        EXPECT_FALSE(stairOf(twoAbove).getComponent<Stair>()->finished);
+
+        // The next ring over the ball: it knocks the ball back.
+        turnRing(next, base);
+        tick(60);
+        EXPECT_TRUE(riseFrom(from).knocked);
+    }
+}
+
+TEST_F(RingLayoutTest, TheChestPlatformIsReachedFromTheTopRingAndNotFromTheOneBelow) {
+    for (float speed : kSpeeds) {
+        SCOPED_TRACE(speed);
+        TearDown();
+        SetUp();
+        GameConfig c;
+        c.mode = Multi;
+        start(c);
+        frames(2);
+        ball().ballSpeed = speed;
+        const int n = sc().maxcount;
+        engine::GameObject& top = ring(n - 1);
+        engine::GameObject& below = ring(n - 2);
+        engine::GameObject& platform = *sc().chest->find("stair");
+        const float platformTop = platform.transform.position().y;
+        EXPECT_NEAR(platformTop, top.transform.position().y + 2.25f, 1e-4f);
+
+        // As if every ring under these two had been climbed.
+        sc().colCount = n - 2;
+        // From the ring below the top, with the top ring turned away: short of the platform.
+        turnRing(top, ringYaw(below) + 90.0f);
+        const Rise low = riseFrom(below);
+        EXPECT_LT(low.peakBottom, platformTop - 0.5f);
+        tick(80);
+        EXPECT_FALSE(platform.getComponent<Stair>()->finished);
+        EXPECT_FALSE(sc().finish);
+
+        // From the top ring: up past the platform and down onto it, the landing that wins.
+        const Rise high = riseFrom(top);
+        EXPECT_GT(high.peakBottom, platformTop + 0.5f);
+        for (int i = 0; i < 120 && !sc().finish; ++i) tick();
+        EXPECT_TRUE(platform.getComponent<Stair>()->finished);
+        EXPECT_TRUE(sc().finish);
+        EXPECT_TRUE(sc().successFinish);
+    }
+}
