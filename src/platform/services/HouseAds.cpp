@@ -290,7 +290,7 @@ void HouseAds::build() {
 
     GameObject& closeButton = node(e, "close", card, {1.0f, 1.0f}, {1.0f, 1.0f}, {-28, -28}, {100, 100});
     fill(closeButton, Color{0.1f, 0.1f, 0.14f, 0.85f}, 50, "ui/circle");
-    text(node(e, "label", closeButton, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100}), "X", 56, Color::white());
+    text(node(e, "label", closeButton, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100}), "\u00d7", 72, Color::white());
     auto& press = closeButton.addComponent<engine::Button>();
     press.name = "close ad";
     engine::Ref<Driver> driver = driver_;

@@ -103,7 +103,7 @@ void ReviewCard::build() {
     fill(node(e, "dim", root, {0.5f, 0.5f}, {0, 0}, {6000, 6000}), Color{0.04f, 0.04f, 0.08f, 0.6f});
     GameObject& card = node(e, "card", root, {0.5f, 0.5f}, {0, 0}, {860, 760});
     fill(card, Color::rgb255(250, 250, 252), 56);
-    text(node(e, "stars", card, {0.5f, 1.0f}, {0, -120}, {760, 120}), "* * * * *", 96, Color::rgb255(255, 190, 40), true);
+    text(node(e, "stars", card, {0.5f, 1.0f}, {0, -120}, {760, 120}), "\u2605\u2605\u2605\u2605\u2605", 96, Color::rgb255(255, 190, 40), true);
     text(node(e, "title", card, {0.5f, 1.0f}, {0, -250}, {780, 100}), options_.title, 68, Color::rgb255(36, 38, 52), true);
     text(node(e, "body", card, {0.5f, 1.0f}, {0, -380}, {760, 150}), options_.body, 46, Color::rgb255(96, 100, 120), false);
 
