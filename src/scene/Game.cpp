@@ -6,11 +6,11 @@
 #include "levels/LevelText.h"
 #include "platform/core/AssetFolder.h"
 #include "platform/core/Engine.h"
-#include "platform/services/AnalyticsJournal.h"
-#include "platform/services/Locator.h"
 #include "platform/core/Log.h"
+#include "platform/services/AnalyticsJournal.h"
 #include "platform/services/HouseAds.h"
 #include "platform/services/HttpRemoteConfig.h"
+#include "platform/services/Locator.h"
 #include "platform/services/ReviewCard.h"
 #include "platform/services/SettingsStore.h"
 #include "scene/MainScene.h"
@@ -81,16 +81,16 @@ std::optional<std::string> Game::start(const GameConfig& config) {
     return std::nullopt;
 }
 
-std::optional<services::HttpUrl> Game::addressFromSettings(const std::string& key, const std::string& otherwise,
-                                                          const std::string& given) const {
-    const std::string text = given.empty() ? settings_->getString(key) : given;
+std::optional<services::HttpUrl> Game::address(const std::string& key, const std::string& otherwise,
+                                              const std::string& fromFlag, const char* flag) const {
+    const bool flagged = !fromFlag.empty();
+    const std::string text = flagged ? fromFlag : settings_->getString(key);
     if (text.empty()) return std::nullopt;
     std::string why;
     std::optional<services::HttpUrl> url = services::parseHttpUrl(text, &why);
     if (!url)
-        engine::Log::error((given.empty() ? "settings: " + key : std::string("--remote-config")) + " '" +
-                           services::withoutCredentials(text) + "' is not an http or https address (" + why + "); " +
-                           otherwise);
+        engine::Log::error((flagged ? std::string(flag) : "settings: " + key) + " '" + services::withoutCredentials(text) +
+                           "' is not an http or https address (" + why + "); " + otherwise);
     return url;
 }
 
@@ -105,21 +105,21 @@ void Game::provideServices(const GameConfig& config) {
         ads_ = std::make_unique<services::HouseAds>(engine_, std::move(house));
     }
     if (!given.remoteConfig) {
-        std::optional<services::HttpUrl> address =
-            addressFromSettings("remoteConfigUrl", "remote settings are not fetched", config.remoteConfigUrl);
-        remoteConfig_ = std::make_unique<services::HttpRemoteConfig>(mainThread, std::move(address), configDir_);
+        std::optional<services::HttpUrl> from =
+            address("remoteConfigUrl", "remote settings are not fetched", config.remoteConfigUrl, "--remote-config");
+        remoteConfig_ = std::make_unique<services::HttpRemoteConfig>(mainThread, std::move(from), configDir_);
     }
     if (!given.analytics) {
         services::AnalyticsJournalOptions journal;
         journal.directory = dataDir_;
-        journal.collector = addressFromSettings("analyticsCollectorUrl", "analytics are only written to the journal");
+        journal.collector = address("analyticsCollectorUrl", "analytics are only written to the journal");
         analytics_ = std::make_unique<services::AnalyticsJournal>(std::move(journal));
     }
     if (!given.reviewPrompt) {
         services::ReviewCardOptions card;
         card.title = "Enjoying Ringhop?";
         card.body = "A rating helps other players find the tower. It only takes a moment.";
-        card.url = addressFromSettings("reviewUrl", "the player is not asked for a rating");
+        card.url = address("reviewUrl", "the player is not asked for a rating");
         card.openUrl = config.openUrl;
         card.closeByThemselves = config.headless;
         reviewPrompt_ = std::make_unique<services::ReviewCard>(engine_, *settings_, std::move(card));

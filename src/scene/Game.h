@@ -70,10 +70,11 @@ public:
 private:
     engine::Engine& engine_;
     void provideServices(const GameConfig& config);
-    // The address under the settings key (or the one given on the command line), or nothing
-    // when there is none; a bad one is reported with what happens instead.
-    std::optional<services::HttpUrl> addressFromSettings(const std::string& key, const std::string& otherwise,
-                                                         const std::string& given = "") const;
+    // The address given with the flag, else the one under the key in settings.json; nothing when
+    // there is none, and a bad one is reported (without any credentials it held) with what
+    // happens instead.
+    std::optional<services::HttpUrl> address(const std::string& key, const std::string& otherwise,
+                                             const std::string& fromFlag = "", const char* flag = "") const;
 
     std::unique_ptr<services::SettingsStore> settings_;
     engine::render::UiInput ui_;

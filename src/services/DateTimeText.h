@@ -13,7 +13,7 @@ std::string FormatDateTime(const engine::LocalDateTime& t);
 // of a second is dropped, "Z" or an offset such as "+02:00" is turned into local time, a date
 // alone is midnight) and the month/day/year form ("5/1/2024 2:03:07 PM", "05/01/2024 14:03").
 // Surrounding blanks are ignored. Nothing for any other text or a date that does not exist.
-std::optional<engine::LocalDateTime> ParseDateTime(std::string_view text);
+[[nodiscard]] std::optional<engine::LocalDateTime> ParseDateTime(std::string_view text);
 
 // Seconds from `from` to `to` on the calendar, negative when `to` comes first.
 long long SecondsBetween(const engine::LocalDateTime& from, const engine::LocalDateTime& to);

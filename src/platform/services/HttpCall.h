@@ -34,8 +34,8 @@ public:
     HttpCall(const HttpCall&) = delete;
     HttpCall& operator=(const HttpCall&) = delete;
 
-    HttpResponse get(const HttpUrl& url, const HttpLimits& limits);
-    HttpResponse post(const HttpUrl& url, const std::string& body, const std::string& contentType,
+    [[nodiscard]] HttpResponse get(const HttpUrl& url, const HttpLimits& limits);
+    [[nodiscard]] HttpResponse post(const HttpUrl& url, const std::string& body, const std::string& contentType,
                       const HttpLimits& limits);
     // Ends the request in progress (and any made after) with an error; safe from any thread.
     void cancel();

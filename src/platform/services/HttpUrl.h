@@ -21,7 +21,7 @@ struct HttpUrl {
 // Reads "http://host[:port][/path]" or "https://…". Nothing for any other scheme, a missing or
 // malformed host or port, blanks or control characters, or credentials in the address (they
 // would end up in logs); `error` then says why.
-std::optional<HttpUrl> parseHttpUrl(std::string_view text, std::string* error = nullptr);
+[[nodiscard]] std::optional<HttpUrl> parseHttpUrl(std::string_view text, std::string* error = nullptr);
 
 // The text fit for a log: any credentials before the host are left out.
 std::string withoutCredentials(std::string_view text);

@@ -13,6 +13,6 @@ namespace services {
 // are, true and false as those words; null, objects and arrays say nothing about a setting and
 // are passed over. Anything that is not a JSON object, or nests deeper than 16 levels, is
 // refused with the reason in `error`.
-std::optional<RemoteConfigValues::Map> parseRemoteDocument(std::string_view text, std::string& error);
+[[nodiscard]] std::optional<RemoteConfigValues::Map> parseRemoteDocument(std::string_view text, std::string& error);
 
 }  // namespace services
