@@ -112,9 +112,6 @@ float AutoPlayer::wantedTurn(float dt) {
 }
 
 void AutoPlayer::drag(float turn) {
-    // Half a turn either way is the same turn; taken in one sense, the press is made on the side
-    // the move below goes from (a -180 pressed on the left and then moved as +180 never moves).
-    turn = signedAngle(turn);
     engine::Input& in = engine().input();
     const StairCreator& sc = *creator_;
     if (!sc.Cylinder) return;

@@ -100,7 +100,8 @@ void Game::provideServices(const GameConfig& config) {
     if (!given.ads) {
         services::HouseAdsOptions house;
         house.fill = config.adFill;
-        house.closeByThemselves = config.headless;
+        // Nobody at the screen to close a card: no window, or a bot at the controls.
+        house.closeByThemselves = config.headless || config.autoplay;
         house.promotions = HousePromotions();
         ads_ = std::make_unique<services::HouseAds>(engine_, std::move(house));
     }
@@ -121,7 +122,7 @@ void Game::provideServices(const GameConfig& config) {
         card.body = "A rating helps other players find the tower. It only takes a moment.";
         card.url = address("reviewUrl", "the player is not asked for a rating");
         card.openUrl = config.openUrl;
-        card.closeByThemselves = config.headless;
+        card.closeByThemselves = config.headless || config.autoplay;
         reviewPrompt_ = std::make_unique<services::ReviewCard>(engine_, *settings_, std::move(card));
     }
     services::Locator::provide(given.ads ? given.ads : ads_.get());

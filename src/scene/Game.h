@@ -36,7 +36,8 @@ struct GameConfig {
     bool autoplay = false;
     std::optional<int> mode;   // a GameType
     std::optional<int> level;  // a level index
-    // Nobody at the screen: house ads close by themselves at the end of their time.
+    // No window: house ads (as with the bot at the controls) close by themselves at the end of
+    // their time.
     bool headless = false;
     services::AdFill adFill = services::AdFill::Fill;
     // Where the remote settings come from; empty: the "remoteConfigUrl" of settings.json, if any.

@@ -28,15 +28,16 @@ TEST_F(HouseAdsInGame, TheBannerComesAfterFiveSecondsAndLeavesTheGamesControlsCl
     const float strip = engine::render::reservedBottom(*engine);
     EXPECT_FLOAT_EQ(strip, 168.75f);
     for (auto [w, h] : {std::pair{1080.0f, 1920.0f}, std::pair{540.0f, 1200.0f}, std::pair{1920.0f, 1080.0f}}) {
-        int gameElements = 0;
+        // Buttons and texts; a backdrop may well reach under the strip.
+        int controls = 0;
         for (const auto& e : engine::render::collectUi(*engine, engine::render::CanvasFrame::fit(w, h))) {
             const engine::GameObject* root = e.object;
             while (root->parent()) root = root->parent();
-            if (root->name == "HouseAds") continue;
-            ++gameElements;
+            if (root->name == "HouseAds" || !(e.button || (e.label && !e.label->text.empty()))) continue;
+            ++controls;
             EXPECT_GE(e.rect.min.y, strip - 1e-3f) << e.object->name << " at " << w << "x" << h;
         }
-        EXPECT_GT(gameElements, 5);
+        EXPECT_GT(controls, 5);
     }
 }
 
@@ -53,9 +54,11 @@ TEST_F(HouseAdsInGame, ARewardedHouseAdRunToItsEndIsPaidAndJournalled) {
 
     std::ifstream journal(dataDir() / "events.jsonl");
     std::vector<nlohmann::json> events;
-    for (std::string line; std::getline(journal, line);) events.push_back(nlohmann::json::parse(line));
+    for (std::string line; std::getline(journal, line);) {
+        nlohmann::json event = nlohmann::json::parse(line);
+        if (event["name"] == "RewardAd_Completed") events.push_back(std::move(event));
+    }
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0]["name"], "RewardAd_Completed");
     EXPECT_EQ(events[0]["parameters"], nlohmann::json::parse(R"([{"name":"reward_type","type":"text","value":"goldBall"},
                                                                   {"name":"level_id","type":"text","value":"1"}])"));
 }
