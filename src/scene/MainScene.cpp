@@ -20,10 +20,11 @@
 #include "platform/core/SpriteRenderer.h"
 #include "platform/core/Ui.h"
 #include "run/StairCreator.h"
+#include "scene/MenuScreens.h"
 #include "scene/ResultScreens.h"
-#include "scene/RunStarter.h"
 #include "scene/SceneBuilding.h"
 #include "scene/Templates.h"
+#include "screens/StartPressBot.h"
 #include "services/AdManagerHandler.h"
 
 using engine::Color;
@@ -127,12 +128,6 @@ void buildHud(engine::Engine& e, StairCreator& sc) {
     sc.scoreText = &label(score, "0", 140);
     sc.scoreText->enabled = false;
 
-    GameObject& tutorial = object(e, "slideTutorial", &canvas);
-    rect(tutorial, {0.5f, 0.0f}, {0.5f, 0.0f}, {0, 260}, {800, 100});
-    label(tutorial, "Drag to turn the tower", 58);
-    tutorial.setActive(false);
-    sc.slideTutorial = tutorial;
-
     buildResultScreens(e, canvas, sc);
 }
 
@@ -147,6 +142,7 @@ void buildMainScene(engine::Engine& e, const SceneOptions& options) {
         GameObject& bot = object(e, "AutoPlayer");
         bot.addComponent<AutoPlayer>();
         bot.addComponent<BotHand>();
+        bot.addComponent<StartPressBot>();
     }
 
     GameObject& cam = object(e, "Main Camera", nullptr, {0, 5, 10});
@@ -245,5 +241,5 @@ void buildMainScene(engine::Engine& e, const SceneOptions& options) {
     GameObject& input = object(e, "Rotation");
     input.addComponent<Rotation>().cylinder = tower;
 
-    object(e, "RunStarter").addComponent<RunStarter>();
+    buildMenuScreens(e, sc);
 }
