@@ -60,30 +60,30 @@ void fillMainMenu(GameObject& ui, MainMenuManager& menu, StoreTabManager& store,
     name.enabled = false;
     menu.playerName = &name;
 
-    GameObject& start = textButton(ui, "startButton", kBottom, {0, 640}, {620, 190}, "PLAY",
+    GameObject& start = textButton(ui, "startButton", kBottom, {0, 610}, {620, 190}, "PLAY",
                                    [&menu] { menu.PlayGame(menu.MainMenuUI.get()); }, {kAccent, Color::white(), 100.0f});
     menu.startButton = start;
 
-    textButton(ui, "EndlessButton", kBottom, {-215, 450}, {400, 140}, "ENDLESS", [&menu] { menu.PlayGameEndless(nullptr); },
+    textButton(ui, "EndlessButton", kBottom, {-195, 420}, {360, 140}, "ENDLESS", [&menu] { menu.PlayGameEndless(nullptr); },
                {kPill, kInk, 52.0f});
-    menu.VSButton = textButton(ui, "VSButton", kBottom, {215, 450}, {400, 140}, "VS",
+    menu.VSButton = textButton(ui, "VSButton", kBottom, {195, 420}, {360, 140}, "VS",
                                [&menu] { menu.PlayGameMulti(nullptr); }, {kPill, kInk, 52.0f});
-    GameObject& levels = textButton(ui, "LevelsButton", kBottom, {215, 450}, {400, 140}, "LEVELS",
+    GameObject& levels = textButton(ui, "LevelsButton", kBottom, {195, 420}, {360, 140}, "LEVELS",
                                     [&menu] { menu.PlayGameLevels(nullptr); }, {kPill, kInk, 52.0f});
     levels.setActive(false);
     menu.LevelsButton = levels;
 
     // The store button wears the active skin's picture.
-    GameObject& storeButton = node(ui, "StoreButton", kBottom, {-330, 230}, {300, 180});
+    GameObject& storeButton = node(ui, "StoreButton", kBottom, {-330, 200}, {300, 170});
     image(storeButton, kPill, 36.0f);
     button(storeButton, [&store] { store.OpenPanel(); });
     auto& preview = storeButton.addComponent<ActiveSkinPreview>();
-    preview.picture = &image(node(storeButton, "skin", kTop, {0, -14}, {96, 96}), Color::white());
-    text(storeButton, "label", kBottom, {0, 10}, {300, 60}, "STORE", 40, kInk);
+    preview.picture = &image(node(storeButton, "skin", kTop, {0, -12}, {92, 92}), Color::white());
+    text(storeButton, "label", kBottom, {0, 6}, {300, 60}, "STORE", 40, kInk);
 
-    textButton(ui, "ChallengesButton", kBottom, {0, 230}, {300, 180}, "CHALLENGES",
+    textButton(ui, "ChallengesButton", kBottom, {0, 200}, {300, 170}, "CHALLENGES",
                [&menu] { menu.ShowChallenges(menu.challanges.get()); }, kRowButton);
-    textButton(ui, "SettingsButton", kBottom, {330, 230}, {300, 180}, "SETTINGS", [&settings] { settings.setActive(true); },
+    textButton(ui, "SettingsButton", kBottom, {330, 200}, {300, 170}, "SETTINGS", [&settings] { settings.setActive(true); },
                kRowButton);
 
     textButton(ui, "InfoButton", kTopLeft, {40, -40}, {190, 90}, "INFO", [&menu] { menu.ShowInfo(); }, kSmallPill);
