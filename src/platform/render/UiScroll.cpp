@@ -63,7 +63,9 @@ bool UiScroll::update(const Input& input, const CanvasFrame& frame, const std::v
         if (dragging_) {
             // Canvas y grows upwards: a finger moving up pulls the content up, scrolling on.
             view->scrollTo(startScroll_ + (point.y - start_.y));
-            if (dt > 0.0f) {
+            // A finger lifting where it last was tells nothing of its speed.
+            const bool lifted = !input.pointerHeld && point.y == lastY_;
+            if (dt > 0.0f && !lifted) {
                 const float speed = (point.y - lastY_) / dt;
                 view->velocity = began ? 0.0f : view->velocity + kSpeedBlend * (speed - view->velocity);
             }
