@@ -184,25 +184,10 @@ std::optional<std::string> parseLine(const std::vector<Word>& words, const std::
     return "unknown command '" + verb + "' (the commands: " + known + ")";
 }
 
-// The button or label stands where a finger can reach it: nothing that takes the pointer is
-// drawn over the middle of what shows of it.
-bool uncovered(const std::vector<UiElement>& elements, const Tappable& t) {
-    const glm::vec2 middle = t.rect.min + t.rect.size * 0.5f;
-    const int top = engine::render::topmostAt(elements, middle);
-    if (top < 0) return true;
-    const engine::GameObject* over = elements[static_cast<std::size_t>(top)].object;
-    if (over == t.object || over->isChildOf(*t.object)) return true;
-    for (std::size_t i = 0; i < elements.size(); ++i)
-        if (elements[i].object == t.object) return static_cast<int>(i) > top;
-    return true;
-}
-
 std::vector<Tappable> onScreen(const engine::Engine& e, const CanvasFrame& frame, const std::string& text,
                                std::vector<UiElement>& elements) {
     engine::render::collectUi(e, frame, nullptr, elements);
-    std::vector<Tappable> found = engine::render::findTappable(elements, text);
-    std::erase_if(found, [&](const Tappable& t) { return !uncovered(elements, t); });
-    return found;
+    return engine::render::findReachable(elements, text);
 }
 
 CanvasFrame screenOf(const engine::Engine& e) { return CanvasFrame::fit(e.input().screenWidth, e.input().screenHeight); }
@@ -261,12 +246,7 @@ std::string ScriptDriver::shownTexts() const {
     std::vector<UiElement> elements;
     engine::render::collectUi(engine_, screenOf(engine_), nullptr, elements);
     std::string out;
-    for (const std::string& t : engine::render::visibleTexts(elements)) {
-        const std::vector<Tappable> found = engine::render::findTappable(elements, t);
-        if (std::none_of(found.begin(), found.end(), [&](const Tappable& f) { return uncovered(elements, f); })) continue;
-        if (out.find(inQuotes(t)) != std::string::npos) continue;
-        out += (out.empty() ? "" : ", ") + inQuotes(t);
-    }
+    for (const std::string& t : engine::render::reachableTexts(elements)) out += (out.empty() ? "" : ", ") + inQuotes(t);
     return out.empty() ? "nothing" : out;
 }
 

@@ -62,7 +62,7 @@ protected:
     void tap(const std::string& text) {
         engine::Input& in = engine->input();
         const auto frame = engine::render::CanvasFrame::fit(in.screenWidth, in.screenHeight);
-        const auto found = engine::render::findTappable(engine::render::collectUi(*engine, frame), text);
+        const auto found = engine::render::findReachable(engine::render::collectUi(*engine, frame), text);
         ASSERT_EQ(found.size(), 1u) << "\"" << text << "\" on screen";
         const glm::vec4 px = frame.toScreen(found.front().rect);
         in.press(px.x + px.z / 2.0f, px.y + px.w / 2.0f);

@@ -51,4 +51,29 @@ std::vector<std::string> visibleTexts(const std::vector<UiElement>& elements) {
     return texts;
 }
 
+bool uncovered(const std::vector<UiElement>& elements, const Tappable& t) {
+    const glm::vec2 middle = t.rect.min + t.rect.size * 0.5f;
+    const int top = topmostAt(elements, middle);
+    if (top < 0) return true;
+    const GameObject* over = elements[static_cast<std::size_t>(top)].object;
+    if (over == t.object || over->isChildOf(*t.object)) return true;
+    // Whatever takes the pointer there is drawn under it.
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        if (elements[i].object == t.object) return static_cast<int>(i) > top;
+    return true;
+}
+
+std::vector<Tappable> findReachable(const std::vector<UiElement>& elements, std::string_view text) {
+    std::vector<Tappable> found = findTappable(elements, text);
+    std::erase_if(found, [&](const Tappable& t) { return !uncovered(elements, t); });
+    return found;
+}
+
+std::vector<std::string> reachableTexts(const std::vector<UiElement>& elements) {
+    std::vector<std::string> texts;
+    for (const std::string& t : visibleTexts(elements))
+        if (std::find(texts.begin(), texts.end(), t) == texts.end() && !findReachable(elements, t).empty()) texts.push_back(t);
+    return texts;
+}
+
 }  // namespace engine::render

@@ -53,4 +53,12 @@ std::vector<Tappable> findTappable(const std::vector<UiElement>& elements, std::
 // The text of every visible label on the canvases, in drawing order.
 std::vector<std::string> visibleTexts(const std::vector<UiElement>& elements);
 
+// Nothing that takes the pointer is drawn over the middle of what shows of it: a finger can
+// reach it (a button under an open panel's backdrop can't be).
+bool uncovered(const std::vector<UiElement>& elements, const Tappable& tappable);
+// findTappable without what is covered.
+std::vector<Tappable> findReachable(const std::vector<UiElement>& elements, std::string_view text);
+// visibleTexts without what is covered, each text once.
+std::vector<std::string> reachableTexts(const std::vector<UiElement>& elements);
+
 }  // namespace engine::render
