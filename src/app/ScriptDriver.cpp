@@ -256,6 +256,8 @@ void ScriptDriver::pressAtCanvas(float x, float y) {
 }
 
 bool ScriptDriver::beforeFrame() {
+    // The script starts on what the first frame shows: the scene starts in that frame.
+    if (engine_.frameCount() == 0) return true;
     while (!done_ && !failed() && current_ < commands_.size())
         if (step(commands_[current_])) return true;
     return false;
@@ -312,10 +314,13 @@ bool ScriptDriver::step(Command& c) {
             const glm::vec2 at{c.numbers[0] + (c.numbers[2] - c.numbers[0]) * t, c.numbers[1] + (c.numbers[3] - c.numbers[1]) * t};
             const glm::vec2 px = screenOf(engine_).toScreen({at, {0.0f, 0.0f}});
             in.moveTo(px.x, px.y);
-            if (t >= 1.0f) {
-                in.release();
-                phase_ = 2;
-            }
+            // The finger reaches the end while still down, and lifts in the frame after.
+            if (t >= 1.0f) phase_ = 2;
+            return true;
+        }
+        if (phase_ == 2) {
+            in.release();
+            phase_ = 3;
             return true;
         }
         next();
@@ -374,9 +379,10 @@ bool ScriptDriver::step(Command& c) {
         next();
         return false;
     case Kind::Back:
-        if (phase_ == 0) {
-            in.pressBack();
-            phase_ = 1;
+        // Pressed in one frame, and a frame for what it set off to settle.
+        if (phase_ < 2) {
+            if (phase_ == 0) in.pressBack();
+            ++phase_;
             return true;
         }
         next();

@@ -25,7 +25,9 @@ class Engine;
 //   focus off|on             the window loses or regains the player's attention
 //   quit
 //
-// Blank lines and lines starting with # are skipped. Texts are in double quotes, with \" \\ and
+// The script starts once the first frame has run. A tap or a back press takes a frame more for
+// what it set off (a panel opening, the scene loading) to settle. Blank lines and lines
+// starting with # are skipped. Texts are in double quotes, with \" \\ and
 // \n inside. A problem stops the run with "FILE:LINE: what went wrong".
 class ScriptDriver {
 public:

@@ -11,6 +11,7 @@
 #include "levels/LevelManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/MeshRenderer.h"
 #include "platform/core/Ref.h"
 #include "platform/sdl/RunWindowed.h"
 #include "run/StairCreator.h"
@@ -93,6 +94,8 @@ nlohmann::json summaryOf(engine::Engine& e, const EndedRuns& runs) {
     const bool tallied = LocalDBManager::vsStat && LocalDBManager::vsStat->store;
     j["vswin"] = tallied ? LocalDBManager::vsStat->store->vswin : 0;
     j["vslost"] = tallied ? LocalDBManager::vsStat->store->vslost : 0;
+    const engine::MeshRenderer* ballLook = sc && sc->ball ? sc->ball->getComponent<engine::MeshRenderer>() : nullptr;
+    j["skin"] = ballLook ? nlohmann::json(ballLook->material.name) : nlohmann::json(nullptr);
     return j;
 }
 
