@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -55,7 +56,11 @@ protected:
     Outcome play(const std::string& name, const std::string& script, const std::string& flags = "--headless") {
         const fs::path file = dir / name;
         std::ofstream(file) << script;
-        const std::string cmd = std::string(RINGHOP_BIN_DIR) + "/ringhop " + flags + " --seed 1 --quiet --summary --script " +
+        // A run without --headless opens its window on a virtual display.
+        const std::string display = flags.find("--headless") == std::string::npos
+                                        ? "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1080x1920x24' "
+                                        : "";
+        const std::string cmd = display + std::string(RINGHOP_BIN_DIR) + "/ringhop " + flags + " --seed 1 --quiet --summary --script " +
                                 file.string() + " --data-dir " + (dir / "data").string() + " --config-dir " +
                                 (dir / "config").string() + " 2>&1";
         Outcome o;
@@ -176,4 +181,22 @@ TEST_F(ScriptPlayTest, AFailedExpectationNamesTheLineAndExitsOne) {
     EXPECT_EQ(WEXITSTATUS(pclose(p)), 1);
     EXPECT_NE(out.find("none.txt: cannot read the script"), std::string::npos) << out;
     EXPECT_FALSE(fs::exists(fresh));
+}
+
+// A windowed run under Xvfb takes the script's screenshots, beside the script.
+TEST_F(ScriptPlayTest, AWindowedScriptSavesItsScreenshotsBesideTheScript) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    fs::create_directories(dir / "shots");
+    const Outcome o = play("window.txt", "wait-for \"PLAY\"\nscreenshot shots/menu.png\ntap \"STORE\"\nscreenshot shots/store.png\n",
+                           "--window 270x480");
+    ASSERT_EQ(o.code, 0) << o.output;
+    for (const char* name : {"menu.png", "store.png"}) {
+        std::ifstream png(dir / "shots" / name, std::ios::binary);
+        unsigned char head[24] = {};
+        ASSERT_TRUE(png.read(reinterpret_cast<char*>(head), sizeof head)) << name;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(head) + 1, 3), "PNG") << name;
+        const auto be32 = [&](int at) { return head[at] << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3]; };
+        EXPECT_EQ(be32(16), 270) << name;
+        EXPECT_EQ(be32(20), 480) << name;
+    }
 }
