@@ -24,7 +24,6 @@
 #include "scene/ResultScreens.h"
 #include "scene/SceneBuilding.h"
 #include "scene/Templates.h"
-#include "screens/StartPressBot.h"
 #include "services/AdManagerHandler.h"
 
 using engine::Color;
@@ -142,7 +141,6 @@ void buildMainScene(engine::Engine& e, const SceneOptions& options) {
         GameObject& bot = object(e, "AutoPlayer");
         bot.addComponent<AutoPlayer>();
         bot.addComponent<BotHand>();
-        bot.addComponent<StartPressBot>();
     }
 
     GameObject& cam = object(e, "Main Camera", nullptr, {0, 5, 10});

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "levels/LevelEndFail.h"
+#include "levels/LevelEndSuccess.h"
 #include "platform/core/Engine.h"
 #include "run/StairCreator.h"
 #include "scene/SettingsScreens.h"
@@ -157,6 +159,29 @@ GameObject& buildPauseOverlay(GameObject& canvas, PauseManager& pause, MainMenuM
     return overlay;
 }
 
+// The result screens' mode switches choose a game type through the menu.
+void wireModeSwitches(StairCreator& sc, MainMenuManager& menu) {
+    auto wire = [&menu](const engine::ObjectRef& control, void (MainMenuManager::*choose)(GameObject*)) {
+        auto* b = control ? control->getComponent<engine::Button>() : nullptr;
+        if (!b) return;
+        b->onClick = [&menu, choose, &e = control->engine()] {
+            e.playSound("button");
+            (menu.*choose)(nullptr);
+        };
+    };
+    for (const engine::ObjectRef* screen : {&sc.levelEndFailUI, &sc.levelEndEndlessUI})
+        if (*screen)
+            if (auto* fail = (*screen)->getComponent<LevelEndFail>()) {
+                wire(fail->VSButton, &MainMenuManager::PlayGameMulti);
+                wire(fail->LevelsButton, &MainMenuManager::PlayGameLevels);
+            }
+    if (sc.levelEndSuccessUI)
+        if (auto* success = sc.levelEndSuccessUI->getComponent<LevelEndSuccess>()) {
+            wire(success->VSButton, &MainMenuManager::PlayGameMulti);
+            wire(success->LevelsButton, &MainMenuManager::PlayGameLevels);
+        }
+}
+
 }  // namespace
 
 void buildMenuScreens(engine::Engine& e, StairCreator& sc) {
@@ -191,4 +216,5 @@ void buildMenuScreens(engine::Engine& e, StairCreator& sc) {
 
     back.store = &store;
     back.panels = {info, challenges, settingsPanel};
+    wireModeSwitches(sc, menu);
 }

@@ -317,3 +317,25 @@ TEST_F(MainMenuTest, ARunPausesWhenTheWindowLosesFocusAndGoesOnAtATap) {
     EXPECT_EQ(engine->timeScale(), 1.0f);
     EXPECT_TRUE(shows("PLAY"));
 }
+
+// The result screens' mode switches go through the menu's play choices.
+TEST_F(MainMenuTest, TheResultScreensSwitchToVsAndBackToLevelsThroughTheMenu) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(tap("PLAY"));
+    analytics->clear();
+    run().EndGame(false);
+    for (int i = 0; i < 600 && !shows("Play VS"); ++i) frame();
+    ASSERT_NO_FATAL_FAILURE(tap("Play VS"));
+    EXPECT_EQ(LevelManager::type, Multi);
+    EXPECT_TRUE(shows("VS Mode!"));
+    EXPECT_EQ(analytics->named("Button_Clicked").back().parameters,
+              (std::vector<EventParameter>{{"button_name", "playMultiMode"}}));
+
+    stepsOfTheDraw();
+    ASSERT_NO_FATAL_FAILURE(tap("PLAY"));
+    run().EndGame(false);
+    for (int i = 0; i < 600 && !shows("Play Levels"); ++i) frame();
+    ASSERT_NO_FATAL_FAILURE(tap("Play Levels"));
+    EXPECT_EQ(LevelManager::type, Levels);
+    EXPECT_TRUE(shows("Level 1"));
+}
