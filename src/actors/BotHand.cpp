@@ -1,5 +1,6 @@
 #include "actors/BotHand.h"
 
+#include "data/LocalDBManager.h"
 #include "platform/core/Engine.h"
 #include "platform/render/UiInput.h"
 #include "platform/render/UiLayout.h"
@@ -7,6 +8,8 @@
 
 namespace {
 
+// The menu's start control, shown while the menu holds the run (after the draw in VS play).
+constexpr std::string_view kStart = "PLAY";
 // The chest is not a button: any tap opens it.
 constexpr std::string_view kChest = "the chest";
 // In the order a player reaches for them: the continue offer (once a run), then the way on.
@@ -50,7 +53,10 @@ bool BotHand::pressButton(std::string_view text) {
 }
 
 std::string BotHand::nextTarget(const StairCreator& run) const {
-    if (!run.finish) return {};
+    if (!run.finish) {
+        if (LocalDBManager::paused && visible(engine(), screenOf(engine().input()), kStart)) return std::string(kStart);
+        return {};
+    }
     if (run.successFinish && run.chestExists) return std::string(kChest);
     if (!run.endShown()) return {};
     const engine::render::CanvasFrame frame = screenOf(engine().input());

@@ -10,9 +10,9 @@ class StairCreator;
 
 // The bot's finger on the screens. It finds a visible button by the text it shows (or its name)
 // and presses it as a finger does: down at the button's centre in screen pixels, up there on the
-// next frame, through the engine's input. When a run has ended it taps the chest, waits for the
-// payout and the result screen, takes the continue offer once a run and otherwise presses the
-// plain button, next or retry.
+// next frame, through the engine's input. Under the menu it presses the start control once it
+// shows. When a run has ended it taps the chest, waits for the payout and the result screen,
+// takes the continue offer once a run and otherwise presses the plain button, next or retry.
 class BotHand : public engine::Component {
 public:
     // Seconds a button is in view before the hand presses it, as a player takes a moment to read.

@@ -1,10 +1,14 @@
 #include "actors/MultiStairBottom.h"
 
+#include "data/LocalDBManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/MeshRenderer.h"
 #include "platform/core/Ui.h"
 
 void MultiStairBottom::Collide() {
+    // The ball bounces under the menu too; those bounces come before the run and use up none
+    // of the floor's catches.
+    if (LocalDBManager::paused) return;
     const int n = c;
     c = c + 1;
     auto* mesh = gameObject().getComponent<engine::MeshRenderer>();

@@ -94,6 +94,7 @@ const char* usageText() {
            "  --window WxH        window size in pixels (default 540x960)\n"
            "  --no-vsync          draw as fast as possible (for measuring)\n"
            "  --screenshot FILE   after the last frame, save the window's picture as a PNG\n"
+           "  --script FILE       drive the game from FILE, one UI command a line (see the README)\n"
            "  --stats             at the end of a windowed run, log frame rate, draw calls, memory\n"
            "  --ads FILL          house ads: fill (always ready), nofill (never) or skip (every\n"
            "                      rewarded ad counts as skipped); default fill\n"
@@ -170,6 +171,11 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
         {"--window", {{}, [&](const std::string& v) { return checkWindow(v, o); }}},
         {"--ads", {{}, [&](const std::string& v) { return checkAds(v, o.game); }}},
         {"--remote-config", {{}, [&](const std::string& v) { return checkRemoteConfig(v, o.game); }}},
+        {"--script", {{}, [&](const std::string& v) -> std::optional<std::string> {
+                          if (v.empty()) return "--script needs a file";
+                          o.script = v;
+                          return std::nullopt;
+                      }}},
     };
     std::vector<CLI::Option*> added;
     for (auto& [name, flag] : values)
@@ -202,5 +208,7 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
     // Checked before anything is set up, so a bad combination touches no save.
     if (!o.headless && !o.screenshot.empty() && o.frames < 0 && o.seconds < 0)
         return "--screenshot needs --frames N or --seconds S";
+    // Both would move the same pointer.
+    if (!o.script.empty() && o.game.autoplay) return "--script and --autoplay both drive the game; use one";
     return std::nullopt;
 }

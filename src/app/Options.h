@@ -20,6 +20,7 @@ struct Options {
     int windowWidth = 540;
     int windowHeight = 960;
     std::string screenshot;
+    std::string script;  // drive the game from this file of UI commands
     GameConfig game;
 };
 

@@ -5,11 +5,13 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Options.h"
+#include "app/ScriptDriver.h"
 #include "data/LocalDBManager.h"
 #include "levels/GameType.h"
 #include "levels/LevelManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/MeshRenderer.h"
 #include "platform/core/Ref.h"
 #include "platform/sdl/OpenUrl.h"
 #include "platform/sdl/RunWindowed.h"
@@ -93,22 +95,28 @@ nlohmann::json summaryOf(engine::Engine& e, const EndedRuns& runs) {
     const bool tallied = LocalDBManager::vsStat && LocalDBManager::vsStat->store;
     j["vswin"] = tallied ? LocalDBManager::vsStat->store->vswin : 0;
     j["vslost"] = tallied ? LocalDBManager::vsStat->store->vslost : 0;
+    const engine::MeshRenderer* ballLook = sc && sc->ball ? sc->ball->getComponent<engine::MeshRenderer>() : nullptr;
+    j["skin"] = ballLook ? nlohmann::json(ballLook->material.name) : nlohmann::json(nullptr);
     return j;
 }
 
-int runHeadless(engine::Engine& e, const Options& o, EndedRuns& runs) {
-    const bool limited = o.frames >= 0 || o.seconds >= 0;
+int runHeadless(engine::Engine& e, const Options& o, EndedRuns& runs, ScriptDriver* script) {
+    // A script says itself when it is done.
+    const bool limited = o.frames >= 0 || o.seconds >= 0 || script;
     const double seconds = o.seconds >= 0 ? o.seconds : (limited ? -1.0 : kDefaultHeadlessSeconds * o.runs);
     while (true) {
         if (o.frames >= 0 && e.frameCount() >= o.frames) break;
-        if (seconds >= 0 && e.time() >= seconds - 1e-9) break;
+        if (seconds >= 0 && e.unscaledTime() >= seconds - 1e-9) break;
+        if (script && !script->beforeFrame()) break;
         e.step(kHeadlessFrame);
-        if (runs.reached()) break;
+        if (e.quitRequested()) break;
+        // Runs are counted for the summary either way; a script goes on past them.
+        if (runs.reached() && !script) break;
     }
-    return 0;
+    return script ? script->exitCode() : 0;
 }
 
-int runWindow(engine::Engine& e, Game& game, const Options& o, std::shared_ptr<EndedRuns> runs) {
+int runWindow(engine::Engine& e, Game& game, const Options& o, std::shared_ptr<EndedRuns> runs, ScriptDriver* script) {
     engine::sdl::WindowOptions w;
     w.ui = &game.ui();
     w.width = o.windowWidth;
@@ -125,7 +133,16 @@ int runWindow(engine::Engine& e, Game& game, const Options& o, std::shared_ptr<E
     // a player's window stays open. The ended runs are counted for the summary all the same.
     const bool stopAtEnd = o.game.autoplay && o.frames < 0 && o.seconds < 0;
     w.shouldStop = [runs, stopAtEnd] { return runs->reached() && stopAtEnd; };
-    return engine::sdl::runWindowed(e, w);
+    if (script) {
+        w.shouldStop = [runs, script] {
+            runs->reached();
+            return !script->beforeFrame();
+        };
+        w.screenshotNow = [script] { return script->screenshotWanted(); };
+        w.screenshotSaved = [script](const std::string& path, bool saved) { script->screenshotSaved(path, saved); };
+    }
+    const int code = engine::sdl::runWindowed(e, w);
+    return code == engine::sdl::kExitOk && script ? script->exitCode() : code;
 }
 
 }  // namespace
@@ -142,6 +159,14 @@ int main(int argc, char** argv) {
     }
     engine::Log::setQuiet(options.quiet);
 
+    // The script is read first, so a mistake in it is reported before anything is saved.
+    std::vector<ScriptDriver::Command> commands;
+    if (!options.script.empty())
+        if (auto error = ScriptDriver::load(options.script, !options.headless, commands)) {
+            std::fprintf(stderr, "ringhop: %s\n", error->c_str());
+            return 1;
+        }
+
     engine::Engine e;
     Game game(e);
     options.game.headless = options.headless;
@@ -152,7 +177,11 @@ int main(int argc, char** argv) {
     }
 
     auto runs = std::make_shared<EndedRuns>(e, options.runs);
-    const int code = options.headless ? runHeadless(e, options, *runs) : runWindow(e, game, options, runs);
+    std::unique_ptr<ScriptDriver> script;
+    if (!options.script.empty()) script = std::make_unique<ScriptDriver>(e, options.script, std::move(commands));
+    const int code = options.headless ? runHeadless(e, options, *runs, script.get())
+                                      : runWindow(e, game, options, runs, script.get());
+    if (script && script->failed()) std::fprintf(stderr, "ringhop: %s\n", script->error().c_str());
     if (code == engine::sdl::kExitNoDisplay) return code;
     if (options.summary) std::cout << summaryOf(e, *runs).dump() << std::endl;
     return code;

@@ -20,8 +20,8 @@
 #include "platform/core/SpriteRenderer.h"
 #include "platform/core/Ui.h"
 #include "run/StairCreator.h"
+#include "scene/MenuScreens.h"
 #include "scene/ResultScreens.h"
-#include "scene/RunStarter.h"
 #include "scene/SceneBuilding.h"
 #include "scene/Templates.h"
 #include "services/AdManagerHandler.h"
@@ -126,12 +126,6 @@ void buildHud(engine::Engine& e, StairCreator& sc) {
     rect(score, {0.5f, 1.0f}, {0.5f, 1.0f}, {0, -260}, {600, 160});
     sc.scoreText = &label(score, "0", 140);
     sc.scoreText->enabled = false;
-
-    GameObject& tutorial = object(e, "slideTutorial", &canvas);
-    rect(tutorial, {0.5f, 0.0f}, {0.5f, 0.0f}, {0, 260}, {800, 100});
-    label(tutorial, "Drag to turn the tower", 58);
-    tutorial.setActive(false);
-    sc.slideTutorial = tutorial;
 
     buildResultScreens(e, canvas, sc);
 }
@@ -245,5 +239,5 @@ void buildMainScene(engine::Engine& e, const SceneOptions& options) {
     GameObject& input = object(e, "Rotation");
     input.addComponent<Rotation>().cylinder = tower;
 
-    object(e, "RunStarter").addComponent<RunStarter>();
+    buildMenuScreens(e, sc);
 }

@@ -17,6 +17,7 @@
 #include "platform/services/Locator.h"
 #include "platform/services/RemoteConfigValues.h"
 #include "run/StairCreator.h"
+#include "screens/SettingsManager.h"
 #include "services/AdItemReceiver.h"
 #include "services/DateTimeText.h"
 #include "store/StoreResource.h"
@@ -167,8 +168,11 @@ void AdManager::DependenciesChecked(services::DependencyStatus status) {
                    services::dependencyStatusName(status));
         return;
     }
-    Log::info("Enabling data collection.");
-    services::Locator::analytics().setCollectionEnabled(true);
+    // The player's own choice in the settings outranks the services being ready.
+    if (SettingsManager::AnalyticsAllowed()) {
+        Log::info("Enabling data collection.");
+        services::Locator::analytics().setCollectionEnabled(true);
+    }
     InitializeRemoteConfig();
 }
 

@@ -108,6 +108,7 @@ TEST_F(BallTest, AMenuBallBouncesButCountsNothing) {
 }
 
 TEST_F(BallTest, TheSafetyFloorBouncesThreeTimesThenBreaks) {
+    pressStart();
     engine::ObjectRef floorObject = sc().MultiStair;
     auto* floor = floorObject->getComponent<MultiStairBottom>();
     auto* mesh = floorObject->getComponent<engine::MeshRenderer>();
@@ -195,4 +196,18 @@ TEST_F(BallTest, CoinsAreTriggersWorthTenAndTwo) {
     EXPECT_EQ(sc().currentCoin, 12);
     EXPECT_EQ(r.getComponent<engine::AudioSource>()->playCount, 1);
     EXPECT_EQ(r.find("smallCoin"), nullptr);
+}
+
+// The ball bounces under the menu before the run starts: the floor catches it for as long as the
+// menu waits, and the run's three catches are all still there once it starts.
+TEST_F(BallTest, WaitingInTheMenuUsesUpNoneOfTheSafetyFloor) {
+    sc().Cylinder->transform.setEulerAngles({0, 45, 0});  // no stair over the ball
+    for (int t = 0; t < 1500; ++t) tick();  // half a minute of bounces
+    ASSERT_TRUE(sc().MultiStair);
+    EXPECT_EQ(sc().MultiStair->getComponent<MultiStairBottom>()->contacts(), 0);
+    EXPECT_FALSE(sc().finish);
+    pressStart();
+    int t = 0;
+    while (sc().MultiStair && t++ < 400) tick();
+    EXPECT_FALSE(sc().MultiStair) << "three catches in the run, then it breaks";
 }

@@ -8,6 +8,7 @@ using RingAndDragTest = SceneFixture;
 TEST_F(RingAndDragTest, DragMapsTheDistanceFromThePressToTheYaw) {
     start();
     tick();
+    pressStart();
     engine::Input& in = engine->input();
     const float w = in.screenWidth;
     sc().Cylinder->transform.setEulerAngles({0, 100, 0});
@@ -41,6 +42,7 @@ TEST_F(RingAndDragTest, DragMapsTheDistanceFromThePressToTheYaw) {
 TEST_F(RingAndDragTest, TheScreenWidthIsReadOnceAndPausedOrFinishedRunsIgnoreTheFinger) {
     start();
     tick();
+    pressStart();
     engine::Input& in = engine->input();
     in.screenWidth = 2160.0f;  // a later resize does not change the drag scale
     sc().Cylinder->transform.setEulerAngles({0, 0, 0});

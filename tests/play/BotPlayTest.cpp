@@ -109,6 +109,8 @@ TEST_F(BotPlayTest, WinsLevelOneAndVsPlayAtBothLaunchSpeeds) {
         if (c.reload) {
             frames(3);
             ASSERT_EQ(LocalDBManager::ballSpeed, 13.5f);
+            // As a mode choice reloads: the menu shows again and the bot presses its start.
+            LocalDBManager::firstStart = true;
             engine->loadScene(0);
         }
         frames(c.reload ? 2 : 1);  // the load comes at the end of a frame; the ball starts on the next

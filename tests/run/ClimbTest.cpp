@@ -122,6 +122,7 @@ TEST_F(ClimbTest, TheSafetyFloorLengthIsCopiedAtSceneStart) {
 TEST_F(ClimbTest, AFloorBrokenEarlierIsSkippedWhenTheRunRetiresIt) {
     start({}, {levelOf(25)});
     tick();
+    pressStart();
     auto* floor = sc().MultiStair->getComponent<MultiStairBottom>();
     for (int i = 0; i < 3; ++i) floor->Collide();
     tick();

@@ -15,7 +15,7 @@
 #include "levels/LevelManager.h"
 #include "levels/VSStat.h"
 #include "run/StairCreator.h"
-#include "scene/RunStarter.h"
+#include "screens/MainMenuManager.h"
 #include "services/ServicesFixture.h"
 
 class RunEndFixture : public ServicesFixture {
@@ -24,8 +24,7 @@ protected:
         int type = Levels;
         int level = 0;
         bool rewardedReady = false;
-        // Keeps the registry's paused flag up, as the menu does until its start control, so the
-        // opponent waits for the test.
+        // Leaves the run under the menu, unstarted, so the opponent waits for the test.
         bool holdOpponent = false;
         bool autoplay = false;
     };
@@ -41,9 +40,13 @@ protected:
         LevelManager::type = run.type;
         LevelManager::Initialize();
         LevelManager::levelId = run.level;
-        if (run.holdOpponent) engine->findByName("RunStarter")->getComponent<RunStarter>()->enabled = false;
         engine->clock().set(kLaunchTime);
         frames(3);
+        // The player presses the menu's start control; an endless run has started by itself.
+        if (!run.holdOpponent && LocalDBManager::paused) {
+            MainMenuManager& menu = *engine->findByName("MainMenuManager")->getComponent<MainMenuManager>();
+            menu.PlayGame(menu.MainMenuUI.get());
+        }
         analytics->clear();
         log.clear();
     }

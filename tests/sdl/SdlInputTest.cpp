@@ -138,5 +138,51 @@ TEST(SdlInput, PressHoldReleaseThroughTheSdlQueue) {
     EXPECT_TRUE(!third.pointerHeld && third.pointerUp);
 }
 
+SDL_Event key(SDL_Keycode sym, Uint8 repeat = 0) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = sym;
+    e.key.repeat = repeat;
+    return e;
+}
+
+SDL_Event windowEvent(Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    return e;
+}
+
+// Escape (and a phone's back button) is the back key, once per press; the window's focus
+// follows it going to the background, being minimised and coming back.
+TEST(SdlInput, TheBackKeyAndTheWindowsFocusReachTheGame) {
+    struct Case {
+        const char* what;
+        std::vector<SDL_Event> events;
+        bool back;
+        bool focused;
+    };
+    const Case cases[] = {
+        {"escape", {key(SDLK_ESCAPE)}, true, true},
+        {"phone back button", {key(SDLK_AC_BACK)}, true, true},
+        {"a held escape repeating", {key(SDLK_ESCAPE, 1)}, false, true},
+        {"another key", {key(SDLK_SPACE)}, false, true},
+        {"focus lost", {windowEvent(SDL_WINDOWEVENT_FOCUS_LOST)}, false, false},
+        {"minimised", {windowEvent(SDL_WINDOWEVENT_MINIMIZED)}, false, false},
+        {"hidden", {windowEvent(SDL_WINDOWEVENT_HIDDEN)}, false, false},
+        {"lost then gained", {windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)}, false, true},
+        {"minimised then restored", {windowEvent(SDL_WINDOWEVENT_MINIMIZED), windowEvent(SDL_WINDOWEVENT_RESTORED)}, false, true},
+    };
+    for (const Case& c : cases) {
+        Input input;
+        SdlInput sdl(kWidth, kHeight);
+        for (const SDL_Event& e : c.events) sdl.apply(e, input);
+        EXPECT_EQ(input.backPressed, c.back) << c.what;
+        EXPECT_EQ(input.focused, c.focused) << c.what;
+        input.endFrame();
+        EXPECT_FALSE(input.backPressed) << c.what << ": the back key counts in its own frame only";
+    }
+}
+
 }  // namespace
 }  // namespace engine::sdl

@@ -14,8 +14,11 @@
 
 #include "actors/Ball.h"
 #include "actors/StairBase.h"
+#include "data/LocalDBManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/render/UiInput.h"
+#include "platform/render/UiLayout.h"
 #include "run/StairCreator.h"
 #include "scene/Game.h"
 
@@ -52,6 +55,26 @@ protected:
         game = std::make_unique<Game>(*engine);
         auto error = game->start(config);
         ASSERT_FALSE(error) << *error;
+    }
+
+    // Taps what shows `text` (a label or a button's name) with the pointer, as a finger would:
+    // down in one frame, up in the next.
+    void tap(const std::string& text) {
+        engine::Input& in = engine->input();
+        const auto frame = engine::render::CanvasFrame::fit(in.screenWidth, in.screenHeight);
+        const auto found = engine::render::findReachable(engine::render::collectUi(*engine, frame), text);
+        ASSERT_EQ(found.size(), 1u) << "\"" << text << "\" on screen";
+        const glm::vec4 px = frame.toScreen(found.front().rect);
+        in.press(px.x + px.z / 2.0f, px.y + px.w / 2.0f);
+        frames(1);
+        in.release();
+        frames(1);
+    }
+
+    // Starts the run under the menu with its start control.
+    void pressStart() {
+        ASSERT_NO_FATAL_FAILURE(tap("PLAY"));
+        ASSERT_FALSE(LocalDBManager::paused);
     }
 
     std::string writeLevels(const std::vector<std::string>& first) {

@@ -353,14 +353,17 @@ void Engine::playSound(const std::string& clip) { soundEvents_.push_back(clip); 
 
 void Engine::step(float frameDt) {
     ++frameCount_;
-    deltaTime_ = frameDt;
-    time_ += frameDt;
+    unscaledDeltaTime_ = frameDt;
+    unscaledTime_ += frameDt;
+    const float dt = frameDt * timeScale_;
+    deltaTime_ = dt;
+    time_ += dt;
     soundEvents_.clear();
 
     mainThread_.drain();
     runStarts();
 
-    accumulator_ += frameDt;
+    accumulator_ += dt;
     int steps = 0;
     while (accumulator_ + 1e-9 >= fixedDeltaTime && steps < maxFixedSteps) {
         runFixedStep();
@@ -370,7 +373,7 @@ void Engine::step(float frameDt) {
     // After a long stall the backlog is dropped rather than replayed in later frames.
     if (accumulator_ >= fixedDeltaTime) accumulator_ = 0.0;
 
-    runUpdates(frameDt);
+    runUpdates(dt);
     if (uiStep_) uiStep_();
     runRoutines();
     endOfFrame();

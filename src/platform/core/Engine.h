@@ -9,6 +9,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/core/AudioSettings.h"
 #include "platform/core/Clock.h"
 #include "platform/core/CollisionWorld.h"
 #include "platform/core/GameObject.h"
@@ -68,10 +69,21 @@ public:
     const std::string& sceneName() const;
     int sceneLoads() const { return sceneLoads_; }
 
-    // The frame loop.
+    // The frame loop. Game time runs at the time scale: at 0 the game stands still (no fixed
+    // ticks, routines wait, per-frame ticks see a zero step) while the UI still answers.
     void step(float frameDt);
     double time() const { return time_; }
     float deltaTime() const { return deltaTime_; }
+    // Frame time as it passed, whatever the time scale.
+    double unscaledTime() const { return unscaledTime_; }
+    float unscaledDeltaTime() const { return unscaledDeltaTime_; }
+    void setTimeScale(float scale) { timeScale_ = scale < 0.0f ? 0.0f : scale; }
+    float timeScale() const { return timeScale_; }
+
+    // The game asks to end the program (the back key on its main menu); the loop that drives
+    // the engine stops after the frame.
+    void requestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
     long frameCount() const { return frameCount_; }
     long fixedStepCount() const { return fixedSteps_; }
 
@@ -91,6 +103,9 @@ public:
     Clock& clock() { return clock_; }
     MainThreadQueue& mainThread() { return mainThread_; }
     CollisionWorld& collisions() { return collisions_; }
+
+    AudioSettings& audio() { return audio_; }
+    const AudioSettings& audio() const { return audio_; }
 
     // Sounds asked for since the audio backend last took them (clip names).
     std::vector<std::string>& soundEvents() { return soundEvents_; }
@@ -141,6 +156,7 @@ private:
     Clock clock_;
     MainThreadQueue mainThread_;
     CollisionWorld collisions_;
+    AudioSettings audio_;
 
     int buildDepth_ = 0;
     int sceneIndex_ = -1;
@@ -150,6 +166,10 @@ private:
     double time_ = 0.0;
     double accumulator_ = 0.0;
     float deltaTime_ = 0.0f;
+    double unscaledTime_ = 0.0;
+    float unscaledDeltaTime_ = 0.0f;
+    float timeScale_ = 1.0f;
+    bool quitRequested_ = false;
     long frameCount_ = 0;
     long fixedSteps_ = 0;
     std::uint64_t objectsMade_ = 0;

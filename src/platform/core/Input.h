@@ -2,9 +2,10 @@
 
 namespace engine {
 
-// The primary pointer (mouse button 0 or the first touch) as the game sees it this frame.
-// A backend, a test or a bot fills it before each frame; the engine clears `pointerDown`
-// after the frame.
+// The primary pointer (mouse button 0 or the first touch) as the game sees it this frame, the
+// back key (Escape on a desktop, the back button of a phone) and whether the window has the
+// player's attention. A backend, a test or a bot fills it before each frame; the engine clears
+// the went-down flags after the frame.
 struct Input {
     bool pointerDown = false;  // went down in this frame
     bool pointerUp = false;    // was released in this frame
@@ -13,6 +14,9 @@ struct Input {
     float pointerY = 0.0f;  // pixels from the top edge
     float screenWidth = 1080.0f;
     float screenHeight = 1920.0f;
+    bool backPressed = false;  // the back key went down in this frame
+    // False while the window is in the background or minimised: the game holds a run then.
+    bool focused = true;
 
     void press(float x, float y = 0.0f) {
         pointerDown = !pointerHeld;
@@ -28,9 +32,11 @@ struct Input {
         pointerUp = pointerHeld;
         pointerHeld = false;
     }
+    void pressBack() { backPressed = true; }
     void endFrame() {
         pointerDown = false;
         pointerUp = false;
+        backPressed = false;
     }
 };
 

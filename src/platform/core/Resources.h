@@ -27,10 +27,12 @@ struct Material {
     Color secondary{0, 0, 0, 1};
 };
 
-// A picture by name; the renderer draws it from its look name.
+// A picture by name; the renderer draws it from its look name. A sprite without a look is a
+// plain panel in its tint (multiplied with the image's own colour).
 struct Sprite {
     std::string name;
     std::string look;
+    Color tint{1, 1, 1, 1};
 };
 
 // Everything loadable by resource path: templates, materials, sprites and texts.

@@ -7,6 +7,7 @@
 
 #include "platform/core/Color.h"
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace engine {
 
@@ -68,6 +69,38 @@ public:
         ++pressCount;
         if (onClick) onClick();
         return true;
+    }
+};
+
+// A window onto content taller than itself. Only the part of the content inside the view's
+// rectangle is drawn or answers the pointer. A drag that starts in the view moves the content,
+// which glides on after the finger lets go and slows to a stop; a press that turned into such a
+// drag presses no button. The content hangs from the view's top edge (anchored and pivoted at
+// the top): its anchored y is how far it is scrolled, from 0 to its height less the view's.
+class ScrollView : public Component {
+public:
+    bool ticks() const override { return false; }
+    Ref<RectTransform> content;
+    // The share of its speed the gliding content keeps after one second.
+    float decelerationRate = 0.135f;
+    // Canvas units per second; set by a drag, spent by the glide.
+    float velocity = 0.0f;
+
+    // The furthest the content can be scrolled: its height less the view's, never below 0.
+    float maxScroll() const {
+        const auto* view = gameObject().getComponent<RectTransform>();
+        const RectTransform* c = content.get();
+        if (!view || !c) return 0.0f;
+        return c->size.y > view->size.y ? c->size.y - view->size.y : 0.0f;
+    }
+    float scroll() const { return content ? content->anchoredPosition.y : 0.0f; }
+    // Scrolls to y, kept between 0 and maxScroll(); returns where it went.
+    float scrollTo(float y) {
+        RectTransform* c = content.get();
+        if (!c) return 0.0f;
+        const float top = maxScroll();
+        c->anchoredPosition.y = y < 0.0f ? 0.0f : (y > top ? top : y);
+        return c->anchoredPosition.y;
     }
 };
 

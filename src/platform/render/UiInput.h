@@ -7,6 +7,7 @@
 
 #include "platform/render/UiLayout.h"
 #include "platform/render/UiPointer.h"
+#include "platform/render/UiScroll.h"
 
 namespace engine {
 class Engine;
@@ -14,10 +15,11 @@ class Engine;
 
 namespace engine::render {
 
-// Presses the UI's buttons from the engine's pointer, once a frame (the engine's UI step). By
-// default the UI is laid out only on frames where the pointer went down or came up, the only
-// moments a press can begin or end; a loop that draws the held button pushed in follows a held
-// press every frame.
+// Presses the UI's buttons and drags its scroll views from the engine's pointer, once a frame
+// (the engine's UI step). By default the UI is laid out only on frames where the pointer went
+// down or came up, the only moments a press can begin or end, and on frames a scroll view is
+// dragged or glides; a loop that draws the held button pushed in follows a held press every
+// frame.
 class UiInput {
 public:
     // The screen the pointer's pixels belong to; without one, the engine's input screen size.
@@ -30,6 +32,7 @@ public:
 
 private:
     UiPointer pointer_;
+    UiScroll scroll_;
     std::vector<UiElement> elements_;
     std::optional<CanvasFrame> screen_;
     bool trackHeld_ = false;
@@ -49,5 +52,13 @@ std::vector<Tappable> findTappable(const std::vector<UiElement>& elements, std::
 
 // The text of every visible label on the canvases, in drawing order.
 std::vector<std::string> visibleTexts(const std::vector<UiElement>& elements);
+
+// Nothing that takes the pointer is drawn over the middle of what shows of it: a finger can
+// reach it (a button under an open panel's backdrop can't be).
+bool uncovered(const std::vector<UiElement>& elements, const Tappable& tappable);
+// findTappable without what is covered.
+std::vector<Tappable> findReachable(const std::vector<UiElement>& elements, std::string_view text);
+// visibleTexts without what is covered, each text once.
+std::vector<std::string> reachableTexts(const std::vector<UiElement>& elements);
 
 }  // namespace engine::render

@@ -25,7 +25,7 @@ struct Walker {
     UiRect canvasRect{};  // where the canvas being walked lies on the screen
 
     void visit(const GameObject& obj, const UiRect& parentRect, const Placement& parentPlace, const Button* button,
-               bool held) {
+               bool held, const UiRect* clip) {
         if (!obj.activeSelf()) return;
         UiRect local = parentRect;
         Placement place = parentPlace;
@@ -49,11 +49,24 @@ struct Walker {
         e.scale = std::min(std::abs(place.scale.x), std::abs(place.scale.y));
         e.button = button;
         e.held = held;
+        if (clip) {
+            e.clipped = true;
+            e.clip = *clip;
+        }
         if (const auto* img = obj.getComponent<Image>(); img && img->enabled) e.image = img;
         if (const auto* label = obj.getComponent<TextLabel>(); label && label->enabled) e.label = label;
-        if (e.image || e.label || (e.button && e.button == obj.getComponent<Button>())) out.push_back(e);
+        if (const auto* view = obj.getComponent<ScrollView>(); view && view->enabled) e.scrollView = view;
+        const bool shows = !clip || !e.visibleRect().empty();
+        if (shows && (e.image || e.label || e.scrollView || (e.button && e.button == obj.getComponent<Button>())))
+            out.push_back(e);
 
-        for (const GameObject* child : obj.children()) visit(*child, local, place, button, held);
+        // A scroll view cuts its children to its own rectangle (and to any view around it).
+        UiRect childClip;
+        if (e.scrollView) {
+            childClip = clip ? e.rect.intersect(*clip) : e.rect;
+            clip = &childClip;
+        }
+        for (const GameObject* child : obj.children()) visit(*child, local, place, button, held, clip);
     }
 };
 
@@ -64,6 +77,12 @@ bool hasCanvasAncestor(const GameObject& obj) {
 }
 
 }  // namespace
+
+UiRect UiRect::intersect(const UiRect& other) const {
+    const glm::vec2 lo = glm::max(min, other.min);
+    const glm::vec2 hi = glm::min(max(), other.max());
+    return {lo, glm::max(hi - lo, glm::vec2(0.0f))};
+}
 
 CanvasFrame CanvasFrame::fit(float screenWidth, float screenHeight) {
     CanvasFrame f;
@@ -119,7 +138,7 @@ void collectUi(const Engine& engine, const CanvasFrame& frame, const GameObject*
     for (const auto& [canvas, root] : roots) {
         const bool over = canvas->wholeScreen || canvas->reserveBottom > 0.0f;
         walker.canvasRect = over ? whole : above;
-        walker.visit(*root, walker.canvasRect, {}, nullptr, false);
+        walker.visit(*root, walker.canvasRect, {}, nullptr, false, nullptr);
     }
 }
 
@@ -129,14 +148,21 @@ std::vector<UiElement> collectUi(const Engine& engine, const CanvasFrame& frame,
     return out;
 }
 
-const Button* buttonAt(const std::vector<UiElement>& elements, glm::vec2 canvasPoint) {
-    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
-        const bool ownButton = it->button && it->button == it->object->getComponent<Button>();
-        const bool solidImage = it->image && it->image->color.a > 0.01f;
-        if (!(ownButton || solidImage) || !it->rect.contains(canvasPoint)) continue;
-        return it->button;
+int topmostAt(const std::vector<UiElement>& elements, glm::vec2 canvasPoint) {
+    for (int i = static_cast<int>(elements.size()) - 1; i >= 0; --i) {
+        const UiElement& e = elements[static_cast<std::size_t>(i)];
+        const bool ownButton = e.button && e.button == e.object->getComponent<Button>();
+        const bool solidImage = e.image && e.image->color.a > 0.01f;
+        if (!(ownButton || solidImage) || !e.rect.contains(canvasPoint)) continue;
+        if (e.clipped && !e.clip.contains(canvasPoint)) continue;
+        return i;
     }
-    return nullptr;
+    return -1;
+}
+
+const Button* buttonAt(const std::vector<UiElement>& elements, glm::vec2 canvasPoint) {
+    const int i = topmostAt(elements, canvasPoint);
+    return i < 0 ? nullptr : elements[static_cast<std::size_t>(i)].button;
 }
 
 }  // namespace engine::render

@@ -20,6 +20,9 @@ struct UiRect {
 
     glm::vec2 max() const { return min + size; }
     bool contains(glm::vec2 p) const { return p.x >= min.x && p.y >= min.y && p.x <= min.x + size.x && p.y <= min.y + size.y; }
+    bool empty() const { return !(size.x > 0.0f) || !(size.y > 0.0f); }
+    // The part both rectangles cover (empty when they don't meet).
+    UiRect intersect(const UiRect& other) const;
 };
 
 // How the 1080 x 1920 reference canvas sits on a screen: scaled by the smaller of the two
@@ -49,14 +52,22 @@ struct UiElement {
     const Image* image = nullptr;
     const TextLabel* label = nullptr;
     const Button* button = nullptr;  // the nearest button at or above this element
+    const ScrollView* scrollView = nullptr;  // when this element is a scroll view
     bool held = false;               // inside the button that is being held down
+    // Inside a scroll view: only the part of the element within `clip` is drawn or pressable.
+    bool clipped = false;
+    UiRect clip;
+
+    // What of the element shows: its rectangle, cut to the clip.
+    UiRect visibleRect() const { return clipped ? rect.intersect(clip) : rect; }
 };
 
 // The strip at the bottom of the screen that active canvases reserve (the tallest), in canvas
 // units; canvases that neither reserve it nor cover the whole screen are laid out above it.
 float reservedBottom(const Engine& engine);
 
-// Walks every active canvas (lowest order first) depth-first and lists what it draws.
+// Walks every active canvas (lowest order first) depth-first and lists what it draws, and the
+// scroll views. What a scroll view cuts away entirely is left out.
 // `heldButton` is drawn pressed: a little smaller, and darker.
 std::vector<UiElement> collectUi(const Engine& engine, const CanvasFrame& frame, const GameObject* heldButton = nullptr);
 void collectUi(const Engine& engine, const CanvasFrame& frame, const GameObject* heldButton, std::vector<UiElement>& out);
@@ -65,6 +76,9 @@ void collectUi(const Engine& engine, const CanvasFrame& frame, const GameObject*
 // it takes the pointer, and passes it to the button it belongs to. Null when nothing
 // pressable is there (or an image without a button is in the way).
 const Button* buttonAt(const std::vector<UiElement>& elements, glm::vec2 canvasPoint);
+// The index of the topmost element that takes the pointer at the point (a solid image or a
+// button's own rectangle), or -1.
+int topmostAt(const std::vector<UiElement>& elements, glm::vec2 canvasPoint);
 
 // True when the object has no canvas above it (its text labels are drawn in the 3D scene).
 bool outsideCanvas(const GameObject& object);

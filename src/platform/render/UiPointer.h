@@ -22,6 +22,11 @@ public:
 
     // The object of the button being held with the pointer still on it, or null.
     const GameObject* heldButton() const;
+    // Forgets the press in progress: its release presses nothing (a drag took it over).
+    void cancel() {
+        pressed_.reset();
+        over_ = false;
+    }
 
 private:
     std::weak_ptr<const GameObject> pressed_;

@@ -259,15 +259,19 @@ void Renderer::drawWorldQuads(const Engine& engine, const View& view) {
 }
 
 void Renderer::drawUi(const Engine& engine, int width, int height, const std::vector<UiElement>& ui, const CanvasFrame& frame) {
-    addUi(*uiQuads_, ui, frame, engine.resources(), text_);
-    stats_.uiQuads = static_cast<int>(uiQuads_->quadCount());
-    if (uiQuads_->empty()) return;
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     const glm::mat4 screen = glm::ortho(0.0f, static_cast<float>(width), static_cast<float>(height), 0.0f, -1.0f, 1.0f);
-    stats_.drawCalls += flush(*uiQuads_, screen);
+    stats_.uiQuads = 0;
+    // Scroll views cut what they hold with the scissor, so the batch is drawn in runs by clip.
+    auto drawRun = [&] {
+        stats_.uiQuads += static_cast<int>(uiQuads_->quadCount());
+        stats_.drawCalls += flush(*uiQuads_, screen);
+    };
+    addUi(*uiQuads_, ui, frame, engine.resources(), text_, drawRun);
+    if (!uiQuads_->empty()) drawRun();
 }
 
 void Renderer::checkErrors() {

@@ -45,7 +45,8 @@ struct SdlVideo {
 };
 
 void playSounds(Engine& engine, Sound& sound) {
-    for (const std::string& clip : engine.soundEvents()) sound.play(clip);
+    if (engine.audio().sound)
+        for (const std::string& clip : engine.soundEvents()) sound.play(clip);
     engine.soundEvents().clear();
 }
 
@@ -83,6 +84,14 @@ public:
             const glm::ivec2 pixels = window_.drawableSize();
             render = renderer_.render(engine_, pixels.x, pixels.y, ui_, drawFrame_);
             ++stats.frames;
+            if (options_.screenshotNow) {
+                const std::string path = options_.screenshotNow();
+                if (!path.empty()) {
+                    const bool saved = saveScreenshot(path, pixels.x, pixels.y);
+                    if (options_.screenshotSaved) options_.screenshotSaved(path, saved);
+                }
+            }
+            if (engine_.quitRequested()) break;
             drawCalls += render.drawCalls;
             triangles += render.triangles;
             if (limitReached(stats.frames)) {
@@ -115,7 +124,6 @@ private:
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) return false;
-            if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) return false;
             if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) window_.toggleFullscreen();
             input_.apply(e, engine_.input());
         }
@@ -134,7 +142,8 @@ private:
     }
 
     bool limitReached(long frames) const {
-        return (options_.frames >= 0 && frames >= options_.frames) || (options_.seconds >= 0 && engine_.time() >= options_.seconds);
+        return (options_.frames >= 0 && frames >= options_.frames) ||
+               (options_.seconds >= 0 && engine_.unscaledTime() >= options_.seconds);
     }
 
     Engine& engine_;

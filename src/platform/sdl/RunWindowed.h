@@ -17,10 +17,16 @@ struct WindowOptions {
     int height = 960;
     bool vsync = true;
     long frames = -1;      // stop after this many frames (-1: run until closed)
-    double seconds = -1;   // stop once this much game time has passed (-1: no limit)
+    double seconds = -1;   // stop once this much time has passed, pauses included (-1: no limit)
     double fixedDt = 0;    // > 0: step every frame by this instead of the real frame time
     std::string screenshot;  // with frames or seconds: a PNG of the last frame
-    std::function<bool()> shouldStop;  // asked once per frame; true ends the loop
+    // Asked once per frame, after the window's events and before the step; true ends the loop.
+    // A script sets the engine's input for the coming step here.
+    std::function<bool()> shouldStop;
+    // Asked after each frame is drawn and before it is shown: a path to save that picture to as
+    // a PNG, or empty; screenshotSaved then hears whether the save worked.
+    std::function<std::string()> screenshotNow;
+    std::function<void(const std::string& path, bool saved)> screenshotSaved;
     bool printStats = false;           // log the frame figures when the loop ends
     // The UI's answer to the pointer, already the engine's UI step; without one the window
     // installs its own for the run.
@@ -48,8 +54,9 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;  // the renderer couldn't start, or the screenshot failed
 constexpr int kExitNoDisplay = 2;
 
-// Opens the window and runs the engine's frame loop in it until the window closes, Escape
-// is pressed, or a frame/time limit is reached. Without a display it logs an error that
+// Opens the window and runs the engine's frame loop in it until the window closes, the game
+// asks to quit (Engine::requestQuit), or a frame/time limit is reached. The back key (Escape)
+// reaches the game as Input::backPressed; the game decides what it does. Without a display it logs an error that
 // points at --headless and returns kExitNoDisplay.
 int runWindowed(Engine& engine, const WindowOptions& options, FrameStats* stats = nullptr);
 

@@ -23,13 +23,28 @@ bool SdlInput::apply(const SDL_Event& event, engine::Input& input) {
     case SDL_FINGERMOTION:
     case SDL_FINGERUP:
         return fingerEvent(event.tfinger, input);
-    case SDL_WINDOWEVENT:
-        if (event.window.event != SDL_WINDOWEVENT_SIZE_CHANGED && event.window.event != SDL_WINDOWEVENT_RESIZED)
-            return false;
-        setWindowSize(event.window.data1, event.window.data2, input);
+    case SDL_KEYDOWN:
+        // Escape on a desktop, the back button of a phone; holding the key doesn't repeat it.
+        if (event.key.repeat || (event.key.keysym.sym != SDLK_ESCAPE && event.key.keysym.sym != SDLK_AC_BACK)) return false;
+        input.pressBack();
         return true;
+    case SDL_WINDOWEVENT:
+        return windowEvent(event.window, input);
     default:
         return false;
+    }
+}
+
+bool SdlInput::windowEvent(const SDL_WindowEvent& e, engine::Input& input) {
+    switch (e.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESIZED: setWindowSize(e.data1, e.data2, input); return true;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN: input.focused = false; return true;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_RESTORED: input.focused = true; return true;
+    default: return false;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/sdl/UiRenderer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
@@ -36,9 +37,9 @@ glm::vec4 imageColour(const UiElement& e) {
 
 void addImage(QuadBatch& batch, const UiElement& e, const CanvasFrame& frame, const Resources& resources) {
     const Image& image = *e.image;
-    const glm::vec4 colour = imageColour(e);
-    if (colour.a <= 0.0f || e.rect.size.x <= 0.0f || e.rect.size.y <= 0.0f) return;
     const SpriteShape shape = spriteShape(image.sprite, resources);
+    const glm::vec4 colour = imageColour(e) * shape.tint;
+    if (colour.a <= 0.0f || e.rect.size.x <= 0.0f || e.rect.size.y <= 0.0f) return;
     QuadStyle style;
     style.kind = shape.kind;
     style.colour = colour;
@@ -80,7 +81,9 @@ SpriteShape spriteShape(const std::string& sprite, const Resources& resources) {
 
     const Sprite* found = resources.findSprite(sprite);
     const Look look = found ? lookFromName(found->look) : Look::Plain;
+    if (found) shape.tint = toVec(found->tint);
     if (look == Look::Plain) return shape;
+    shape.tint = glm::vec4(1.0f);
     shape.kind = QuadKind::BallPreview;
     shape.look = static_cast<int>(look);
     shape.base = defaultBaseColour(look);
@@ -96,11 +99,31 @@ SpriteShape spriteShape(const std::string& sprite, const Resources& resources) {
 }
 
 void addUi(QuadBatch& batch, const std::vector<UiElement>& elements, const CanvasFrame& frame, const Resources& resources,
-           const TextRenderer& text) {
+           const TextRenderer& text, const std::function<void()>& flush) {
+    const UiRect* scissor = nullptr;
+    auto setScissor = [&](const UiElement* e) {
+        const UiRect* wanted = e && e->clipped ? &e->clip : nullptr;
+        const bool same = wanted == scissor || (wanted && scissor && wanted->min == scissor->min && wanted->size == scissor->size);
+        if (same) return;
+        if (flush && !batch.empty()) flush();
+        scissor = wanted;
+        if (!wanted) {
+            glDisable(GL_SCISSOR_TEST);
+            return;
+        }
+        // The clip in screen pixels from the top; the scissor counts from the bottom.
+        const glm::vec4 r = frame.toScreen(*wanted);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(static_cast<GLint>(std::floor(r.x)), static_cast<GLint>(std::floor(frame.screen.y - r.y - r.w)),
+                  static_cast<GLsizei>(std::ceil(r.z)), static_cast<GLsizei>(std::ceil(r.w)));
+    };
     for (const UiElement& e : elements) {
+        if (!e.image && !e.label) continue;
+        if (flush) setScissor(&e);
         if (e.image) addImage(batch, e, frame, resources);
         if (e.label) addLabel(batch, e, frame, text);
     }
+    if (flush) setScissor(nullptr);
 }
 
 }  // namespace engine::sdl

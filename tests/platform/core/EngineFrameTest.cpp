@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -257,4 +258,55 @@ TEST(EngineFrame, TemplatesCopyAtPositionAndRotationUnderAParent) {
     const glm::vec3 p = copy.find("piece")->transform.position();
     EXPECT_NEAR(p.x, 1.6f * std::sin(glm::radians(30.0f)), 1e-4f);
     EXPECT_NEAR(p.z, 1.6f * std::cos(glm::radians(30.0f)), 1e-4f);
+}
+
+// A time scale of 0 holds the game: no fixed ticks, routines wait, per-frame ticks see a zero
+// step; the UI still answers and frame time still passes. Back at 1 everything goes on.
+TEST(EngineFrame, AStoppedClockHoldsTheGameButNotTheUi) {
+    Engine e;
+    std::vector<std::string> j;
+    GameObject& o = e.createObject("o");
+    auto& rec = o.addComponent<Recorder>(j, "r");
+    float lastDt = -1.0f;
+    int uiSteps = 0;
+    e.setUiStep([&] {
+        ++uiSteps;
+        lastDt = e.deltaTime();
+    });
+    e.step(0.02f);
+    rec.startRoutine(waitThenNote(rec, 0.05f, "woke"));
+    j.clear();
+
+    e.setTimeScale(0.0f);
+    for (int i = 0; i < 30; ++i) e.step(0.02f);
+    EXPECT_EQ(std::count(j.begin(), j.end(), "r.fixed"), 0);
+    EXPECT_EQ(std::count(j.begin(), j.end(), "r.update"), 30);
+    EXPECT_EQ(std::count(j.begin(), j.end(), "r.woke"), 0);
+    EXPECT_EQ(lastDt, 0.0f);
+    EXPECT_EQ(uiSteps, 31);
+    EXPECT_NEAR(e.time(), 0.02, 1e-9);
+    EXPECT_NEAR(e.unscaledTime(), 0.62, 1e-6);
+
+    e.setTimeScale(1.0f);
+    for (int i = 0; i < 3; ++i) e.step(0.02f);
+    EXPECT_EQ(std::count(j.begin(), j.end(), "r.fixed"), 3);
+    EXPECT_EQ(std::count(j.begin(), j.end(), "r.woke"), 1);
+    EXPECT_NEAR(e.time(), 0.08, 1e-6);
+
+    e.setTimeScale(-2.0f);  // no running backwards
+    EXPECT_EQ(e.timeScale(), 0.0f);
+}
+
+TEST(EngineFrame, TheBackKeyCountsForOneFrameAndAQuitRequestStays) {
+    Engine e;
+    bool seen = false;
+    e.setUiStep([&] { seen = seen || e.input().backPressed; });
+    e.input().pressBack();
+    e.step(0.02f);
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(e.input().backPressed);
+    EXPECT_FALSE(e.quitRequested());
+    e.requestQuit();
+    e.step(0.02f);
+    EXPECT_TRUE(e.quitRequested());
 }

@@ -1,0 +1,220 @@
+#include "scene/MenuScreens.h"
+
+#include <string>
+
+#include "levels/LevelEndFail.h"
+#include "levels/LevelEndSuccess.h"
+#include "platform/core/Engine.h"
+#include "run/StairCreator.h"
+#include "scene/SettingsScreens.h"
+#include "scene/StoreScreens.h"
+#include "scene/UiBuilding.h"
+#include "screens/BackKey.h"
+#include "screens/ChallengeManager.h"
+#include "screens/MainMenuManager.h"
+#include "screens/MenuLooks.h"
+#include "screens/PauseManager.h"
+#include "screens/SettingsManager.h"
+#include "screens/StoreTabManager.h"
+
+using engine::Color;
+using engine::GameObject;
+using namespace uibuild;
+
+namespace {
+
+// Drawn over the game's own display.
+constexpr int kMenuCanvasOrder = 10;
+
+const ButtonLook kSmallPill{kPill, kInk, 40.0f};
+const ButtonLook kRowButton{kPill, kInk, 40.0f, 36.0f};
+
+GameObject& buildPauseButton(GameObject& canvas, PauseManager& pause) {
+    GameObject& b = node(canvas, "pauseButton", kTopLeft, {40, -40}, {120, 120});
+    image(b, Color{0.1f, 0.08f, 0.2f, 0.35f}, 60.0f, "ui/circle");
+    button(b, [&pause] { pause.Pause(); }, "pause");
+    for (float x : {-20.0f, 20.0f}) image(node(b, "bar", kCentre, {x, 0}, {22, 56}), Color::white(), 6.0f);
+    b.setActive(false);
+    return b;
+}
+
+GameObject& buildSlideTutorial(GameObject& canvas) {
+    GameObject& tutorial = node(canvas, "slideTutorial", kBottom, {0, 230}, {820, 240});
+    text(tutorial, "words", kTop, {0, 0}, {820, 90}, "Drag to turn the tower", 58);
+    GameObject& track = node(tutorial, "track", kBottom, {0, 60}, {640, 14});
+    image(track, Color{1, 1, 1, 0.45f}, 7.0f);
+    GameObject& finger = node(tutorial, "finger", kBottom, {0, 22}, {90, 90});
+    image(finger, Color{1, 1, 1, 0.95f}, 45.0f, "ui/circle");
+    image(node(finger, "tip", kCentre, {0, 0}, {40, 40}), kAccent, 20.0f, "ui/circle");
+    tutorial.addComponent<SlideHint>().finger = finger.getComponent<engine::RectTransform>();
+    tutorial.setActive(false);
+    return tutorial;
+}
+
+void fillMainMenu(GameObject& ui, MainMenuManager& menu, StoreTabManager& store, GameObject& settings) {
+    menu.MainMenuUI = ui;
+
+    menu.levelText = &text(ui, "levelText", kTop, {0, -250}, {1000, 170}, "", 130);
+    auto& choose = text(ui, "choosePlayer", kTop, {0, -440}, {900, 80}, "", 56);
+    choose.enabled = false;
+    menu.choosePlayer = &choose;
+    auto& name = text(ui, "playerName", kTop, {0, -530}, {900, 120}, "", 92);
+    name.enabled = false;
+    menu.playerName = &name;
+
+    GameObject& start = textButton(ui, "startButton", kBottom, {0, 610}, {620, 190}, "PLAY",
+                                   [&menu] { menu.PlayGame(menu.MainMenuUI.get()); }, {kAccent, Color::white(), 100.0f});
+    menu.startButton = start;
+
+    textButton(ui, "EndlessButton", kBottom, {-195, 420}, {360, 140}, "ENDLESS", [&menu] { menu.PlayGameEndless(nullptr); },
+               {kPill, kInk, 52.0f});
+    menu.VSButton = textButton(ui, "VSButton", kBottom, {195, 420}, {360, 140}, "VS",
+                               [&menu] { menu.PlayGameMulti(nullptr); }, {kPill, kInk, 52.0f});
+    GameObject& levels = textButton(ui, "LevelsButton", kBottom, {195, 420}, {360, 140}, "LEVELS",
+                                    [&menu] { menu.PlayGameLevels(nullptr); }, {kPill, kInk, 52.0f});
+    levels.setActive(false);
+    menu.LevelsButton = levels;
+
+    // The store button wears the active skin's picture.
+    GameObject& storeButton = node(ui, "StoreButton", kBottom, {-330, 200}, {300, 170});
+    image(storeButton, kPill, 36.0f);
+    button(storeButton, [&store] { store.OpenPanel(); });
+    auto& preview = storeButton.addComponent<ActiveSkinPreview>();
+    preview.picture = &image(node(storeButton, "skin", kTop, {0, -12}, {92, 92}), Color::white());
+    text(storeButton, "label", kBottom, {0, 6}, {300, 60}, "STORE", 40, kInk);
+
+    textButton(ui, "ChallengesButton", kBottom, {0, 200}, {300, 170}, "CHALLENGES",
+               [&menu] { menu.ShowChallenges(menu.challanges.get()); }, kRowButton);
+    textButton(ui, "SettingsButton", kBottom, {330, 200}, {300, 170}, "SETTINGS", [&settings] { settings.setActive(true); },
+               kRowButton);
+
+    textButton(ui, "InfoButton", kTopLeft, {40, -40}, {190, 90}, "INFO", [&menu] { menu.ShowInfo(); }, kSmallPill);
+    textButton(ui, "RateButton", kTopLeft, {40, -145}, {190, 90}, "RATE", [&menu] { menu.ShowReview(); }, kSmallPill);
+    GameObject& back = textButton(ui, "backButton", kTopLeft, {40, -250}, {190, 90}, "BACK",
+                                  [&menu] { menu.PlayGameLevels(nullptr); }, kSmallPill);
+    back.setActive(false);
+    menu.backButton = back;
+
+    ui.setActive(false);
+}
+
+GameObject& buildInfo(GameObject& canvas, MainMenuManager& menu) {
+    GameObject& card = panelCard(canvas, "InfoText", {920, 1240});
+    text(card, "title", kTop, {0, -50}, {800, 110}, "HOW TO PLAY", 76, kInk);
+    const char* body =
+        "The ball bounces by itself. Drag left and right to turn the tower, so that the next stair is under the "
+        "ball as it falls.\n\nA stair that catches the ball from below knocks it back down. Fall through the gaps "
+        "onto the catcher below and the run is over.\n\nCoins you pick up pay for new balls in the store.";
+    text(card, "body", kTop, {0, -190}, {780, 760}, body, 44, kInk, false, engine::TextAlign::Left);
+    textButton(card, "close", kBottom, {0, 50}, {360, 120}, "CLOSE", [&menu] { menu.ShowInfo(); },
+               {kAccent, Color::white(), 52.0f});
+    GameObject& panel = *card.parent();
+    panel.setActive(false);
+    return panel;
+}
+
+GameObject& buildChallenges(GameObject& canvas) {
+    GameObject& card = panelCard(canvas, "challenges", {940, 1460});
+    GameObject& panel = *card.parent();
+    text(card, "title", kTop, {0, -50}, {800, 110}, "CHALLENGES", 76, kInk);
+    auto& manager = panel.addComponent<ChallengeManager>();
+    engine::ObjectRef* controls[] = {&manager.chl1, &manager.chl2, &manager.chl3, &manager.chl4, &manager.chl5};
+    engine::ObjectRef* marks[] = {&manager.cmchl1, &manager.cmchl2, &manager.cmchl3, &manager.cmchl4, &manager.cmchl5};
+    for (std::size_t i = 0; i < ChallengeManager::kChallenges.size(); ++i) {
+        const ChallengeManager::Challenge& c = ChallengeManager::kChallenges[i];
+        GameObject& row = node(card, c.id, kTop, {0, -200 - 210.0f * static_cast<float>(i)}, {860, 190});
+        image(row, Color::rgb255(238, 235, 248), 30.0f);
+        text(row, "what", kLeft, {36, 28}, {520, 70}, ChallengeManager::Describe(c), 46, kInk, true, engine::TextAlign::Left);
+        text(row, "pays", kLeft, {36, -38}, {520, 60}, "Pays " + ChallengeManager::DescribeReward(c), 38, kMuted, false,
+             engine::TextAlign::Left);
+        const std::string id = c.id;
+        GameObject& claim = textButton(row, "claim", kRight, {-30, 0}, {230, 110}, "CLAIM",
+                                       [&manager, id] { manager.ClaimReward(id); }, {kGreen, Color::white(), 46.0f},
+                                       "claim " + id);
+        // Locked until UpdateGUI finds the challenge unlocked.
+        claim.getComponent<engine::Button>()->interactable = false;
+        *controls[i] = claim;
+        GameObject& mark = node(row, "claimed", kRight, {-30, 0}, {230, 110});
+        image(mark, Color::rgb255(238, 235, 248), 0.0f);
+        text(mark, "words", kCentre, {0, 0}, {230, 110}, "CLAIMED", 42, kGreen);
+        mark.setActive(false);
+        *marks[i] = mark;
+    }
+    textButton(card, "close", kBottom, {0, 50}, {360, 120}, "CLOSE", [&panel] { panel.setActive(false); },
+               {kAccent, Color::white(), 52.0f});
+    panel.setActive(false);
+    return panel;
+}
+
+GameObject& buildPauseOverlay(GameObject& canvas, PauseManager& pause, MainMenuManager& menu) {
+    GameObject& overlay = node(canvas, "pauseOverlay", kCentre, {0, 0}, kCover);
+    image(overlay, kDim);
+    button(overlay, [&pause] { pause.Resume(); }, "resume");
+    GameObject& middle = node(overlay, "middle", kCentre, {0, 0}, {engine::kCanvasWidth, engine::kCanvasHeight});
+    text(middle, "title", kCentre, {0, 160}, {900, 160}, "PAUSED", 120);
+    text(middle, "hint", kCentre, {0, 20}, {900, 90}, "tap to resume", 60);
+    textButton(middle, "menu", kCentre, {0, -260}, {360, 120}, "MENU", [&menu] { menu.ReturnMenu(); },
+               {kPill, kInk, 52.0f});
+    overlay.setActive(false);
+    return overlay;
+}
+
+// The result screens' mode switches choose a game type through the menu.
+void wireModeSwitches(StairCreator& sc, MainMenuManager& menu) {
+    auto wire = [&menu](const engine::ObjectRef& control, void (MainMenuManager::*choose)(GameObject*)) {
+        auto* b = control ? control->getComponent<engine::Button>() : nullptr;
+        if (!b) return;
+        b->onClick = [&menu, choose, &e = control->engine()] {
+            e.playSound("button");
+            (menu.*choose)(nullptr);
+        };
+    };
+    for (const engine::ObjectRef* screen : {&sc.levelEndFailUI, &sc.levelEndEndlessUI})
+        if (*screen)
+            if (auto* fail = (*screen)->getComponent<LevelEndFail>()) {
+                wire(fail->VSButton, &MainMenuManager::PlayGameMulti);
+                wire(fail->LevelsButton, &MainMenuManager::PlayGameLevels);
+            }
+    if (sc.levelEndSuccessUI)
+        if (auto* success = sc.levelEndSuccessUI->getComponent<LevelEndSuccess>()) {
+            wire(success->VSButton, &MainMenuManager::PlayGameMulti);
+            wire(success->LevelsButton, &MainMenuManager::PlayGameLevels);
+        }
+}
+
+}  // namespace
+
+void buildMenuScreens(engine::Engine& e, StairCreator& sc) {
+    GameObject& canvas = e.createObject("MenuCanvas");
+    canvas.addComponent<engine::Canvas>().order = kMenuCanvasOrder;
+
+    GameObject& managers = e.createObject("MainMenuManager");
+    auto& menu = managers.addComponent<MainMenuManager>();
+    auto& pause = managers.addComponent<PauseManager>();
+    auto& settings = managers.addComponent<SettingsManager>();
+    auto& back = managers.addComponent<BackKey>();
+    back.menu = &menu;
+    back.pause = &pause;
+
+    pause.pauseButton = buildPauseButton(canvas, pause);
+    GameObject& tutorial = buildSlideTutorial(canvas);
+    sc.slideTutorial = tutorial;
+    menu.slideTutorial = tutorial;
+    menu.enemyBall = sc.enemyBall;
+
+    // The menu is drawn under the panels it opens, so it comes first; its buttons are made once
+    // the panels exist.
+    GameObject& ui = node(canvas, "MainMenuUI", kCentre, {0, 0}, {engine::kCanvasWidth, engine::kCanvasHeight});
+    GameObject& info = buildInfo(canvas, menu);
+    menu.InfoText = info;
+    GameObject& challenges = buildChallenges(canvas);
+    menu.challanges = challenges;
+    StoreTabManager& store = buildStoreScreens(canvas);
+    GameObject& settingsPanel = buildSettingsScreens(canvas, settings);
+    pause.overlay = buildPauseOverlay(canvas, pause, menu);
+    fillMainMenu(ui, menu, store, settingsPanel);
+
+    back.store = &store;
+    back.panels = {info, challenges, settingsPanel};
+    wireModeSwitches(sc, menu);
+}

@@ -1,0 +1,35 @@
+#include "scene/SettingsScreens.h"
+
+#include "scene/UiBuilding.h"
+#include "screens/SettingsManager.h"
+
+using engine::Color;
+using engine::GameObject;
+using namespace uibuild;
+
+engine::GameObject& buildSettingsScreens(GameObject& canvas, SettingsManager& settings) {
+    GameObject& card = panelCard(canvas, "settings", {900, 1080});
+    GameObject& panel = *card.parent();
+    text(card, "title", kTop, {0, -50}, {800, 110}, "SETTINGS", 76, kInk);
+
+    const ButtonLook look{Color::rgb255(238, 235, 248), kInk, 54.0f, 40.0f};
+    const glm::vec2 size{680, 140};
+    // Each switch says what it is and how it stands; a script taps it by the name too.
+    settings.soundText = textButton(card, "sound", kTop, {0, -210}, size, "", [&settings] { settings.ToggleSound(); }, look, "sound")
+                             .find("label")
+                             ->getComponent<engine::TextLabel>();
+    settings.musicText = textButton(card, "music", kTop, {0, -380}, size, "", [&settings] { settings.ToggleMusic(); }, look, "music")
+                             .find("label")
+                             ->getComponent<engine::TextLabel>();
+    settings.analyticsText =
+        textButton(card, "analytics", kTop, {0, -550}, size, "", [&settings] { settings.ToggleAnalytics(); }, look, "analytics")
+            .find("label")
+            ->getComponent<engine::TextLabel>();
+    text(card, "analyticsNote", kTop, {0, -705}, {680, 110}, "Anonymous play statistics; off, nothing is kept or sent.", 36, kMuted,
+         false);
+    textButton(card, "close", kBottom, {0, 50}, {360, 120}, "CLOSE", [&panel] { panel.setActive(false); },
+               {kInk, Color::white(), 52.0f});
+    panel.setActive(false);
+    settings.UpdateGUI();
+    return panel;
+}

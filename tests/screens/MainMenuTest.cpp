@@ -1,0 +1,341 @@
+// The main menu over the tower: the forms a scene start chooses, the start control, the play
+// choices, the opponent draw, the return to the menu with its events and pacing, the back key
+// and the pause when the window loses focus.
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+
+#include "ScreenFixture.h"
+#include "actors/EnemyBall.h"
+#include "levels/LevelManager.h"
+#include "platform/core/MeshRenderer.h"
+#include "run/StairCreator.h"
+#include "screens/PauseManager.h"
+#include "store/StoreResource.h"
+
+using services::EventParameter;
+
+class MainMenuTest : public ScreenFixture {
+protected:
+    StairCreator& run() { return *engine->mainCamera()->getComponent<StairCreator>(); }
+    float towerYaw() { return run().Cylinder->transform.eulerAngles().y; }
+    float ballY() { return run().ball->transform.position().y; }
+
+    // A drag across half the screen, as a finger gives it.
+    void drag() {
+        engine::Input& in = engine->input();
+        in.press(100, 1500);
+        frame();
+        in.moveTo(640, 1500);
+        frame();
+        in.release();
+        frame();
+    }
+
+    // Steps of exactly one draw step each until the draw ends; returns the steps it took.
+    int stepsOfTheDraw() {
+        for (int frames = 1; frames <= 40; ++frames) {
+            engine->step(MainMenuManager::kDrawStep);
+            if (menu().choosePlayer->text == "READY TO GO!") return frames - 1;
+            EXPECT_FALSE(shows("PLAY")) << "the start control waits for the draw";
+            EXPECT_EQ(menu().choosePlayer->text, "Choosing player...");
+        }
+        return -1;
+    }
+};
+
+TEST_F(MainMenuTest, ALaunchShowsTheLevelledMenuWithTheLevelNumberAndTheRunWaitsForStart) {
+    for (int levelId : {0, 3}) {
+        SCOPED_TRACE(levelId);
+        quit();
+        ASSERT_NO_FATAL_FAILURE(prepare(levelId));
+        ASSERT_NO_FATAL_FAILURE(start());
+        EXPECT_TRUE(shows("Level " + std::to_string(levelId + 1)));
+        EXPECT_TRUE(shows("VS"));
+        EXPECT_FALSE(shows("LEVELS"));
+        EXPECT_FALSE(shows("BACK"));
+        EXPECT_FALSE(shows("pause"));
+        EXPECT_FALSE(LocalDBManager::firstStart);
+        EXPECT_TRUE(LocalDBManager::paused);
+
+        const float yaw = towerYaw();
+        drag();
+        EXPECT_FLOAT_EQ(towerYaw(), yaw) << "no turning under the menu";
+
+        ASSERT_NO_FATAL_FAILURE(tap("PLAY"));
+        EXPECT_FALSE(LocalDBManager::paused);
+        EXPECT_FALSE(menu().MainMenuUI->activeSelf());
+        EXPECT_TRUE(shows("pause"));
+        drag();
+        EXPECT_NE(towerYaw(), yaw);
+    }
+}
+
+TEST_F(MainMenuTest, TheFirstStartPressEverShowsTheTutorialAndNoLaterOneDoes) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_FALSE(menu().slideTutorial->activeSelf());
+    EXPECT_FALSE(settings().hasKey("tutorial"));
+    ASSERT_NO_FATAL_FAILURE(tap("PLAY"));
+    EXPECT_TRUE(shows("Drag to turn the tower"));
+    EXPECT_EQ(settings().getInt("tutorial"), 1);
+
+    // Back to the menu in the same launch, and in the next launch: no tutorial.
+    menu().ReturnMenu();
+    frames(2);
+    ASSERT_NO_FATAL_FAILURE(tap("PLAY"));
+    EXPECT_FALSE(menu().slideTutorial->activeSelf());
+    relaunch();
+    frames(3);
+    ASSERT_NO_FATAL_FAILURE(tap("PLAY"));
+    EXPECT_FALSE(menu().slideTutorial->activeSelf());
+}
+
+TEST_F(MainMenuTest, EndlessPlayStartsAtOnceWithoutAMenu) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    analytics->clear();
+    ASSERT_NO_FATAL_FAILURE(tap("ENDLESS"));
+    EXPECT_EQ(LevelManager::type, Endless);
+    EXPECT_FALSE(menu().MainMenuUI->activeSelf());
+    EXPECT_FALSE(LocalDBManager::paused);
+    EXPECT_FALSE(shows("PLAY"));
+    EXPECT_EQ(analytics->named("Button_Clicked").at(0).parameters,
+              (std::vector<EventParameter>{{"button_name", "playEndless"}}));
+    // A firstStart left raised by the choice doesn't bring the menu back at a restart either.
+    EXPECT_TRUE(LocalDBManager::firstStart);
+}
+
+TEST_F(MainMenuTest, TheVsDrawTakesThirteenToTwentyFourStepsThenReadyToGoAndTheStartControl) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    analytics->clear();
+    ASSERT_NO_FATAL_FAILURE(tap("VS"));
+    EXPECT_EQ(analytics->named("Button_Clicked").at(0).parameters,
+              (std::vector<EventParameter>{{"button_name", "playMultiMode"}}));
+    EXPECT_TRUE(LocalDBManager::paused);
+    EXPECT_TRUE(shows("VS Mode!"));
+    EXPECT_TRUE(shows("LEVELS"));
+    EXPECT_TRUE(shows("BACK"));
+    EXPECT_FALSE(shows("VS"));
+
+    std::set<int> seen;
+    for (int draw = 0; draw < 300 && !(seen.contains(13) && seen.contains(24)); ++draw) {
+        menu().PlayGameMulti(nullptr);
+        frame();  // the reload
+        const int steps = stepsOfTheDraw();
+        ASSERT_GE(steps, 13);
+        ASSERT_LE(steps, 24);
+        seen.insert(steps);
+        EXPECT_TRUE(shows("PLAY"));
+    }
+    EXPECT_TRUE(seen.contains(13));
+    EXPECT_TRUE(seen.contains(24));
+
+    // The last step's name, colour and skin are the opponent's for the run.
+    MainMenuManager& m = menu();
+    const auto* nickname = m.enemyBall->getComponent<EnemyBall>()->nickname.get();
+    EXPECT_EQ(nickname->text, m.playerName->text);
+    EXPECT_EQ(nickname->color, m.playerName->color);
+    EXPECT_NE(std::find(LocalDBManager::ballnames.begin(), LocalDBManager::ballnames.end(), m.playerName->text),
+              LocalDBManager::ballnames.end());
+    const std::string skin = m.enemyBall->getComponent<engine::MeshRenderer>()->material.name;
+    const std::vector<std::string> skins = StoreResource::GetSkinList();
+    EXPECT_NE(std::find(skins.begin(), skins.end(), skin), skins.end()) << skin;
+    ASSERT_NO_FATAL_FAILURE(tap("PLAY"));
+    EXPECT_FALSE(LocalDBManager::paused);
+}
+
+TEST_F(MainMenuTest, LeavingAVsRunLogsQuitThenEndAndBringsBackTheVsMenuWithANewDraw) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    LocalDBManager::vsStat->store->vswin = 7;
+    LocalDBManager::vsStat->store->vslost = 2;
+    LocalDBManager::enemySecond = 1.5f;
+    LocalDBManager::enemyChance = 85;
+    ASSERT_NO_FATAL_FAILURE(tap("VS"));
+    stepsOfTheDraw();
+    ASSERT_NO_FATAL_FAILURE(tap("PLAY"));
+    analytics->clear();
+    menu().ReturnMenu();
+    const auto& events = analytics->events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].name, "Multi_Quit");
+    EXPECT_EQ(events[0].parameters, (std::vector<EventParameter>{{"level_id", "QUIT"},
+                                                                {"enemySecond", "1.5"},
+                                                                {"enemyChance", "85"},
+                                                                {"winpercentage", 3}}));
+    EXPECT_EQ(events[1].name, "Multi_End");
+    EXPECT_EQ(events[1].parameters, (std::vector<EventParameter>{{"level_id", "QUIT"},
+                                                                {"completed", 0},
+                                                                {"enemySecond", "1.5"},
+                                                                {"enemyChance", "85"},
+                                                                {"winpercentage", 3}}));
+    frames(2);  // the reload, then the new scene's start
+    EXPECT_TRUE(LocalDBManager::paused);
+    EXPECT_TRUE(shows("VS Mode!"));
+    EXPECT_TRUE(shows("Choosing player..."));
+}
+
+TEST_F(MainMenuTest, TheWinPercentageIsWinsOverLossesTruncatedAndZeroWithoutLosses) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    const struct {
+        int wins, losses, percentage;
+    } cases[] = {{0, 0, 0}, {5, 0, 0}, {7, 2, 3}, {1, 2, 0}, {6, 2, 3}};
+    for (const auto& c : cases) {
+        LocalDBManager::vsStat->store->vswin = c.wins;
+        LocalDBManager::vsStat->store->vslost = c.losses;
+        EXPECT_EQ(MainMenuManager::WinPercentage(), c.percentage) << c.wins << "/" << c.losses;
+    }
+}
+
+TEST_F(MainMenuTest, LeavingALevelledOrEndlessRunLogsNoVsEventsAndEndlessGoesToTheLevelledMenu) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(tap("PLAY"));
+    analytics->clear();
+    menu().ReturnMenu();
+    frames(2);
+    EXPECT_TRUE(analytics->events().empty());
+    EXPECT_TRUE(shows("Level 1"));
+
+    ASSERT_NO_FATAL_FAILURE(tap("ENDLESS"));
+    analytics->clear();
+    menu().ReturnMenu();
+    frames(2);
+    EXPECT_TRUE(analytics->events().empty());
+    // An endless scene starts its run at once, so the menu it leaves for is levelled play's.
+    EXPECT_EQ(LevelManager::type, Levels);
+    EXPECT_TRUE(shows("Level 1"));
+    EXPECT_TRUE(LocalDBManager::paused);
+}
+
+TEST_F(MainMenuTest, TheReturnToTheMenuShowsAnInterstitialOnlyOnceTheIntervalHasPassed) {
+    using std::chrono::seconds;
+    ASSERT_NO_FATAL_FAILURE(start());
+    // The launch's first scene start set the clock; the interval is 60 s.
+    const struct {
+        int after;
+        int shown;
+    } cases[] = {{60, 0}, {61, 1}};
+    for (const auto& c : cases) {
+        engine->clock().set(kLaunchTime + seconds(c.after));
+        const int before = ads->interstitialsShown;
+        const std::string stored = settings().getString("InterLastTime");
+        ASSERT_NO_FATAL_FAILURE(tap("PLAY"));
+        menu().ReturnMenu();
+        frames(2);
+        EXPECT_EQ(ads->interstitialsShown - before, c.shown) << c.after;
+        EXPECT_EQ(settings().getString("InterLastTime") != stored, c.shown == 1) << c.after;
+        EXPECT_TRUE(shows("PLAY")) << "the menu comes back either way";
+    }
+}
+
+TEST_F(MainMenuTest, InfoTogglesReviewAsksTheStoreAndChallengesLogTheirButton) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(tap("INFO"));
+    EXPECT_TRUE(shows("HOW TO PLAY"));
+    menu().ShowInfo();
+    menu().ShowInfo();
+    EXPECT_TRUE(menu().InfoText->activeSelf()) << "twice leaves it as it was";
+    ASSERT_NO_FATAL_FAILURE(tap("CLOSE"));
+    EXPECT_FALSE(shows("HOW TO PLAY"));
+
+    ASSERT_NO_FATAL_FAILURE(tap("RATE"));
+    EXPECT_EQ(review->requests, 1);
+
+    analytics->clear();
+    ASSERT_NO_FATAL_FAILURE(tap("CHALLENGES"));
+    EXPECT_TRUE(menu().challanges->activeSelf());
+    EXPECT_EQ(analytics->named("Button_Clicked").at(0).parameters,
+              (std::vector<EventParameter>{{"button_name", "showChallenges"}}));
+}
+
+// The back key goes one step back each press: a panel closes, the VS menu gives way to the
+// levelled one, a run (or its end) is left for the menu, and only the menu itself quits.
+TEST_F(MainMenuTest, TheBackKeyClosesPanelsLeavesRunsAndQuitsOnlyFromTheMenu) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    auto back = [&] {
+        engine->input().pressBack();
+        frames(2);
+    };
+    for (const char* panel : {"STORE", "CHALLENGES", "SETTINGS", "INFO"}) {
+        ASSERT_NO_FATAL_FAILURE(tap(panel));
+        EXPECT_FALSE(shows("PLAY")) << panel << " covers the menu";
+        back();
+        EXPECT_TRUE(shows("PLAY")) << panel;
+        EXPECT_FALSE(engine->quitRequested()) << panel;
+    }
+    ASSERT_NO_FATAL_FAILURE(tap("VS"));
+    back();
+    EXPECT_EQ(LevelManager::type, Levels);
+    EXPECT_TRUE(shows("Level 1"));
+
+    ASSERT_NO_FATAL_FAILURE(tap("PLAY"));
+    back();
+    EXPECT_TRUE(shows("PLAY"));
+    EXPECT_TRUE(LocalDBManager::paused);
+    EXPECT_FALSE(engine->quitRequested());
+
+    ASSERT_NO_FATAL_FAILURE(tap("PLAY"));
+    run().finish = true;  // the run's end screen is up
+    back();
+    EXPECT_TRUE(shows("PLAY"));
+
+    back();
+    EXPECT_TRUE(engine->quitRequested());
+}
+
+TEST_F(MainMenuTest, ARunPausesWhenTheWindowLosesFocusAndGoesOnAtATap) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    engine::Input& in = engine->input();
+    in.focused = false;
+    frames(2);
+    EXPECT_FALSE(shows("tap to resume")) << "the menu holds the run already";
+    in.focused = true;
+    frames(1);
+
+    ASSERT_NO_FATAL_FAILURE(tap("PLAY"));
+    in.focused = false;
+    frames(1);
+    EXPECT_TRUE(shows("tap to resume"));
+    EXPECT_FALSE(shows("pause"));
+    const float y = ballY();
+    const double t = engine->time();
+    frames(30);
+    EXPECT_EQ(ballY(), y);
+    EXPECT_EQ(engine->time(), t);
+    in.focused = true;
+    frames(5);
+    EXPECT_TRUE(shows("tap to resume")) << "coming back doesn't start the ball by surprise";
+    ASSERT_NO_FATAL_FAILURE(tap("tap to resume"));
+    EXPECT_FALSE(LocalDBManager::paused);
+    frames(10);
+    EXPECT_NE(ballY(), y);
+
+    // The pause control pauses too; the menu control on the overlay leaves the run with time
+    // running again.
+    ASSERT_NO_FATAL_FAILURE(tap("pause"));
+    EXPECT_EQ(engine->timeScale(), 0.0f);
+    ASSERT_NO_FATAL_FAILURE(tap("MENU"));
+    EXPECT_EQ(engine->timeScale(), 1.0f);
+    EXPECT_TRUE(shows("PLAY"));
+}
+
+// The result screens' mode switches go through the menu's play choices.
+TEST_F(MainMenuTest, TheResultScreensSwitchToVsAndBackToLevelsThroughTheMenu) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(tap("PLAY"));
+    analytics->clear();
+    run().EndGame(false);
+    for (int i = 0; i < 600 && !shows("Play VS"); ++i) frame();
+    ASSERT_NO_FATAL_FAILURE(tap("Play VS"));
+    EXPECT_EQ(LevelManager::type, Multi);
+    EXPECT_TRUE(shows("VS Mode!"));
+    EXPECT_EQ(analytics->named("Button_Clicked").back().parameters,
+              (std::vector<EventParameter>{{"button_name", "playMultiMode"}}));
+
+    stepsOfTheDraw();
+    ASSERT_NO_FATAL_FAILURE(tap("PLAY"));
+    run().EndGame(false);
+    for (int i = 0; i < 600 && !shows("Play Levels"); ++i) frame();
+    ASSERT_NO_FATAL_FAILURE(tap("Play Levels"));
+    EXPECT_EQ(LevelManager::type, Levels);
+    EXPECT_TRUE(shows("Level 1"));
+}
