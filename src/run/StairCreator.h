@@ -107,6 +107,9 @@ public:
     // The run has ended, its result screen is up and no coins are still on their way.
     bool endShown() const;
 
+    // Pays at once what running payouts and boosts still owe, before the scene goes.
+    void SettlePayouts();
+
 private:
     engine::GameObject& PlaceRing(float y, float angle, bool intoStairlist);
     void BuildLevelsTower();
@@ -127,8 +130,6 @@ private:
     void ShowLevelEndSuccessUI();
     engine::Routine MoveCoinBoost(float time);
     engine::Routine MoveEnemy();
-    // Pays at once what running payouts and boosts still owe, before the scene goes.
-    void SettlePayouts();
     void LogLevelsResult(const char* event) const;
     void LogMultiResult(const char* event, int winpercentage) const;
 

@@ -13,6 +13,7 @@
 #include "platform/services/Locator.h"
 #include "platform/services/ReviewPrompt.h"
 #include "platform/services/SettingsStore.h"
+#include "run/StairCreator.h"
 #include "services/InterstitialPacing.h"
 #include "store/StoreResource.h"
 
@@ -93,6 +94,9 @@ void MainMenuManager::ReturnMenu() {
                                          {"winpercentage", win}});
     }
     ShowInterIfDue(engine(), static_cast<double>(LocalDBManager::interTimeLimit));
+    // Coins still counting into the wallet are paid before the run goes, not lost with it.
+    if (engine::GameObject* cam = engine().mainCamera())
+        if (auto* run = cam->getComponent<StairCreator>()) run->SettlePayouts();
     // An endless run starts without a menu, so leaving one for the menu goes to levelled play's.
     if (LevelManager::type == Endless) LevelManager::type = Levels;
     LocalDBManager::firstStart = true;

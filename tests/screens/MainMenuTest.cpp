@@ -12,6 +12,7 @@
 #include "platform/core/MeshRenderer.h"
 #include "run/StairCreator.h"
 #include "screens/PauseManager.h"
+#include "store/CoinManager.h"
 #include "store/StoreResource.h"
 
 using services::EventParameter;
@@ -338,4 +339,22 @@ TEST_F(MainMenuTest, TheResultScreensSwitchToVsAndBackToLevelsThroughTheMenu) {
     ASSERT_NO_FATAL_FAILURE(tap("Play Levels"));
     EXPECT_EQ(LevelManager::type, Levels);
     EXPECT_TRUE(shows("Level 1"));
+}
+
+// Leaving a won run for the menu while its coins still count into the wallet pays the rest at
+// once: none are lost with the scene.
+TEST_F(MainMenuTest, ReturningToTheMenuMidPayoutPaysTheCoinsStillCounting) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(tap("PLAY"));
+    run().IncreaseCurrentCoin(300);
+    run().EndGame(true);
+    for (int i = 0; i < 40; ++i) frame();  // the payout waits 0.4 s, then takes about a second
+    const int paidSoFar = CoinManager::GetCoin() - 50;
+    ASSERT_GT(paidSoFar, 0);
+    ASSERT_LT(paidSoFar, 300);
+    menu().ReturnMenu();
+    EXPECT_EQ(CoinManager::GetCoin(), 350);
+    frame();
+    frame();
+    EXPECT_EQ(CoinManager::GetCoin(), 350);  // and nothing twice
 }
