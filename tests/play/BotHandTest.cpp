@@ -3,6 +3,7 @@
 // with ringhop-save.
 
 #include <cstdio>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -134,7 +135,7 @@ TEST_F(BotHandTest, AnEndlessEndSavesTheBestScoreAndTheBotRetriesOnceThePayoutIs
 }
 
 TEST(GameBinary, ThreeBotRunsOnAFreshDataDirectoryWinLevelsOneToThreeAndBankEveryCoin) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ringhop-binary-runs";
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ringhop-binary-runs-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::string data = (dir / "data").string();

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <unistd.h>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -124,7 +125,7 @@ TEST_F(BotPlayTest, WinsLevelOneAndVsPlayAtBothLaunchSpeeds) {
 }
 
 TEST(GameBinary, AHeadlessBotRunOfTheFirstLevelEndsInSuccess) {
-    const std::string dir = std::filesystem::temp_directory_path() / "ringhop-binary-run";
+    const std::string dir = std::filesystem::temp_directory_path() / ("ringhop-binary-run-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     const std::string cmd = std::string(RINGHOP_BIN_DIR) + "/ringhop --headless --autoplay --seed 1 --seconds 120 --summary --quiet" +
                             " --data-dir " + dir + "/data --config-dir " + dir + "/config";
@@ -148,7 +149,7 @@ TEST(GameBinary, AHeadlessBotRunOfTheFirstLevelEndsInSuccess) {
 }
 
 TEST(GameBinary, BadFlagsAndBadFilesGetAClearMessage) {
-    const std::string dir = std::filesystem::temp_directory_path() / "ringhop-binary-flags";
+    const std::string dir = std::filesystem::temp_directory_path() / ("ringhop-binary-flags-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     {

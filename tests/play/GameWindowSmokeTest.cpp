@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,7 +53,7 @@ TEST(GameWindowSmoke, TheTowerAndTheBallAreWhereTheyShouldBe) {
     std::string log = std::getenv("RINGHOP_SMOKE_LOG") ? std::getenv("RINGHOP_SMOKE_LOG") : "";
     if (png.empty()) {
         if (!onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
-        const fs::path dir = fs::temp_directory_path() / "ringhop-window-smoke";
+        const fs::path dir = fs::temp_directory_path() / ("ringhop-window-smoke-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         png = (dir / "game.png").string();
