@@ -99,7 +99,9 @@ void StairCreator::MigrateHighScore() {
     if (old < 1) return;
     engine::Log::info("tesd");
     LocalDBManager::lastLevel->store->endlessScore = old;
-    LocalDBManager::lastLevel->SaveData();
+    // The old key is cleared only once the score is on the disk in its new home; otherwise the
+    // next start moves it again.
+    if (!LocalDBManager::lastLevel->SaveData() || !LocalDBManager::lastLevel->Flush()) return;
     settings.setInt("highScore", 0);
 }
 

@@ -70,7 +70,8 @@ TEST(NrbfReader, ShapesFixtureDecodesEveryKindOfRecord) {
     EXPECT_TRUE(sparse[0].is_null());
     EXPECT_TRUE(sparse[298].is_null());
     EXPECT_EQ(sparse[299], "last");
-    EXPECT_EQ(root->find("grid")->asArray()->lengths, (std::vector<int32_t>{2, 3}));
+    const std::span<const int32_t> lengths = root->find("grid")->asArray()->lengths;
+    EXPECT_EQ(std::vector<int32_t>(lengths.begin(), lengths.end()), (std::vector<int32_t>{2, 3}));
 }
 
 TEST(NrbfReader, UntypedStreamNeedsMemberTypesFromOutOfBand) {
@@ -83,10 +84,10 @@ TEST(NrbfReader, UntypedStreamNeedsMemberTypesFromOutOfBand) {
     EXPECT_FALSE(nrbf::read(untyped));
 
     nrbf::ReaderOptions options;
-    const std::vector<nrbf::TypeInfo> shapesTypes = reference.document->root.asObject()->memberTypes;
-    options.memberTypes = [&](std::string_view name, const std::vector<std::string>&) -> std::optional<std::vector<nrbf::TypeInfo>> {
+    const std::span<const nrbf::TypeInfo> shapesTypes = reference.document->root.asObject()->memberTypes;
+    options.memberTypes = [&](std::string_view name, std::span<const std::string_view>) -> std::span<const nrbf::TypeInfo> {
         if (name == "Shapes") return shapesTypes;
-        return std::nullopt;
+        return {};
     };
     const nrbf::ReadResult result = nrbf::read(untyped, options);
     ASSERT_TRUE(result) << result.error;
@@ -207,15 +208,16 @@ TEST(NrbfReader, RandomAndMutatedBytesNeverCrash) {
 
 TEST(NrbfJson, SharedObjectsShowWithinABudget) {
     // Sixty objects, each holding two references to the next: 2^60 paths through a small graph.
-    std::vector<nrbf::ClassObject> chain(60);
+    nrbf::Document doc;
+    std::vector<nrbf::ClassObject*> chain(60);
+    for (nrbf::ClassObject*& node : chain) node = doc.makeObject("Node", "");
     for (std::size_t i = 0; i < chain.size(); ++i) {
-        chain[i].className = "Node";
-        const nrbf::Value next = i + 1 < chain.size() ? nrbf::Value::object(&chain[i + 1]) : nrbf::Value::int32(1);
-        chain[i].members = {{"left", next}, {"right", next}};
+        const nrbf::Value next = i + 1 < chain.size() ? nrbf::Value::object(chain[i + 1]) : nrbf::Value::int32(1);
+        doc.setMembers(*chain[i], {{"left", next}, {"right", next}});
     }
     nrbf::JsonOptions options;
     options.maxValues = 1000;
-    const nlohmann::ordered_json shown = nrbf::toJson(nrbf::Value::object(&chain[0]), options);
+    const nlohmann::ordered_json shown = nrbf::toJson(nrbf::Value::object(chain[0]), options);
     EXPECT_TRUE(shown.at("left").is_object());
     EXPECT_LE(shown.dump().size(), 40u * 1000u);
 }
