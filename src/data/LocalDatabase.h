@@ -75,6 +75,7 @@ public:
         case recordfile::ReadStatus::Unreadable:
             engine::Log::error(error + "; it is left as it is and this record is not saved");
             blocked_ = error;
+            reported_ = true;
             store = T{};
             return;
         case recordfile::ReadStatus::Failed:
@@ -91,6 +92,7 @@ public:
 
     // Waits until this store's file holds its last save; the result of that write.
     SaveResult Flush() {
+        if (!blocked_.empty()) return fail("not saved: " + blocked_);
         services::SaveQueue& queue = services::Locator::saves();
         queue.flush();
         return settle(queue.problem(path()));
@@ -169,6 +171,7 @@ private:
             engine::Log::error(damage + "; could not move the damaged file aside (" + moveError +
                                "), so it is left untouched and this record is not saved");
             blocked_ = "the damaged " + path() + " could not be moved aside";
+            reported_ = true;
             store = fromSpare ? std::move(spare) : T{};
             return false;
         }

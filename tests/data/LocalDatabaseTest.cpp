@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -87,9 +88,11 @@ TEST_F(LocalDatabaseTest, FirstStartWritesTheDefaultRecord) {
 TEST_F(LocalDatabaseTest, WriteThroughSavesSurviveARestart) {
     LocalDatabase<CoinStore> coins;
     coins.Initialize(root(), "/ccs_test_v1.dat");
+    // Each save waited for, so each reaches the disk; a burst would be gathered into its last.
     for (int i = 0; i < 25; ++i) {
         coins.store->coin += 1;
-        coins.SaveData();
+        ASSERT_TRUE(coins.SaveData());
+        ASSERT_TRUE(coins.Flush());
     }
     LocalDatabase<CoinStore> next;
     next.Initialize(root(), "/ccs_test_v1.dat");
@@ -167,9 +170,9 @@ TEST_F(LocalDatabaseTest, AShorterRecordAfterALongerOneReadsBackRight) {
     LocalDatabase<KVStore<ItemType, std::string>> active;
     active.Initialize(root(), "/at_test_v1.dat");
     active.store->Update(ItemType::BallSkin, "basketballBall");
-    active.SaveData();
+    ASSERT_TRUE(active.SaveData());
     active.store->Update(ItemType::BallSkin, "redBall");
-    active.SaveData();
+    ASSERT_TRUE(active.SaveData());
 
     LocalDatabase<KVStore<ItemType, std::string>> next;
     next.Initialize(root(), "/at_test_v1.dat");
@@ -181,8 +184,8 @@ TEST_F(LocalDatabaseTest, ResetDataWritesAndUsesTheDefault) {
     LocalDatabase<Challenges> challenges;
     challenges.Initialize(root(), "/chlngs_test_v1.dat");
     challenges.store->list = {"chl1", "chl2"};
-    challenges.SaveData();
-    challenges.ResetData();
+    ASSERT_TRUE(challenges.SaveData());
+    ASSERT_TRUE(challenges.ResetData());
     EXPECT_TRUE(challenges.store->list.empty());
     LocalDatabase<Challenges> next;
     next.Initialize(root(), "/chlngs_test_v1.dat");
@@ -193,7 +196,7 @@ TEST_F(LocalDatabaseTest, LoadDataKeepsTheRecordWhenTheFileIsGoneOrDamaged) {
     LocalDatabase<LastLevel> last;
     last.Initialize(root(), "/lls_test_v1.dat");
     last.store->levelId = 12;
-    last.SaveData();
+    ASSERT_TRUE(last.SaveData());
 
     fs::remove(last.path());
     last.LoadData();
@@ -211,30 +214,85 @@ TEST_F(LocalDatabaseTest, LoadDataKeepsTheRecordWhenTheFileIsGoneOrDamaged) {
     EXPECT_EQ(last.store->endlessScore, 40);
 }
 
-TEST_F(LocalDatabaseTest, ASaveIntoAnUnwritableDirectoryLogsAndKeepsTheRecord) {
-    // A directory below a regular file cannot be written, even by root.
-    put(file("plain"), {1});
-    const std::string unwritable = (dir_ / "plain" / "saves").string();
-    LocalDatabase<CoinStore> coins;
-    coins.Initialize(unwritable, "/ccs_test_v1.dat");
-    ASSERT_TRUE(coins.store);
-    EXPECT_EQ(coins.store->coin, 50);
+TEST_F(LocalDatabaseTest, APathThatCannotBeSavedToIsReportedOnceAndNeverAsSaved) {
+    // Places a save cannot go, even for root: a folder below a regular file, a folder where the
+    // file belongs, a folder where the fresh copy is written.
+    struct Case {
+        const char* name;
+        std::function<std::string(const fs::path&)> make;  // returns the root to open the store in
+    };
+    const std::vector<Case> cases = {
+        {"folder below a file",
+         [](const fs::path& d) {
+             put(d / "plain", {1});
+             return (d / "plain" / "saves").string();
+         }},
+        {"a folder at the save's name",
+         [](const fs::path& d) {
+             fs::create_directories(d / "ccs_test_v1.dat" / "inside");
+             return d.string();
+         }},
+        {"a folder at the fresh copy's name",
+         [](const fs::path& d) {
+             fs::create_directories(d / "ccs_test_v1.dat.new" / "inside");
+             return d.string();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const std::string where = c.make(dir_);
+        log_.clear();
+        LocalDatabase<CoinStore> coins;
+        coins.Initialize(where, "/ccs_test_v1.dat");
+        ASSERT_TRUE(coins.store);
+        EXPECT_EQ(coins.store->coin, 50);
+        for (int coin : {77, 78, 79}) {
+            coins.store->coin = coin;
+            const SaveResult saved = coins.SaveData();
+            EXPECT_FALSE(saved);
+            EXPECT_FALSE(saved.error.empty());
+            EXPECT_EQ(coins.store->coin, coin);  // play goes on with the record in memory
+        }
+        EXPECT_FALSE(coins.Flush());
+        EXPECT_EQ(log_.count(engine::LogLevel::Error), 1);  // once, however many saves fail
+        EXPECT_FALSE(log_.contains("data written"));
+    }
+}
 
-    log_.clear();
-    coins.store->coin = 77;
-    coins.SaveData();
-    EXPECT_EQ(coins.store->coin, 77);
-    ASSERT_EQ(log_.lines().size(), 2u);
-    EXPECT_EQ(log_.lines()[0].text, unwritable + "/ccs_test_v1.dat");
-    EXPECT_EQ(log_.lines()[1].level, engine::LogLevel::Error);
-    EXPECT_FALSE(log_.contains("data written"));
+TEST_F(LocalDatabaseTest, APathThatTakesWritesAgainIsSavedAndReportedAgainWhenItFails) {
+    LocalDatabase<CoinStore> coins;
+    coins.Initialize(root(), "/ccs_test_v1.dat");
+    fs::remove(file("ccs_test_v1.dat"));
+    fs::create_directories(dir_ / "ccs_test_v1.dat" / "in the way");
+    coins.store->coin = 60;
+    static_cast<void>(coins.SaveData());  // handed over: the store knew the path to take writes
+    EXPECT_FALSE(coins.Flush());
+    EXPECT_FALSE(coins.SaveData());
+    EXPECT_EQ(log_.count(engine::LogLevel::Error), 1);
+
+    fs::remove_all(dir_ / "ccs_test_v1.dat");
+    coins.store->coin = 61;
+    EXPECT_TRUE(coins.SaveData());
+    EXPECT_TRUE(coins.Flush());
+    LocalDatabase<CoinStore> next;
+    next.Initialize(root(), "/ccs_test_v1.dat");
+    EXPECT_EQ(next.store->coin, 61);
+
+    fs::remove(file("ccs_test_v1.dat"));
+    fs::create_directories(dir_ / "ccs_test_v1.dat" / "in the way");
+    static_cast<void>(coins.SaveData());
+    EXPECT_FALSE(coins.Flush());
+    EXPECT_EQ(log_.count(engine::LogLevel::Error), 2);  // a new failure after a success is new news
 }
 
 TEST_F(LocalDatabaseTest, AWriteThatFailsHalfwayLeavesThePreviousFileWhole) {
     LocalDatabase<Challenges> challenges;
     challenges.Initialize(root(), "/chlngs_test_v1.dat");
     challenges.store->list = {"chl1"};
-    challenges.SaveData();
+    ASSERT_TRUE(challenges.SaveData());
+    ASSERT_TRUE(challenges.Flush());
     const std::vector<uint8_t> before = bytesOf(challenges.path());
 
     // Cap the file size below the new stream, so the write stops part way (as a full disk would).
@@ -246,14 +304,19 @@ TEST_F(LocalDatabaseTest, AWriteThatFailsHalfwayLeavesThePreviousFileWhole) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     log_.clear();
     challenges.store->list = {"chl1", "chl2", "chl3", "chl4", "chl5"};
-    challenges.SaveData();
+    static_cast<void>(challenges.SaveData());  // handed over; the write fails on its way
+    EXPECT_FALSE(challenges.Flush());
+    // Once the failure is known, a save waits for its write and says so; none claims success.
+    log_.clear();
+    challenges.store->list.push_back("chl6");
+    EXPECT_FALSE(challenges.SaveData());
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_EQ(log_.count(engine::LogLevel::Error), 1);
+    EXPECT_EQ(log_.count(engine::LogLevel::Error), 0);  // the failure was reported already
     EXPECT_FALSE(log_.contains("data written"));
     EXPECT_EQ(bytesOf(challenges.path()), before);
-    EXPECT_EQ(challenges.store->list.size(), 5u);  // the record in memory is not rolled back
+    EXPECT_EQ(challenges.store->list.size(), 6u);  // the record in memory is not rolled back
 
     LocalDatabase<Challenges> next;
     next.Initialize(root(), "/chlngs_test_v1.dat");

@@ -93,12 +93,12 @@ TEST_F(RegistryTest, SecondLaunchReadsBackEverySaveFile) {
     CoinManager::AddCoin(7);
     LocalDBManager::lastLevel->store->levelId = 3;
     LocalDBManager::lastLevel->store->endlessScore = 41;
-    LocalDBManager::lastLevel->SaveData();
+    ASSERT_TRUE(LocalDBManager::lastLevel->SaveData());
     LocalDBManager::vsStat->store->vswin = 2;
     LocalDBManager::vsStat->store->vslost = 5;
-    LocalDBManager::vsStat->SaveData();
+    ASSERT_TRUE(LocalDBManager::vsStat->SaveData());
     LocalDBManager::challengesStore->store->list = {"chl2", "chl1"};
-    LocalDBManager::challengesStore->SaveData();
+    ASSERT_TRUE(LocalDBManager::challengesStore->SaveData());
     StoreResource::OwnStoreItem("tennisBall");
     StoreResource::ActivateItem(ItemType::BallSkin, "tennisBall");
 

@@ -24,6 +24,7 @@ std::string SettingsStore::defaultDirectory() {
 }
 
 void SettingsStore::load() {
+    Locator::saves().flush();  // read what was last saved, not what was on the disk before
     std::vector<uint8_t> bytes;
     std::string problem;
     switch (safefile::readWhole(path_, bytes, problem, kFlatJsonLimit)) {
