@@ -98,7 +98,10 @@ private:
             std::span<const Value> items;
             if (readList(v, items, ignored)) {
                 ordered_json out = ordered_json::array();
-                for (const Value& item : items) out.push_back(show(item, depth + 1));
+                for (const Value& item : items) {
+                    if (cut_) break;
+                    out.push_back(show(item, depth + 1));
+                }
                 return out;
             }
         }
@@ -107,6 +110,7 @@ private:
             if (readDictionary(v, entries, ignored)) {
                 ordered_json out = ordered_json::object();
                 for (const DictionaryEntry& e : entries) {
+                    if (cut_) break;
                     if (e.pair) out[keyText(e.key, depth)] = show(e.value, depth + 1);
                 }
                 return out;
@@ -120,7 +124,7 @@ private:
         }
         ordered_json out = ordered_json::object();
         for (const Member& m : o.members) {
-            if (!spend(m.name.size())) {
+            if (cut_ || !spend(m.name.size())) {
                 cut_ = true;
                 break;
             }
@@ -137,7 +141,7 @@ private:
     ordered_json dimension(const ArrayObject& a, size_t dim, size_t& at, int depth) {
         ordered_json out = ordered_json::array();
         const int32_t length = dim < a.lengths.size() ? a.lengths[dim] : 0;
-        for (int32_t i = 0; i < length && at < a.elements.size(); ++i) {
+        for (int32_t i = 0; i < length && at < a.elements.size() && !cut_; ++i) {
             if (dim + 1 < a.lengths.size()) {
                 out.push_back(dimension(a, dim + 1, at, depth));
             } else {

@@ -19,8 +19,8 @@ struct JsonOptions {
     // Values shown in all; past it the rest shows as null. A graph that shares objects, each
     // holding two references to the next, would otherwise show 2^n copies.
     long maxValues = 1'000'000;
-    // Bytes of text the view may come to (about what its dump takes); past it the rest shows as
-    // null. A shared string of a kilobyte referred to a thousand times is a megabyte shown.
+    // Bytes of text the view may come to (about what its dump takes); past it the rest is left
+    // out. A shared string of a kilobyte referred to a thousand times is a megabyte shown.
     size_t maxBytes = 16u << 20;
 };
 
@@ -32,8 +32,8 @@ struct JsonView {
 // A readable view of a decoded graph: objects as their members in order, List`1 as an array of
 // its first _size items, Dictionary`2 as an object (keys as text), enums by name or number,
 // arrays as (nested, for rectangular) arrays, Char and Decimal as text, DateTime and TimeSpan as
-// ticks. A reference back into the path being shown, nesting past maxDepth, and anything past
-// maxValues or maxBytes show as null.
+// ticks. A reference back into the path being shown and nesting past maxDepth show as null; once
+// maxValues or maxBytes is spent, the value being shown is null and the rest is left out.
 JsonView showJson(const Value& value, const JsonOptions& options = {});
 nlohmann::ordered_json toJson(const Value& value, const JsonOptions& options = {});
 
