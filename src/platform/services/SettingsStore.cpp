@@ -35,26 +35,14 @@ void SettingsStore::load() {
             engine::Log::error(lastError_);
             return;
         case safefile::ReadStatus::Failed: break;
-        case safefile::ReadStatus::Read: {
-            const FlatJson doc =
-                parseFlatJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-            problem = doc.error;
-            for (const auto& [key, value] : doc.entries) {
-                if (const int64_t* i = std::get_if<int64_t>(&value); i && *i >= INT32_MIN && *i <= INT32_MAX) {
-                    values_.insert_or_assign(key, static_cast<int>(*i));
-                } else if (const std::string* text = std::get_if<std::string>(&value)) {
-                    values_.insert_or_assign(key, *text);
-                } else {
-                    problem = "key '" + key + "' holds neither an integer nor a text";
-                    break;
-                }
-            }
-            if (problem.empty()) {
+        case safefile::ReadStatus::Read:
+            if (std::optional<Values> read =
+                    parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), problem)) {
+                values_ = std::move(*read);
                 trusted_ = true;
                 return;
             }
             break;
-        }
     }
     values_.clear();
     std::string moveError;
@@ -72,6 +60,26 @@ void SettingsStore::load() {
     engine::Log::error(lastError_);
     // A fresh file in its place, so the next start does not find the damage again.
     save();
+}
+
+std::optional<SettingsStore::Values> SettingsStore::parse(std::string_view text, std::string& error) {
+    const FlatJson doc = parseFlatJson(text);
+    if (!doc.ok()) {
+        error = doc.error;
+        return std::nullopt;
+    }
+    Values values;
+    for (const auto& [key, value] : doc.entries) {
+        if (const int64_t* i = std::get_if<int64_t>(&value); i && *i >= INT32_MIN && *i <= INT32_MAX) {
+            values.insert_or_assign(key, static_cast<int>(*i));
+        } else if (const std::string* t = std::get_if<std::string>(&value)) {
+            values.insert_or_assign(key, *t);
+        } else {
+            error = "key '" + key + "' holds neither an integer nor a text";
+            return std::nullopt;
+        }
+    }
+    return values;
 }
 
 void SettingsStore::save() {

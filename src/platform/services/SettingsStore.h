@@ -34,12 +34,17 @@ public:
     // $XDG_CONFIG_HOME/ringhop, else ~/.config/ringhop.
     static std::string defaultDirectory();
 
+    using Value = std::variant<int, std::string>;
+    using Values = std::map<std::string, Value, std::less<>>;
+    // The settings a file's text holds: a JSON object of 32-bit integers and texts. Nothing, and
+    // why, for any other text.
+    static std::optional<Values> parse(std::string_view text, std::string& error);
+
 private:
     void load();
     void save();
 
-    using Value = std::variant<int, std::string>;
-    std::map<std::string, Value, std::less<>> values_;
+    Values values_;
     std::string path_;
     std::string lastError_;
     bool writable_ = true;
