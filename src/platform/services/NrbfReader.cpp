@@ -124,10 +124,12 @@ private:
     }
 
     void need(size_t count, std::string_view what) const {
-        if (count > left()) [[unlikely]] {
-            throw Failure{"truncated stream at offset " + std::to_string(pos_) + ": expected " + std::to_string(count) +
-                          (count == 1 ? " byte for " : " bytes for ") + std::string(what) + context()};
-        }
+        if (count > left()) [[unlikely]] truncated(count, what);
+    }
+
+    [[noreturn, gnu::cold, gnu::noinline]] void truncated(size_t count, std::string_view what) const {
+        throw Failure{"truncated stream at offset " + std::to_string(pos_) + ": expected " + std::to_string(count) +
+                      (count == 1 ? " byte for " : " bytes for ") + std::string(what) + context()};
     }
 
     uint64_t little(size_t count, std::string_view what) {
@@ -142,7 +144,12 @@ private:
         need(1, what);
         return bytes_[pos_++];
     }
-    int32_t i32(std::string_view what) { return static_cast<int32_t>(static_cast<uint32_t>(little(4, what))); }
+    int32_t i32(std::string_view what) {
+        need(4, what);
+        const uint8_t* p = bytes_.data() + pos_;
+        pos_ += 4;
+        return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
+    }
 
     int32_t count(std::string_view what) {
         const int32_t n = i32(what);
@@ -151,6 +158,15 @@ private:
     }
 
     std::string_view lengthPrefixed(std::string_view what) {
+        // Names and save texts are short: one length byte.
+        if (left() >= 1 && bytes_[pos_] < 0x80) {
+            const size_t length = bytes_[pos_];
+            if (length < left()) {
+                const std::string_view text(reinterpret_cast<const char*>(bytes_.data() + pos_ + 1), length);
+                pos_ += 1 + length;
+                return text;
+            }
+        }
         uint32_t length = 0;
         for (int shift = 0;; shift += 7) {
             if (shift > 28) fail("length of " + std::string(what) + " takes more than 5 bytes");

@@ -3,6 +3,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <span>
@@ -262,7 +263,7 @@ public:
     // the record (constants, or strings the caller keeps for good).
     template <class... F>
     Record(std::string_view className, std::string_view library, Field<T, F>... fields)
-        : className_(className), library_(library) {
+        : className_(className), base_(baseName(className)), library_(library) {
         (member(fields.name, fields.field), ...);
         options_.memberTypes = [this](std::string_view name, std::span<const std::string_view> names) {
             return memberTypesFor(name, names);
@@ -302,8 +303,8 @@ public:
     // so files of other builds still load) with every declared member.
     bool fromValue(const Value& root, T& record, DecodeReport& report) const {
         const ClassObject* o = root.asObject();
-        const std::string_view base = baseName(className_);
-        if (o == nullptr || baseName(o->className) != base) {
+        const std::string_view base = base_;
+        if (o == nullptr || (o->className != className_ && baseName(o->className) != base)) {
             report.error = "expected a " + std::string(base) + " record, found " + describe(root);
             return false;
         }
@@ -322,7 +323,7 @@ public:
             }
             std::string why;
             std::vector<std::string> left;
-            if (!m.decode(*v, read, why, left)) {
+            if (!m.decode(*v, read, why, left, m)) {
                 report.error = std::string(base) + " member '" + std::string(m.name) + "' is " + why;
                 return false;
             }
@@ -343,34 +344,50 @@ private:
     void build(Document& doc, const T& record) const {
         ClassObject* o = doc.makeObject(className_, library_, members_.size());
         o->memberTypes = types_;
-        for (size_t i = 0; i < members_.size(); ++i) o->members[i] = {members_[i].name, members_[i].encode(doc, record)};
+        for (size_t i = 0; i < members_.size(); ++i) {
+            o->members[i] = {members_[i].name, members_[i].encode(doc, record, members_[i])};
+        }
         doc.root = Value::object(o);
     }
 
+    // A member's field, kept as bytes so members of every type sit in one list and are reached by
+    // plain function pointers.
     struct Member {
         std::string_view name;
-        std::function<Value(Document&, const T&)> encode;
-        std::function<bool(const Value&, T&, std::string&, std::vector<std::string>&)> decode;
+        Value (*encode)(Document&, const T&, const Member&);
+        bool (*decode)(const Value&, T&, std::string&, std::vector<std::string>&, const Member&);
+        alignas(std::max_align_t) unsigned char field[16];
     };
 
     template <class F>
+    static F T::*fieldOf(const Member& m) {
+        F T::*field;
+        std::memcpy(&field, m.field, sizeof field);
+        return field;
+    }
+
+    template <class F>
     void member(std::string_view name, F T::*field) {
-        Member m;
+        static_assert(sizeof field <= sizeof(Member::field));
+        Member m{};
         m.name = name;
-        m.encode = [field](Document& doc, const T& record) { return Codec<F>::encode(doc, record.*field); };
-        m.decode = [field](const Value& v, T& record, std::string& why, std::vector<std::string>& dropped) {
+        std::memcpy(m.field, &field, sizeof field);
+        m.encode = [](Document& doc, const T& record, const Member& self) {
+            return Codec<F>::encode(doc, record.*fieldOf<F>(self));
+        };
+        m.decode = [](const Value& v, T& record, std::string& why, std::vector<std::string>& dropped, const Member& self) {
             if constexpr (DropsEntries<F>) {
-                return Codec<F>::decode(v, record.*field, why, dropped);
+                return Codec<F>::decode(v, record.*fieldOf<F>(self), why, dropped);
             } else {
-                return Codec<F>::decode(v, record.*field, why);
+                return Codec<F>::decode(v, record.*fieldOf<F>(self), why);
             }
         };
-        members_.push_back(std::move(m));
+        members_.push_back(m);
         types_.push_back(Codec<F>::type());
     }
 
     std::span<const TypeInfo> memberTypesFor(std::string_view name, std::span<const std::string_view> names) const {
-        if (baseName(name) != baseName(className_) || names.size() != members_.size()) return {};
+        if (baseName(name) != base_ || names.size() != members_.size()) return {};
         for (size_t i = 0; i < names.size(); ++i) {
             if (names[i] != members_[i].name) return {};
         }
@@ -378,6 +395,7 @@ private:
     }
 
     std::string_view className_;
+    std::string_view base_;  // without generic arguments
     std::string_view library_;
     std::vector<Member> members_;
     std::vector<TypeInfo> types_;
