@@ -134,6 +134,11 @@ TEST_F(ToolsTable, EachDocumentedCaseGivesItsExitCodeAndMessage) {
         {"ringhop-levels", "ship --seed=1 --count=3", 0, ",", ""},
         {"ringhop", "--data-dir ''", 2, "", "ringhop: --data-dir needs a folder, not an empty name"},
         {"ringhop", "--headless --screenshot " + (dir_ / "shot.png").string(), 2, "", "--screenshot needs a window"},
+        {"ringhop", "--headless --frames 1 --level-file /dev/zero --data-dir " + folder, 1, "",
+         "/dev/zero: cannot read the level text: it is a device, not a file"},
+        {"ringhop", "--headless --frames 1 --level-file " + fifo + " --data-dir " + folder, 1, "",
+         "cannot read the level text: it is a FIFO, not a file"},
+        {"ringhop", "--headless --frames 1 --level-file " + huge + " --data-dir " + folder, 1, "", "larger than"},
         {"ringhop", "--headless --frames 1 --data-dir " + saves.string() + " --config-dir " + folder, 1, "",
          "cannot read the save file " + saves.string() + "/lls_test_v1.dat: it is a FIFO"},
     };
