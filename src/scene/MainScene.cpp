@@ -129,8 +129,8 @@ void buildHud(engine::Engine& e, StairCreator& sc) {
     sc.scoreText->enabled = false;
 
     GameObject& notice = object(e, "saveNotice", &canvas);
-    rect(notice, {0.5f, 0.0f}, {0.5f, 0.0f}, {0, 120}, {1000, 90});
-    notice.addComponent<SaveNotice>().text = &label(notice, "", 34, Color::rgb255(255, 120, 110));
+    rect(notice, {0.5f, 0.0f}, {0.5f, 0.0f}, {0, 24}, {1040, 84});
+    notice.addComponent<SaveNotice>().text = &label(notice, "", 30, Color::rgb255(255, 120, 110));
 
     buildResultScreens(e, canvas, sc);
 }
