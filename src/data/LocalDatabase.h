@@ -22,7 +22,7 @@ using safefile::ReadStatus;
 // rejected (not a stream, or a stream of another record type), or Unreadable with the reason the
 // file could not be read at all. Entries a collection had to leave out are listed in dropped.
 template <class T>
-ReadStatus readRecord(const std::string& path, T& record, std::string& error, std::vector<std::string>* dropped = nullptr) {
+ReadStatus readRecord(const std::string& path, T& record, std::string& error, nrbf::DecodeReport* dropped = nullptr) {
     std::vector<uint8_t> bytes;
     const ReadStatus status = safefile::readWhole(path, bytes, error);
     if (status != ReadStatus::Read) return status;
@@ -31,7 +31,7 @@ ReadStatus readRecord(const std::string& path, T& record, std::string& error, st
         error = report.error;
         return ReadStatus::Failed;
     }
-    if (dropped != nullptr) *dropped = std::move(report.dropped);
+    if (dropped != nullptr) *dropped = std::move(report);
     return ReadStatus::Read;
 }
 
@@ -63,7 +63,7 @@ public:
         services::Locator::saves().flush();  // read what was last saved, not what was on the disk before
         std::string error;
         T record;
-        std::vector<std::string> dropped;
+        nrbf::DecodeReport dropped;
         switch (recordfile::readRecord(path(), record, error, &dropped)) {
         case recordfile::ReadStatus::Read:
             store = std::move(record);
@@ -143,7 +143,7 @@ private:
         const std::string full = root_path + file;
         T record;
         std::string error;
-        std::vector<std::string> dropped;
+        nrbf::DecodeReport dropped;
         switch (recordfile::readRecord(full, record, error, &dropped)) {
         case recordfile::ReadStatus::Missing: break;
         case recordfile::ReadStatus::Failed:
@@ -185,12 +185,12 @@ private:
         return true;
     }
 
-    void reportDropped(const std::vector<std::string>& dropped) {
-        if (dropped.empty()) return;
-        std::string line = path() + ": left out " + std::to_string(dropped.size()) +
-                           (dropped.size() == 1 ? " entry" : " entries") + " that could not be read, kept the rest: ";
-        for (size_t i = 0; i < dropped.size() && i < 3; ++i) line += (i ? "; " : "") + dropped[i];
-        if (dropped.size() > 3) line += "; ...";
+    void reportDropped(const nrbf::DecodeReport& report) {
+        if (report.droppedCount == 0) return;
+        std::string line = path() + ": left out " + std::to_string(report.droppedCount) +
+                           (report.droppedCount == 1 ? " entry" : " entries") + " that could not be read, kept the rest: ";
+        for (size_t i = 0; i < report.dropped.size() && i < 3; ++i) line += (i ? "; " : "") + report.dropped[i];
+        if (report.droppedCount > 3) line += "; ...";
         engine::Log::error(line);
     }
 

@@ -164,3 +164,23 @@ TEST(RecordBytes, DamagedStreamsAreRefusedWholeOrReadToAStableRecord) {
     sweep(fixture("coin_default.dat"), "coins as challenges", challenges({"kept"}));
     sweep(fixture("active_basic.dat"), "active types as owned items", owned(2));
 }
+
+TEST(RecordBytes, ATextSharedManyTimesCannotGrowTheRecordPastItsFile) {
+    // The writer stores one copy and references for equal texts; read back, each reference is a
+    // copy in the record. Ten thousand references to a kilobyte: 50 KB of file, 10 MB of record.
+    struct Case {
+        size_t copies;
+        bool reads;
+    };
+    for (const Case& c : {Case{10, true}, Case{100, true}, Case{10000, false}}) {
+        SCOPED_TRACE(c.copies);
+        const Bytes bytes = encodeRecord(challenges(std::vector<std::string>(c.copies, std::string(1000, 'q'))));
+        Challenges back = challenges({"kept"});
+        nrbf::DecodeReport report;
+        EXPECT_EQ(decodeRecord(std::span<const uint8_t>(bytes), back, report), c.reads) << report.error;
+        if (!c.reads) {
+            EXPECT_NE(report.error.find("past what a file of its size may hold"), std::string::npos) << report.error;
+            EXPECT_EQ(back.list, std::vector<std::string>{"kept"});
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -25,10 +26,25 @@
 namespace nrbf {
 
 // What reading a record found: why it was refused, and the entries it left out of a collection
-// while keeping the rest.
+// while keeping the rest (the first few said, all counted).
 struct DecodeReport {
     std::string error;
     std::vector<std::string> dropped;
+    size_t droppedCount = 0;
+};
+
+// What decoding may still spend: the texts a record takes out of a stream are bounded by the
+// stream's size, so a small file of references to one long string cannot fill the memory.
+struct DecodeState {
+    size_t textLeft = SIZE_MAX;
+    std::vector<std::string> dropped;
+    size_t droppedCount = 0;
+
+    static constexpr size_t kSaid = 8;
+    void drop(std::string why) {
+        if (dropped.size() < kSaid) dropped.push_back(std::move(why));
+        ++droppedCount;
+    }
 };
 
 // An enumeration stored by name and number: the game says what its enums are called.
@@ -48,7 +64,7 @@ struct Codec<int32_t> {
         return name;
     }
     static Value encode(Document&, int32_t v) { return Value::int32(v); }
-    static bool decode(const Value& v, int32_t& out, std::string& why) {
+    static bool decode(const Value& v, int32_t& out, std::string& why, DecodeState&) {
         if (const auto n = v.asInt32()) {
             out = *n;
             return true;
@@ -66,7 +82,7 @@ struct Codec<bool> {
         return name;
     }
     static Value encode(Document&, bool v) { return Value::boolean(v); }
-    static bool decode(const Value& v, bool& out, std::string& why) {
+    static bool decode(const Value& v, bool& out, std::string& why, DecodeState&) {
         if (const auto b = v.asBool()) {
             out = *b;
             return true;
@@ -84,9 +100,15 @@ struct Codec<std::string> {
         return name;
     }
     static Value encode(Document& doc, const std::string& v) { return doc.string(v); }
-    static bool decode(const Value& v, std::string& out, std::string& why) {
+    static bool decode(const Value& v, std::string& out, std::string& why, DecodeState& state) {
         if (v.isString()) {
-            out = std::string(*v.asString());
+            const std::string_view text = *v.asString();
+            if (text.size() > state.textLeft) {
+                why = "a text that takes the record's texts past what a file of its size may hold";
+                return false;
+            }
+            state.textLeft -= text.size();
+            out = std::string(text);
             return true;
         }
         why = describe(v) + ", not a string";
@@ -104,7 +126,7 @@ struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> {
     static Value encode(Document& doc, E v) {
         return makeEnum(doc, EnumType<E>::className, EnumType<E>::library(), static_cast<int32_t>(v));
     }
-    static bool decode(const Value& v, E& out, std::string& why) {
+    static bool decode(const Value& v, E& out, std::string& why, DecodeState&) {
         const ClassObject* o = v.asObject();
         const std::optional<int32_t> raw = enumValue(v);
         if (o == nullptr || baseName(o->className) != EnumType<E>::className || !raw) {
@@ -136,7 +158,7 @@ struct Codec<std::vector<T>> {
         for (size_t i = 0; i < items.size(); ++i) values[i] = Codec<T>::encode(doc, items[i]);
         return makeList(doc, list(), values);
     }
-    static bool decode(const Value& v, std::vector<T>& out, std::string& why) {
+    static bool decode(const Value& v, std::vector<T>& out, std::string& why, DecodeState& state) {
         std::span<const Value> items;
         if (!readList(v, items, why)) {
             why = "not a List (" + why + ")";
@@ -146,7 +168,7 @@ struct Codec<std::vector<T>> {
         read.reserve(items.size());
         for (size_t i = 0; i < items.size(); ++i) {
             T item{};
-            if (!items[i].isNull() && !Codec<T>::decode(items[i], item, why)) {
+            if (!items[i].isNull() && !Codec<T>::decode(items[i], item, why, state)) {
                 why = "a List whose item " + std::to_string(i) + " is " + why;
                 return false;
             }
@@ -206,7 +228,7 @@ struct Codec<M> {
         for (const auto& [key, value] : map) pairs[i++] = {Codec<K>::encode(doc, key), Codec<V>::encode(doc, value)};
         return makeDictionary(doc, dictionary(), pairs);
     }
-    static bool decode(const Value& v, M& out, std::string& why, std::vector<std::string>& dropped) {
+    static bool decode(const Value& v, M& out, std::string& why, DecodeState& state) {
         std::vector<DictionaryEntry> entries;
         if (!readDictionary(v, entries, why)) {
             why = "not a Dictionary (" + why + ")";
@@ -217,30 +239,25 @@ struct Codec<M> {
             const DictionaryEntry& e = entries[i];
             const auto at = [i] { return "entry " + std::to_string(i); };
             if (!e.pair) {
-                dropped.push_back(at() + " is " + describe(e.slot) + ", not a key and value");
+                state.drop(at() + " is " + describe(e.slot) + ", not a key and value");
                 continue;
             }
             K key{};
             V value{};
             std::string problem;
-            if (!Codec<K>::decode(e.key, key, problem)) {
-                dropped.push_back(at() + " has a key of " + problem);
+            if (!Codec<K>::decode(e.key, key, problem, state)) {
+                state.drop(at() + " has a key of " + problem);
                 continue;
             }
-            if (!Codec<V>::decode(e.value, value, problem)) {
-                dropped.push_back(at() + " has a value of " + problem);
+            if (!Codec<V>::decode(e.value, value, problem, state)) {
+                state.drop(at() + " has a value of " + problem);
                 continue;
             }
-            if (!read.insert(key, value)) dropped.push_back(at() + " holds the key " + keyText(key) + " again");
+            if (!read.insert(key, value)) state.drop(at() + " holds the key " + keyText(key) + " again");
         }
         out = std::move(read);
         return true;
     }
-};
-
-template <class F>
-concept DropsEntries = requires(const Value& v, F& f, std::string& why, std::vector<std::string>& dropped) {
-    Codec<F>::decode(v, f, why, dropped);
 };
 
 // One member of a record: its stored name (a constant) and the field it comes from.
@@ -296,12 +313,12 @@ public:
         Document doc(scratch);
         report.error = readInto(doc, bytes, options_);
         if (!report.error.empty()) return false;
-        return fromValue(doc.root, record, report);
+        return fromValue(doc.root, record, report, kTextBase + kTextPerByte * bytes.size());
     }
 
     // The record from a decoded graph: its root must be an object of this class (of any library,
     // so files of other builds still load) with every declared member.
-    bool fromValue(const Value& root, T& record, DecodeReport& report) const {
+    bool fromValue(const Value& root, T& record, DecodeReport& report, size_t textBudget = SIZE_MAX) const {
         const ClassObject* o = root.asObject();
         const std::string_view base = base_;
         if (o == nullptr || (o->className != className_ && baseName(o->className) != base)) {
@@ -314,7 +331,8 @@ public:
             return false;
         }
         T read{};
-        std::vector<std::string> dropped;
+        DecodeState state;
+        state.textLeft = textBudget;
         for (const Member& m : members_) {
             const Value* v = o->find(m.name);
             if (v == nullptr) {
@@ -322,15 +340,18 @@ public:
                 return false;
             }
             std::string why;
-            std::vector<std::string> left;
-            if (!m.decode(*v, read, why, left, m)) {
+            const size_t said = state.dropped.size();
+            if (!m.decode(*v, read, why, state, m)) {
                 report.error = std::string(base) + " member '" + std::string(m.name) + "' is " + why;
                 return false;
             }
-            for (std::string& d : left) dropped.push_back(std::string(base) + " member '" + std::string(m.name) + "' " + d);
+            for (size_t i = said; i < state.dropped.size(); ++i) {
+                state.dropped[i] = std::string(base) + " member '" + std::string(m.name) + "' " + state.dropped[i];
+            }
         }
         record = std::move(read);
-        report.dropped = std::move(dropped);
+        report.dropped = std::move(state.dropped);
+        report.droppedCount = state.droppedCount;
         return true;
     }
 
@@ -338,6 +359,9 @@ public:
     const ReaderOptions& readerOptions() const { return options_; }
 
 private:
+    // The texts a record may take out of a stream of n bytes: kTextBase + kTextPerByte * n.
+    static constexpr size_t kTextBase = 64u << 10;
+    static constexpr size_t kTextPerByte = 16;
     // A save record's graph and stream fit in this; larger ones go on to the heap.
     static constexpr size_t kScratch = 2048;
 
@@ -355,7 +379,7 @@ private:
     struct Member {
         std::string_view name;
         Value (*encode)(Document&, const T&, const Member&);
-        bool (*decode)(const Value&, T&, std::string&, std::vector<std::string>&, const Member&);
+        bool (*decode)(const Value&, T&, std::string&, DecodeState&, const Member&);
         alignas(std::max_align_t) unsigned char field[16];
     };
 
@@ -375,12 +399,8 @@ private:
         m.encode = [](Document& doc, const T& record, const Member& self) {
             return Codec<F>::encode(doc, record.*fieldOf<F>(self));
         };
-        m.decode = [](const Value& v, T& record, std::string& why, std::vector<std::string>& dropped, const Member& self) {
-            if constexpr (DropsEntries<F>) {
-                return Codec<F>::decode(v, record.*fieldOf<F>(self), why, dropped);
-            } else {
-                return Codec<F>::decode(v, record.*fieldOf<F>(self), why);
-            }
+        m.decode = [](const Value& v, T& record, std::string& why, DecodeState& state, const Member& self) {
+            return Codec<F>::decode(v, record.*fieldOf<F>(self), why, state);
         };
         members_.push_back(m);
         types_.push_back(Codec<F>::type());
