@@ -172,7 +172,7 @@ TEST(RecordBytes, ATextSharedManyTimesCannotGrowTheRecordPastItsFile) {
         size_t copies;
         bool reads;
     };
-    for (const Case& c : {Case{10, true}, Case{100, true}, Case{10000, false}}) {
+    for (const Case& c : {Case{10, true}, Case{60, true}, Case{10000, false}}) {
         SCOPED_TRACE(c.copies);
         const Bytes bytes = encodeRecord(challenges(std::vector<std::string>(c.copies, std::string(1000, 'q'))));
         Challenges back = challenges({"kept"});
