@@ -39,10 +39,13 @@ protected:
     // Runs a binary of build/bin with arguments already quoted for the shell; a run that does not
     // end within ten seconds counts as hung (status 124).
     ToolRun run(const std::string& binary, const std::string& args) const {
+        return runLine(std::string(RINGHOP_BIN_DIR) + "/" + binary + " " + args);
+    }
+
+    ToolRun runLine(const std::string& line) const {
         const fs::path out = dir_ / "out";
         const fs::path err = dir_ / "err";
-        const std::string command = "timeout 10 " + std::string(RINGHOP_BIN_DIR) + "/" + binary + " " + args + " >" +
-                                    out.string() + " 2>" + err.string() + " </dev/null";
+        const std::string command = "timeout 10 " + line + " >" + out.string() + " 2>" + err.string() + " </dev/null";
         const int raw = std::system(command.c_str());
         ToolRun r;
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -151,4 +154,28 @@ TEST_F(ToolsTable, EachDocumentedCaseGivesItsExitCodeAndMessage) {
     }
     EXPECT_FALSE(fs::exists(dir_ / "shot.png"));
     EXPECT_LT(run("ringhop-save", "dump " + bomb).out.size(), (64u << 10) + 16 * sharedStringBomb().size() + 1024);
+}
+
+TEST_F(ToolsTable, ASaveTheGameMayNotReadStopsTheStartAndIsLeftAlone) {
+    // Root reads everything, so the game runs as nobody here.
+    if (::geteuid() != 0 || std::system("command -v setpriv >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "needs root and setpriv to run the game as another user";
+    }
+    const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups " + std::string(RINGHOP_BIN_DIR) + "/ringhop";
+    if (runLine(asNobody + " --help").status != 0) GTEST_SKIP() << "nobody may not run the game from this folder";
+    const fs::path saves = dir_ / "shared";
+    fs::create_directories(saves);
+    fs::permissions(dir_, fs::perms::all);
+    fs::permissions(saves, fs::perms::all);
+    fs::copy_file(fixture("coin_large.dat"), saves / "ccs_test_v1.dat");
+    fs::permissions(saves / "ccs_test_v1.dat", fs::perms::none);
+    const std::string config = (dir_ / "config").string();
+    fs::create_directories(config);
+    fs::permissions(config, fs::perms::all);
+    const ToolRun r = runLine(asNobody + " --headless --frames 1 --data-dir " + saves.string() + " --config-dir " + config);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot read the save file " + (saves / "ccs_test_v1.dat").string() + ": Permission denied"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(fs::file_size(saves / "ccs_test_v1.dat"), fs::file_size(fixture("coin_large.dat")));  // not written over
 }
