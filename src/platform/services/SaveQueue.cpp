@@ -1,5 +1,7 @@
 #include "platform/services/SaveQueue.h"
 
+#include <algorithm>
+
 namespace services {
 
 namespace {
@@ -49,8 +51,8 @@ void ThreadedSaveQueue::put(const std::string& path, std::vector<uint8_t> bytes)
         std::lock_guard lock(mutex_);
         auto [it, fresh] = pending_.try_emplace(path);
         if (!fresh) ++finished_;  // the older bytes will never be written: they are done with
-        it->second = std::move(bytes);
-        ++accepted_;
+        it->second.bytes = std::move(bytes);
+        it->second.order = ++accepted_;
         wasIdle = pending_.size() == 1 && fresh;
     }
     // Only the first put of a burst wakes the thread; the others join its gathering.
@@ -88,13 +90,17 @@ void ThreadedSaveQueue::run() {
         wake_.wait(lock, [&] { return stopping_ || !pending_.empty(); });
         if (pending_.empty()) return;  // stopping with nothing left
         if (!hurry_) wake_.wait_for(lock, gather_, [&] { return hurry_; });
-        std::map<std::string, std::vector<uint8_t>> batch;
-        batch.swap(pending_);
+        std::map<std::string, Pending> taken;
+        taken.swap(pending_);
         lock.unlock();
+        std::vector<std::pair<const std::string*, const Pending*>> batch;
+        batch.reserve(taken.size());
+        for (const auto& [path, pending] : taken) batch.emplace_back(&path, &pending);
+        std::sort(batch.begin(), batch.end(), [](const auto& a, const auto& b) { return a.second->order < b.second->order; });
         std::map<std::string, std::string> outcome;
-        for (const auto& [path, bytes] : batch) {
+        for (const auto& [path, pending] : batch) {
             std::string error;
-            outcome[path] = safefile::replace(path, bytes, error, disk_) ? std::string() : error;
+            outcome[*path] = safefile::replace(*path, pending->bytes, error, disk_) ? std::string() : error;
         }
         lock.lock();
         for (const auto& [path, error] : outcome) {

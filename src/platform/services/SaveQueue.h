@@ -58,8 +58,9 @@ private:
 
 // Writes on a thread of its own. After the first put of a quiet spell it waits `gather` before
 // writing, so a burst of saves (a coin payout saves once per coin) becomes one write per file of
-// the newest bytes. Whatever is put is on the disk within about gather plus one write; the
-// destructor writes what is left.
+// the newest bytes. Files are written in the order of their last puts, so one save made before
+// another never reaches the disk after it (a claimed reward before its payout). Whatever is put is
+// on the disk within about gather plus one write; the destructor writes what is left.
 class ThreadedSaveQueue final : public SaveQueue {
 public:
     explicit ThreadedSaveQueue(std::chrono::milliseconds gather = std::chrono::milliseconds(100),
@@ -82,7 +83,11 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
-    std::map<std::string, std::vector<uint8_t>> pending_;
+    struct Pending {
+        std::vector<uint8_t> bytes;
+        uint64_t order = 0;  // of the last put
+    };
+    std::map<std::string, Pending> pending_;
     std::map<std::string, std::string> problems_;
     uint64_t accepted_ = 0;  // puts so far
     uint64_t finished_ = 0;  // puts written or failed (a replaced put counts as finished with its successor)

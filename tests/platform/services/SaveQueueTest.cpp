@@ -90,3 +90,49 @@ TEST_P(SaveQueueTest, WhatIsLeftIsWrittenWhenTheQueueGoes) {
 
 INSTANTIATE_TEST_SUITE_P(BothQueues, SaveQueueTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "threaded" : "direct"; });
+
+namespace {
+
+// The system's disk, noting the order in which fresh copies are made.
+class RecordingDisk final : public safefile::Disk {
+public:
+    std::vector<std::string> created;
+    int create(const std::string& path) override {
+        created.push_back(fs::path(path).filename().string());
+        return safefile::systemDisk().create(path);
+    }
+    bool write(int h, std::span<const uint8_t> b) override { return safefile::systemDisk().write(h, b); }
+    bool syncData(int h) override { return safefile::systemDisk().syncData(h); }
+    bool close(int h) override { return safefile::systemDisk().close(h); }
+    bool exchange(const std::string& a, const std::string& b) override { return safefile::systemDisk().exchange(a, b); }
+    bool rename(const std::string& a, const std::string& b) override { return safefile::systemDisk().rename(a, b); }
+    bool remove(const std::string& p) override { return safefile::systemDisk().remove(p); }
+    bool syncFolder(const std::string& f) override { return safefile::systemDisk().syncFolder(f); }
+    safefile::Kind kind(const std::string& p) override { return safefile::systemDisk().kind(p); }
+    safefile::ReadStatus read(const std::string& p, std::vector<uint8_t>& b, std::string& e, size_t m) override {
+        return safefile::systemDisk().read(p, b, e, m);
+    }
+    std::vector<std::string> list(const std::string& f) override { return safefile::systemDisk().list(f); }
+};
+
+}  // namespace
+
+TEST(ThreadedSaveQueue, FilesReachTheDiskInTheOrderOfTheirLastSaves) {
+    const fs::path dir = fs::temp_directory_path() / ("ringhop-queue-order-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    RecordingDisk disk;
+    {
+        services::ThreadedSaveQueue queue(std::chrono::milliseconds(50), disk);
+        // A claim saved, then the wallet, then the claim list again, then the wallet again: in one
+        // burst, so one write each, the claims' before the wallet's.
+        queue.put((dir / "zz_claims.dat").string(), bytes("claim 1"));
+        queue.put((dir / "aa_wallet.dat").string(), bytes("paid 1"));
+        queue.put((dir / "zz_claims.dat").string(), bytes("claim 2"));
+        queue.put((dir / "aa_wallet.dat").string(), bytes("paid 2"));
+        queue.flush();
+    }
+    EXPECT_EQ(disk.created, (std::vector<std::string>{"zz_claims.dat.new", "aa_wallet.dat.new"}));
+    EXPECT_EQ(text(dir / "aa_wallet.dat"), "paid 2");
+    fs::remove_all(dir);
+}
