@@ -1,8 +1,9 @@
-# The two commands of the README: `make run` and `make test`.
+# The two commands of the README: `make run` and `make test`; `make bench` and `make fuzz` measure
+# and try the readers with hostile input.
 PRESET ?= release
 ARGS ?=
 
-.PHONY: all setup build run test bench asan deb clean
+.PHONY: all setup build run test bench fuzz asan deb clean
 
 all: build
 
@@ -21,6 +22,10 @@ test: build
 
 bench: build
 	@scripts/bench
+
+# Each libFuzzer target for FUZZ_SECONDS (default 60).
+fuzz: setup
+	@scripts/fuzz
 
 asan:
 	@$(MAKE) --no-print-directory test PRESET=asan

@@ -1,6 +1,6 @@
-// Encode and decode of each save record as the record store does them, the same through the
-// object graph, and one coin save through the record store. scripts/bench-records sets these
-// against Mono's BinaryFormatter.
+// Encode and decode of each save record through its one declaration and the generic codec, and
+// one coin save through the record store as the frame pays for it. scripts/bench-records sets
+// these against Mono's BinaryFormatter.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -13,8 +13,6 @@
 #include "levels/LastLevel.h"
 #include "levels/VSStat.h"
 #include "platform/core/Log.h"
-#include "platform/services/NrbfReader.h"
-#include "platform/services/NrbfWriter.h"
 
 namespace {
 
@@ -44,43 +42,22 @@ void encode(benchmark::State& state, T record) {
     std::vector<uint8_t> out;
     for (auto _ : state) {
         out.clear();
-        writeRecordBytes(record, out);
+        encodeRecord(record, out);
         benchmark::DoNotOptimize(out.data());
     }
 }
 
 template <class T>
 void decode(benchmark::State& state, T record) {
-    const std::vector<uint8_t> bytes = nrbf::write(toNrbf(record));
+    const std::vector<uint8_t> bytes = encodeRecord(record);
     for (auto _ : state) {
         T back;
-        std::string error;
-        benchmark::DoNotOptimize(decodeRecord(std::span<const uint8_t>(bytes), back, error));
+        nrbf::DecodeReport report;
+        benchmark::DoNotOptimize(decodeRecord(std::span<const uint8_t>(bytes), back, report));
     }
 }
 
-// Through the object graph, as ringhop-save and streams of other layouts go.
-template <class T>
-void graphEncode(benchmark::State& state, T record) {
-    std::vector<uint8_t> out;
-    for (auto _ : state) {
-        out.clear();
-        nrbf::write(toNrbf(record), out);
-        benchmark::DoNotOptimize(out.data());
-    }
-}
-
-template <class T>
-void graphDecode(benchmark::State& state, T record) {
-    const std::vector<uint8_t> bytes = nrbf::write(toNrbf(record));
-    for (auto _ : state) {
-        const nrbf::ReadResult result = nrbf::read(bytes, recordReaderOptions());
-        T back;
-        std::string error;
-        benchmark::DoNotOptimize(fromNrbf(result.document->root, back, error));
-    }
-}
-
+// One coin save on the main thread: encode, and hand over to the background writer.
 void save(benchmark::State& state) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("ringhop-bench-" + std::to_string(::getpid()));
@@ -90,8 +67,9 @@ void save(benchmark::State& state) {
     coins.Initialize(dir.string(), "/ccs_test_v1.dat");
     for (auto _ : state) {
         coins.store->coin += 1;
-        coins.SaveData();
+        benchmark::DoNotOptimize(coins.SaveData());
     }
+    static_cast<void>(coins.Flush());
     engine::Log::setQuiet(false);
     std::filesystem::remove_all(dir);
 }
@@ -110,14 +88,6 @@ BENCHMARK_CAPTURE(encode, OwnedItems, ownedItems());
 BENCHMARK_CAPTURE(decode, OwnedItems, ownedItems());
 BENCHMARK_CAPTURE(encode, ActiveTypes, activeTypes());
 BENCHMARK_CAPTURE(decode, ActiveTypes, activeTypes());
-BENCHMARK_CAPTURE(graphEncode, CoinStore, coinStore());
-BENCHMARK_CAPTURE(graphDecode, CoinStore, coinStore());
-BENCHMARK_CAPTURE(graphEncode, Challenges, challenges());
-BENCHMARK_CAPTURE(graphDecode, Challenges, challenges());
-BENCHMARK_CAPTURE(graphEncode, OwnedItems, ownedItems());
-BENCHMARK_CAPTURE(graphDecode, OwnedItems, ownedItems());
-BENCHMARK_CAPTURE(graphEncode, ActiveTypes, activeTypes());
-BENCHMARK_CAPTURE(graphDecode, ActiveTypes, activeTypes());
 BENCHMARK(save)->Name("save/CoinStore");
 
 BENCHMARK_MAIN();

@@ -153,6 +153,7 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
           }}},
         {"--mode", {{}, [&](const std::string& v) { return checkMode(v, o.game); }}},
         {"--data-dir", {{}, [&](const std::string& v) -> std::optional<std::string> {
+                            if (v.empty()) return "--data-dir needs a folder, not an empty name";
                             o.game.dataDir = v;
                             return std::nullopt;
                         }}},
@@ -208,6 +209,7 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
     // Checked before anything is set up, so a bad combination touches no save.
     if (!o.headless && !o.screenshot.empty() && o.frames < 0 && o.seconds < 0)
         return "--screenshot needs --frames N or --seconds S";
+    if (o.headless && !o.screenshot.empty()) return "--screenshot needs a window; it cannot be used with --headless";
     // Both would move the same pointer.
     if (!o.script.empty() && o.game.autoplay) return "--script and --autoplay both drive the game; use one";
     return std::nullopt;

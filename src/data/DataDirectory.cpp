@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -12,6 +13,47 @@ namespace {
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
+}
+
+// Whether files can be made in dir. An unnamed file proves it and can never be left behind; where
+// the file system has none, the access check stands in.
+bool writable(const std::string& dir, int& code) {
+    const int fd = ::open(dir.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    code = errno;
+    if (code != EOPNOTSUPP && code != EISDIR && code != EINVAL) return false;
+    if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return true;
+    code = errno;
+    return false;
+}
+
+// Probe files that older builds could leave behind when stopped at the wrong moment.
+void removeOldProbes(const std::string& dir) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".write-test-") && entry.is_regular_file(ec)) std::filesystem::remove(entry.path(), ec);
+    }
+}
+
+// Why an existing save file cannot be read, or nothing.
+std::optional<std::string> unreadableSave(const std::string& path) {
+    struct stat info{};
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;  // missing: made fresh
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return std::nullopt;  // a dangling link: made fresh
+        return "cannot read the save file " + path + ": " + std::strerror(errno) +
+               "; give the game read and write access to it, or move it away";
+    }
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    if (regular) return std::nullopt;
+    const char* what = S_ISDIR(info.st_mode) ? "a folder" : S_ISFIFO(info.st_mode) ? "a FIFO" : "not a regular file";
+    return "cannot read the save file " + path + ": it is " + std::string(what) + "; move it away";
 }
 
 }  // namespace
@@ -39,14 +81,18 @@ std::optional<std::string> ensureDataDirectory(const std::string& dir, std::stri
         error = "cannot use " + clean + " as the data directory: " + (ec ? ec.message() : "not a directory");
         return std::nullopt;
     }
-    const std::string probe = clean + "/.write-test-" + std::to_string(::getpid());
-    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = "cannot write to the data directory " + clean + ": " + std::strerror(errno);
+    int code = 0;
+    if (!writable(clean, code)) {
+        error = "cannot write to the data directory " + clean + ": " + std::strerror(code);
         return std::nullopt;
     }
-    ::close(fd);
-    ::unlink(probe.c_str());
+    removeOldProbes(clean);
     if (clean == "/") clean.clear();  // the file names bring their own leading "/"
+    for (std::string_view name : kSaveFileNames) {
+        if (auto problem = unreadableSave(clean + std::string(name))) {
+            error = *problem;
+            return std::nullopt;
+        }
+    }
     return clean;
 }

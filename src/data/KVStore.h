@@ -1,13 +1,12 @@
 #pragma once
 
-#include <cstdint>
-#include <span>
+#include <optional>
 #include <stdexcept>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "data/OrderedMap.h"
-#include "platform/services/NrbfValue.h"
+#include "data/RecordFormat.h"
 #include "store/ItemType.h"
 
 // A save record wrapping one map. Entries are never removed.
@@ -39,19 +38,24 @@ struct KVStore {
     bool IsExists(const KEY& key) const { return dict.contains(key); }
 };
 
-// Owned store items ("/osi_test_v1.dat") and the active item per category ("/at_test_v1.dat").
-nrbf::Document toNrbf(const KVStore<std::string, bool>& record);
-bool fromNrbf(const nrbf::Value& root, KVStore<std::string, bool>& record, std::string& error);
-nrbf::Document toNrbf(const KVStore<ItemType, std::string>& record);
-bool fromNrbf(const nrbf::Value& root, KVStore<ItemType, std::string>& record, std::string& error);
+// ItemType is stored as the game library's enum "ItemType".
+namespace nrbf {
+template <>
+struct EnumType<ItemType> {
+    static constexpr std::string_view className = "ItemType";
+    static std::string_view library() { return kGameLibrary; }
+    static std::optional<ItemType> fromValue(int32_t value) { return itemTypeFromValue(value); }
+    static std::string_view name(ItemType type) { return itemTypeName(type); }
+};
+}  // namespace nrbf
 
-// The stored forms written straight from the record, and read back when laid out that way; see
-// writeRecordBytes and readRecordBytes of CoinStore.
-void writeRecordBytes(const KVStore<std::string, bool>& record, std::vector<uint8_t>& out);
-bool readRecordBytes(std::span<const uint8_t> bytes, KVStore<std::string, bool>& record);
-void writeRecordBytes(const KVStore<ItemType, std::string>& record, std::vector<uint8_t>& out);
-bool readRecordBytes(std::span<const uint8_t> bytes, KVStore<ItemType, std::string>& record);
-
-// The class names BinaryFormatter gives the two instances.
-const std::string& ownedItemsClassName();
-const std::string& activeTypesClassName();
+// KVStore`2[[KEY],[VALUE]] with its one member dict. The two instances the game stores: owned
+// store items ("/osi_test_v1.dat") and the active item per category ("/at_test_v1.dat").
+template <class KEY, class VALUE>
+const nrbf::Record<KVStore<KEY, VALUE>>& recordFormat(const KVStore<KEY, VALUE>&) {
+    static const std::string className =
+        nrbf::genericName("KVStore", {nrbf::Codec<KEY>::qualifiedName(), nrbf::Codec<VALUE>::qualifiedName()});
+    static const nrbf::Record<KVStore<KEY, VALUE>> record(className, kGameLibrary,
+                                                          nrbf::field("dict", &KVStore<KEY, VALUE>::dict));
+    return record;
+}

@@ -9,88 +9,126 @@
 
 #include "data/RecordFormat.h"
 #include "platform/core/Log.h"
-#include "platform/services/NrbfReader.h"
-#include "platform/services/NrbfWriter.h"
+#include "platform/services/Locator.h"
 #include "platform/services/SafeFile.h"
+#include "platform/services/SaveQueue.h"
 
 // The file side of a record store, shared by every record type.
 namespace recordfile {
 
 using safefile::ReadStatus;
 
-// Reads a record file: Read with record filled in, Missing, or Failed with the reason the file
-// was rejected (unreadable, not a stream, or a stream of another record type).
+// Reads a record file: Read with record filled in, Missing, Failed with the reason the bytes were
+// rejected (not a stream, or a stream of another record type), or Unreadable with the reason the
+// file could not be read at all. Entries a collection had to leave out are listed in dropped.
 template <class T>
-ReadStatus readRecord(const std::string& path, T& record, std::string& error) {
+ReadStatus readRecord(const std::string& path, T& record, std::string& error, nrbf::DecodeReport* dropped = nullptr) {
     std::vector<uint8_t> bytes;
     const ReadStatus status = safefile::readWhole(path, bytes, error);
     if (status != ReadStatus::Read) return status;
-    return decodeRecord(std::span<const uint8_t>(bytes), record, error) ? ReadStatus::Read : ReadStatus::Failed;
+    nrbf::DecodeReport report;
+    if (!decodeRecord(std::span<const uint8_t>(bytes), record, report)) {
+        error = report.error;
+        return ReadStatus::Failed;
+    }
+    if (dropped != nullptr) *dropped = std::move(report);
+    return ReadStatus::Read;
 }
 
 }  // namespace recordfile
 
-// A record store: one record in memory, mirrored whole to one file on every save.
-// T provides nrbf::Document toNrbf(const T&), bool fromNrbf(const nrbf::Value&, T&, std::string&)
-// and their direct forms writeRecordBytes and readRecordBytes.
-template <class T>
+// What a save came to: written (or handed over to be written, to a path known to take writes),
+// or not, and why.
+struct [[nodiscard]] SaveResult {
+    std::string error;  // empty when saved
+
+    explicit operator bool() const { return error.empty(); }
+};
+
+// A record store: one record in memory, mirrored whole to one file on every save. The file is
+// written off the frame (Locator::saves()); a store's first save, and any save after one that
+// failed, waits for its write so that the result it gives is the truth.
+template <SaveRecord T>
 class LocalDatabase {
 public:
     std::optional<T> store;  // absent until loaded or created
 
-    // Remembers the file, loads it, and when nothing could be loaded writes a default record.
-    // A file the reader rejects is copied aside first, so no progress is silently lost.
+    // Remembers the file, loads it, and when nothing could be loaded writes a default record. A
+    // damaged file is recovered from its spare when that holds a good record, and moved aside
+    // either way, so no progress is silently lost. A file that cannot be read at all is left as it
+    // is and never written over: the record is kept in memory only.
     void Initialize(const std::string& root_path_, const std::string& file_name_) {
         root_path = root_path_;
         file_name = file_name_;
+        services::Locator::saves().flush();  // read what was last saved, not what was on the disk before
         std::string error;
-        if (!readInto(path(), error)) {
-            std::string copyError;
-            const std::optional<std::string> kept = safefile::keepDamagedCopy(path(), copyError);
-            if (!kept) {
-                // Without a copy, writing the default would destroy the only trace of the data.
-                engine::Log::error(error + "; could not keep a copy of the damaged file (" + copyError +
-                                   "), so it is left untouched and a default record is used");
-                store = T{};
-                return;
-            }
-            engine::Log::error(error + "; the damaged file was kept as " + *kept);
+        T record;
+        nrbf::DecodeReport dropped;
+        switch (recordfile::readRecord(path(), record, error, &dropped)) {
+        case recordfile::ReadStatus::Read:
+            store = std::move(record);
+            trusted_ = true;
+            engine::Log::info("Data read from " + path());
+            reportDropped(dropped);
+            return;
+        case recordfile::ReadStatus::Missing: break;
+        case recordfile::ReadStatus::Unreadable:
+            engine::Log::error(error + "; it is left as it is and this record is not saved");
+            blocked_ = error;
+            reported_ = true;
+            store = T{};
+            return;
+        case recordfile::ReadStatus::Failed:
+            if (!recover(path() + ": " + error)) return;
+            break;
         }
-        if (store) return;
-        store = T{};
-        SaveData();
+        if (!store) store = T{};
+        static_cast<void>(SaveData());  // a failure is logged, and later saves try again
     }
 
-    void SaveData() { SerializeData(file_name); }
+    // Writes the record. A failure is logged once until a save of this file succeeds again, and
+    // the record in memory stays as it is.
+    SaveResult SaveData() { return SerializeData(file_name); }
+
+    // Waits until this store's file holds its last save; the result of that write.
+    SaveResult Flush() {
+        if (!blocked_.empty()) return fail("not saved: " + blocked_);
+        services::SaveQueue& queue = services::Locator::saves();
+        queue.flush();
+        return settle(queue.problem(path()));
+    }
 
     // Replaces the record with the file's; a missing or rejected file leaves it as it was.
     void LoadData() { DeserializeData(file_name); }
 
-    void ResetData() {
+    SaveResult ResetData() {
         store = T{};
-        SaveData();
+        return SaveData();
     }
 
-    void SerializeData(const std::string& file) {
+    SaveResult SerializeData(const std::string& file) {
         const std::string full = root_path + file;
         engine::Log::info(full);
-        if (!store) {
-            engine::Log::error("no record to write to " + full);
-            return;
-        }
+        if (!store) return fail("no record to write to " + full);
+        if (!blocked_.empty()) return fail("not saved: " + blocked_);
         std::vector<uint8_t> bytes;
         try {
-            writeRecordBytes(*store, bytes);
+            encodeRecord(*store, bytes);
         } catch (const std::exception& e) {
-            engine::Log::error("could not serialize the record for " + full + ": " + e.what());
-            return;
+            return fail("could not serialize the record for " + full + ": " + e.what());
         }
-        std::string error;
-        if (!safefile::replace(full, bytes, error)) {
-            engine::Log::error(error);
-            return;
+        services::SaveQueue& queue = services::Locator::saves();
+        if (trusted_ && queue.problem(full).empty()) {
+            queue.put(full, std::move(bytes));
+            engine::Log::info("data written");
+            return {};
         }
-        engine::Log::info("data written");
+        // A path not yet known to take writes, or one that failed: wait for this write.
+        queue.put(full, std::move(bytes));
+        queue.flush();
+        const SaveResult result = settle(queue.problem(full));
+        if (result) engine::Log::info("data written");
+        return result;
     }
 
     // root_path + file_name; file names start with "/".
@@ -101,25 +139,80 @@ public:
 
 private:
     std::optional<T>& DeserializeData(const std::string& file) {
+        services::Locator::saves().flush();
+        const std::string full = root_path + file;
+        T record;
         std::string error;
-        if (!readInto(root_path + file, error)) engine::Log::error(error);
+        nrbf::DecodeReport dropped;
+        switch (recordfile::readRecord(full, record, error, &dropped)) {
+        case recordfile::ReadStatus::Missing: break;
+        case recordfile::ReadStatus::Failed:
+        case recordfile::ReadStatus::Unreadable: engine::Log::error(full + ": " + error); break;
+        case recordfile::ReadStatus::Read:
+            store = std::move(record);
+            engine::Log::info("Data read from " + full);
+            reportDropped(dropped);
+            break;
+        }
         return store;
     }
 
-    // True when the file was read into store or is missing; false and why when it was rejected.
-    bool readInto(const std::string& full, std::string& error) {
-        T record;
-        std::string reason;
-        switch (recordfile::readRecord(full, record, reason)) {
-        case recordfile::ReadStatus::Missing: return true;
-        case recordfile::ReadStatus::Failed: error = full + ": " + reason; return false;
-        case recordfile::ReadStatus::Read: break;
+    // A damaged file: its spare may hold the save before it; the damaged bytes are moved aside.
+    // False when they could not be, and the store then keeps off the file.
+    bool recover(const std::string& damage) {
+        T spare;
+        std::string spareError;
+        const bool fromSpare =
+            recordfile::readRecord(safefile::sparePath(path()), spare, spareError) == recordfile::ReadStatus::Read;
+        std::string moveError;
+        const std::optional<std::string> kept = safefile::moveAside(path(), moveError);
+        if (!kept) {
+            // Writing over it would destroy the only trace of the data.
+            engine::Log::error(damage + "; could not move the damaged file aside (" + moveError +
+                               "), so it is left untouched and this record is not saved");
+            blocked_ = "the damaged " + path() + " could not be moved aside";
+            reported_ = true;
+            store = fromSpare ? std::move(spare) : T{};
+            return false;
         }
-        store = std::move(record);
-        engine::Log::info("Data read from " + full);
+        if (fromSpare) {
+            store = std::move(spare);
+            engine::Log::error(damage + "; the damaged file was kept as " + *kept + " and the save before it was recovered from " +
+                               safefile::sparePath(path()));
+        } else {
+            engine::Log::error(damage + "; the damaged file was kept as " + *kept);
+        }
         return true;
+    }
+
+    void reportDropped(const nrbf::DecodeReport& report) {
+        if (report.droppedCount == 0) return;
+        std::string line = path() + ": left out " + std::to_string(report.droppedCount) +
+                           (report.droppedCount == 1 ? " entry" : " entries") + " that could not be read, kept the rest: ";
+        for (size_t i = 0; i < report.dropped.size() && i < 3; ++i) line += (i ? "; " : "") + report.dropped[i];
+        if (report.droppedCount > 3) line += "; ...";
+        engine::Log::error(line);
+    }
+
+    SaveResult settle(const std::string& problem) {
+        if (problem.empty()) {
+            trusted_ = true;
+            reported_ = false;
+            return {};
+        }
+        trusted_ = false;
+        return fail(problem);
+    }
+
+    SaveResult fail(std::string error) {
+        if (!reported_) engine::Log::error(error);
+        reported_ = true;
+        return SaveResult{std::move(error)};
     }
 
     std::string root_path, file_name;
     mutable std::string full_path;
+    bool trusted_ = false;   // the file took a write, or was read, this run
+    bool reported_ = false;  // the current failure is in the log already
+    std::string blocked_;    // why the file is not to be written, when it is not
 };

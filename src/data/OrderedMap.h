@@ -11,6 +11,8 @@
 template <class KEY, class VALUE>
 class OrderedMap {
 public:
+    using key_type = KEY;
+    using mapped_type = VALUE;
     using Entry = std::pair<KEY, VALUE>;
 
     size_t size() const { return entries_.size(); }

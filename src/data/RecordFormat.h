@@ -7,39 +7,64 @@
 #include <vector>
 
 #include "platform/services/NrbfReader.h"
+#include "platform/services/NrbfRecord.h"
 #include "platform/services/NrbfValue.h"
 
-// What every save record shares in its stored form.
+// What every save record shares in its stored form. Each record type declares its stored class
+// once, as `const nrbf::Record<T>& recordFormat(const T&)` beside the type; everything here works
+// through that declaration.
 
 // The game's code library as the stream names it; the C# peer's assembly carries the same name
 // and version so that BinaryFormatter binds our classes to its own.
 inline constexpr std::string_view kGameLibrary = "Ringhop, Version=1.0.0.0, Culture=neutral, PublicKeyToken=null";
 
-// "System.String" with the core library, as generic arguments name it.
-const std::string& qualifiedStringType();
-
-// The root as an object of the given class (any library: files of other builds still load).
-const nrbf::ClassObject* expectRecordClass(const nrbf::Value& root, std::string_view className, std::string& error);
-bool readInt32Member(const nrbf::ClassObject& record, std::string_view member, int32_t& out, std::string& error);
-const nrbf::Value* requireMember(const nrbf::ClassObject& record, std::string_view member, std::string& error);
-
-// A document whose root is a new object of one of the game's classes.
-nrbf::ClassObject* makeRecord(nrbf::Document& doc, std::string className);
-
-// Reader options that know the members of the game's records, for streams written without
-// member types.
-const nrbf::ReaderOptions& recordReaderOptions();
-
-// A record from its stored form. A stream laid out the way we write it is read directly
-// (readRecordBytes); any other goes through the generic reader and fromNrbf, which accept what
-// other writers may store and say why a stream is refused. The record is left as it was on failure.
 template <class T>
-bool decodeRecord(std::span<const uint8_t> bytes, T& record, std::string& error) {
-    if (readRecordBytes(bytes, record)) return true;
-    const nrbf::ReadResult result = nrbf::read(bytes, recordReaderOptions());
-    if (!result) {
-        error = result.error;
-        return false;
-    }
-    return fromNrbf(result.document->root, record, error);
+concept SaveRecord = requires(const T& r) { recordFormat(r); };
+
+// The stored form of a record (appends). Throws std::invalid_argument for a value the format
+// cannot hold.
+template <SaveRecord T>
+void encodeRecord(const T& record, std::vector<uint8_t>& out) {
+    recordFormat(record).write(record, out);
 }
+
+template <SaveRecord T>
+std::vector<uint8_t> encodeRecord(const T& record) {
+    std::vector<uint8_t> out;
+    out.reserve(256);
+    encodeRecord(record, out);
+    return out;
+}
+
+// A record from its stored form; on failure the record is left as it was and report.error says
+// why. Entries of a collection that could not be read are left out and listed in report.dropped.
+template <SaveRecord T>
+bool decodeRecord(std::span<const uint8_t> bytes, T& record, nrbf::DecodeReport& report) {
+    return recordFormat(record).read(bytes, record, report);
+}
+
+template <SaveRecord T>
+bool decodeRecord(std::span<const uint8_t> bytes, T& record, std::string& error) {
+    nrbf::DecodeReport report;
+    const bool ok = decodeRecord(bytes, record, report);
+    error = report.error;
+    return ok;
+}
+
+// The graph of a record, and a record from a graph, as the stored form holds them.
+template <SaveRecord T>
+nrbf::Document toNrbf(const T& record) {
+    return recordFormat(record).document(record);
+}
+
+template <SaveRecord T>
+bool fromNrbf(const nrbf::Value& root, T& record, std::string& error) {
+    nrbf::DecodeReport report;
+    const bool ok = recordFormat(record).fromValue(root, record, report);
+    error = report.error;
+    return ok;
+}
+
+// Reader options that know the members of all six records, for files written without member
+// types (what ringhop-save shows).
+const nrbf::ReaderOptions& recordReaderOptions();

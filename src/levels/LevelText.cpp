@@ -1,11 +1,11 @@
 #include "levels/LevelText.h"
 
+#include "platform/services/SafeFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace {
@@ -57,10 +57,21 @@ void forEachPiece(std::string_view text, char separator, Visit visit) {
     }
 }
 
+// The reader's reason without the path it names again ("PATH is a folder, not a file" -> "it is a
+// folder, not a file"), as the message leads with the path already.
+std::string unreadableReason(const std::string& problem, const std::string& path) {
+    if (problem == path + " is a folder, not a file") return "it is a folder";
+    if (problem.starts_with(path + " is ")) return "it" + problem.substr(path.size());
+    const std::string prefix = "could not open " + path + ": ";
+    if (problem.starts_with(prefix)) return problem.substr(prefix.size());
+    return problem;
+}
+
 }  // namespace
 
 std::string LevelTextError::describe() const {
     if (line <= 0) return file + ": " + message;
+    if (field <= 0) return file + ":" + std::to_string(line) + ": " + message;
     return file + ":" + std::to_string(line) + ": field " + std::to_string(field) + ": '" +
            quoteLevelField(text) + "' " + message;
 }
@@ -108,7 +119,8 @@ LevelText parseLevelText(std::string_view text, std::string_view fileLabel) {
         // a line feed, and what keeps blank lines harmless.
         if (record.empty()) return true;
         Level level;
-        level.angles.reserve(static_cast<std::size_t>(std::count(record.begin(), record.end(), ',')) + 1);
+        level.angles.reserve(std::min<std::size_t>(
+            static_cast<std::size_t>(std::count(record.begin(), record.end(), ',')) + 1, kMaxRingsPerLevel + 1));
         // One walk over the record: a field of a few plain digits is read on the way, anything
         // else goes through the full field rules.
         std::size_t start = 0;
@@ -146,6 +158,12 @@ LevelText parseLevelText(std::string_view text, std::string_view fileLabel) {
             ++fieldIndex;
         }
         if (result.error) return false;
+        if (level.angles.size() > static_cast<std::size_t>(kMaxRingsPerLevel)) {
+            result.error = LevelTextError{std::string(fileLabel), recordIndex + 1, 0, "",
+                                          "the level has " + std::to_string(level.angles.size()) +
+                                              " rings; a level may have at most " + std::to_string(kMaxRingsPerLevel)};
+            return false;
+        }
         level.count = static_cast<int>(level.angles.size());
         result.levels.push_back(std::move(level));
         result.lines.push_back(recordIndex + 1);
@@ -156,28 +174,26 @@ LevelText parseLevelText(std::string_view text, std::string_view fileLabel) {
 
 LevelText readLevelFile(const std::filesystem::path& path, std::string* textOut) {
     const std::string label = path.string();
-    std::ifstream in(path, std::ios::binary);
-    std::error_code ec;
-    if (in && std::filesystem::is_directory(path, ec)) {
-        LevelText result;
-        result.error = LevelTextError{label, 0, 0, "", "cannot read the level text: it is a folder"};
-        return result;
-    }
-    if (!in) {
-        LevelText result;
-        result.error = LevelTextError{label, 0, 0, "",
-                                      std::string("cannot read the level text: ") + std::strerror(errno)};
-        return result;
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        LevelText result;
-        result.error = LevelTextError{label, 0, 0, "", "cannot read the level text: read error"};
-        return result;
+    std::vector<uint8_t> bytes;
+    std::string problem;
+    LevelText failed;
+    switch (safefile::readWhole(label, bytes, problem, kMaxLevelFileBytes)) {
+        case safefile::ReadStatus::Read: break;
+        case safefile::ReadStatus::Missing:
+            failed.error = LevelTextError{label, 0, 0, "", "cannot read the level text: No such file or directory"};
+            return failed;
+        case safefile::ReadStatus::Failed:
+            failed.error = LevelTextError{label, 0, 0, "",
+                                          "the level text is larger than the " + std::to_string(kMaxLevelFileBytes) +
+                                              " bytes a level file may be"};
+            return failed;
+        case safefile::ReadStatus::Unreadable:
+            failed.error = LevelTextError{label, 0, 0, "", "cannot read the level text: " + unreadableReason(problem, label)};
+            return failed;
     }
     // Loading as text drops the byte order mark an editor may have put in front.
     constexpr std::string_view bom = "\xEF\xBB\xBF";
-    std::string_view body = text;
+    std::string_view body(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (body.substr(0, bom.size()) == bom) body.remove_prefix(bom.size());
     LevelText result = parseLevelText(body, label);
     if (textOut) *textOut = body;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,11 +13,12 @@
 struct LevelTextError {
     std::string file;     // the label the text was read under, usually its path
     int line = 0;         // 1-based; 0 when the fault is with the file as a whole
-    int field = 0;        // 1-based, counting every comma-separated field, empty ones too
+    int field = 0;        // 1-based, counting every comma-separated field, empty ones too; 0 for the line
     std::string text;     // the field exactly as written
     std::string message;  // "is not an integer", "is out of range", or the file-wide reason
 
-    // "FILE:LINE: field K: 'TEXT' is not an integer", or "FILE: MESSAGE" for a file-wide fault.
+    // "FILE:LINE: field K: 'TEXT' is not an integer", "FILE:LINE: MESSAGE" for a fault of a whole
+    // line, or "FILE: MESSAGE" for a file-wide fault.
     std::string describe() const;
 };
 
@@ -52,6 +54,11 @@ std::optional<std::string> levelCountError(const LevelText& text, std::string_vi
 // "FILE:LINE: the level under key K has no rings" for the first level without angles: the tower of such a
 // level would have no top ring, so the game must not play it.
 std::optional<std::string> emptyLevelError(const LevelText& text, std::string_view fileLabel);
+
+// A level file is read whole; the shipped one is some kilobytes. A file larger than this, or a
+// level of more rings, is refused with a message rather than filling the memory.
+inline constexpr std::size_t kMaxLevelFileBytes = 8u << 20;
+inline constexpr int kMaxRingsPerLevel = 10000;
 
 // VS play draws levels 10 to 94, so a shipped text needs at least this many.
 inline constexpr int kLevelsTheGameNeeds = 95;

@@ -30,10 +30,11 @@ namespace {
 
 const glm::quat kNoTurn{1.0f, 0.0f, 0.0f, 0.0f};
 
-// Every record change is written at once.
+// Every record change is written at once. A file that cannot be saved to is reported by its
+// store, once, and on screen; the run goes on with the record in memory.
 template <class T>
 void Save(LocalDatabase<T>& store) {
-    store.SaveData();
+    static_cast<void>(store.SaveData());
 }
 
 void Show(engine::ObjectRef& obj, bool shown) {
@@ -99,7 +100,9 @@ void StairCreator::MigrateHighScore() {
     if (old < 1) return;
     engine::Log::info("tesd");
     LocalDBManager::lastLevel->store->endlessScore = old;
-    LocalDBManager::lastLevel->SaveData();
+    // The old key is cleared only once the score is on the disk in its new home; otherwise the
+    // next start moves it again.
+    if (!LocalDBManager::lastLevel->SaveData() || !LocalDBManager::lastLevel->Flush()) return;
     settings.setInt("highScore", 0);
 }
 

@@ -11,6 +11,7 @@
 #include "actors/MultiStairBottom.h"
 #include "actors/PlayerName.h"
 #include "actors/Rotation.h"
+#include "data/SaveNotice.h"
 #include "platform/core/AudioSource.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Collider.h"
@@ -126,6 +127,10 @@ void buildHud(engine::Engine& e, StairCreator& sc) {
     rect(score, {0.5f, 1.0f}, {0.5f, 1.0f}, {0, -260}, {600, 160});
     sc.scoreText = &label(score, "0", 140);
     sc.scoreText->enabled = false;
+
+    GameObject& notice = object(e, "saveNotice", &canvas);
+    rect(notice, {0.5f, 0.0f}, {0.5f, 0.0f}, {0, 24}, {1040, 84});
+    notice.addComponent<SaveNotice>().text = &label(notice, "", 30, Color::rgb255(255, 120, 110));
 
     buildResultScreens(e, canvas, sc);
 }

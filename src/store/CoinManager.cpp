@@ -26,7 +26,9 @@ int moved(int from, std::int64_t delta) {
 void change(std::int64_t delta) {
     if (!CoinManager::init) CoinManager::Init();
     balance() = moved(balance(), delta);
-    LocalDBManager::coinStore->SaveData();
+    // A file that cannot be saved to is reported by its store, once; play goes on with the balance
+    // held in memory.
+    static_cast<void>(LocalDBManager::coinStore->SaveData());
     CoinManager::coin = balance();
     engine::Log::info("coincount" + std::to_string(CoinManager::coin));
 }

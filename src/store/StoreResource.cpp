@@ -52,10 +52,11 @@ void StoreResource::InitActiveTypes() {
     activeTypes = std::make_unique<LocalDatabase<KVStore<ItemType, std::string>>>();
     activeTypes->Initialize(LocalDBManager::rootPath, "/at_test_v1.dat");
     if (!activeTypes->store->IsExists(ItemType::BallSkin)) {
+        // A failed save is reported by its store; the skin is in use from memory either way.
         activeTypes->store->Update(ItemType::BallSkin, "basicBall");
-        activeTypes->SaveData();
+        static_cast<void>(activeTypes->SaveData());
         ownedStoreItems->store->Update("basicBall", true);
-        ownedStoreItems->SaveData();
+        static_cast<void>(ownedStoreItems->SaveData());
     }
 }
 
@@ -80,7 +81,7 @@ StoreItemObject* StoreResource::FindItem(const std::string& name) {
 
 void StoreResource::OwnStoreItem(const std::string& name) {
     ownedStoreItems->store->Update(name, true);
-    ownedStoreItems->SaveData();
+    static_cast<void>(ownedStoreItems->SaveData());  // reported by the store; the item stays owned
     if (StoreItemObject* item = FindItem(name)) item->UpdateInfo();
 }
 
@@ -105,7 +106,7 @@ void StoreResource::OwnRandomStoreItem() {
 
 void StoreResource::ActivateItem(ItemType itemType, const std::string& name) {
     activeTypes->store->Update(itemType, name);
-    activeTypes->SaveData();
+    static_cast<void>(activeTypes->SaveData());  // reported by the store; the skin stays active
     for (StoreItemObject& item : storeItemObjects)
         if (item.itemType == itemType) item.UpdateInfo();
 }

@@ -55,7 +55,7 @@ TEST_F(SceneActorsTest, BirdsStartAtRandomAndFlyTowardNegativeZ) {
 TEST_F(SceneActorsTest, LabelsShowTheWalletAndTheStoredLevel) {
     start();
     LocalDBManager::lastLevel->store->levelId = 6;
-    LocalDBManager::lastLevel->SaveData();
+    ASSERT_TRUE(LocalDBManager::lastLevel->SaveData());
     tick();
     // The catalogue loads the stored level before the progress labels read it.
     auto* progress = sc().levelProgress->getComponent<LevelProgressUI>();

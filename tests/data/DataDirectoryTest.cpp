@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sys/stat.h>
+#include <vector>
 
 #include "data/DataDirectory.h"
 
@@ -64,5 +67,43 @@ TEST(DataDirectory, CreatesMissingDirectoriesAndRefusesUnusableOnes) {
     EXPECT_FALSE(ensureDataDirectory((base / "file" / "sub").string(), error));
     EXPECT_FALSE(ensureDataDirectory("", error));
     EXPECT_NE(error.find("--data-dir"), std::string::npos);
+    fs::remove_all(base);
+}
+
+TEST(DataDirectory, ASaveFileThatCannotBeReadStopsTheStartWithItsName) {
+    const fs::path base = fs::temp_directory_path() / ("ringhop-datadir-saves-" + std::to_string(::getpid()));
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* message;  // empty: the start goes on
+    };
+    const std::vector<Case> cases = {
+        {"a folder at a save", [](const fs::path& d) { fs::create_directories(d / "vss_test_v1.dat"); }, "it is a folder"},
+        {"a FIFO at a save", [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "at_test_v1.dat").c_str(), 0644), 0); },
+         "it is a FIFO"},
+        {"a dangling link at a save", [](const fs::path& d) { fs::create_symlink(d / "gone", d / "ccs_test_v1.dat"); }, ""},
+        {"damaged bytes (the store deals with those)", [](const fs::path& d) { std::ofstream(d / "ccs_test_v1.dat") << "x"; },
+         ""},
+        {"a probe an older build left", [](const fs::path& d) { std::ofstream(d / ".write-test-4242") << ""; }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(base);
+        fs::create_directories(base);
+        c.make(base);
+        std::string error;
+        const std::optional<std::string> dir = ensureDataDirectory(base.string(), error);
+        if (*c.message == '\0') {
+            EXPECT_TRUE(dir) << error;
+        } else {
+            EXPECT_FALSE(dir);
+            EXPECT_NE(error.find(c.message), std::string::npos) << error;
+            EXPECT_NE(error.find(base.string()), std::string::npos) << error;
+        }
+        EXPECT_FALSE(fs::exists(base / ".write-test-4242"));
+        for (const auto& entry : fs::directory_iterator(base)) {
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".write-test")) << entry.path();
+        }
+    }
     fs::remove_all(base);
 }

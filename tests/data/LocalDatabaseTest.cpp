@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "data/Challenges.h"
 #include "data/CoinStore.h"
@@ -87,9 +89,11 @@ TEST_F(LocalDatabaseTest, FirstStartWritesTheDefaultRecord) {
 TEST_F(LocalDatabaseTest, WriteThroughSavesSurviveARestart) {
     LocalDatabase<CoinStore> coins;
     coins.Initialize(root(), "/ccs_test_v1.dat");
+    // Each save waited for, so each reaches the disk; a burst would be gathered into its last.
     for (int i = 0; i < 25; ++i) {
         coins.store->coin += 1;
-        coins.SaveData();
+        ASSERT_TRUE(coins.SaveData());
+        ASSERT_TRUE(coins.Flush());
     }
     LocalDatabase<CoinStore> next;
     next.Initialize(root(), "/ccs_test_v1.dat");
@@ -167,9 +171,9 @@ TEST_F(LocalDatabaseTest, AShorterRecordAfterALongerOneReadsBackRight) {
     LocalDatabase<KVStore<ItemType, std::string>> active;
     active.Initialize(root(), "/at_test_v1.dat");
     active.store->Update(ItemType::BallSkin, "basketballBall");
-    active.SaveData();
+    ASSERT_TRUE(active.SaveData());
     active.store->Update(ItemType::BallSkin, "redBall");
-    active.SaveData();
+    ASSERT_TRUE(active.SaveData());
 
     LocalDatabase<KVStore<ItemType, std::string>> next;
     next.Initialize(root(), "/at_test_v1.dat");
@@ -181,8 +185,8 @@ TEST_F(LocalDatabaseTest, ResetDataWritesAndUsesTheDefault) {
     LocalDatabase<Challenges> challenges;
     challenges.Initialize(root(), "/chlngs_test_v1.dat");
     challenges.store->list = {"chl1", "chl2"};
-    challenges.SaveData();
-    challenges.ResetData();
+    ASSERT_TRUE(challenges.SaveData());
+    ASSERT_TRUE(challenges.ResetData());
     EXPECT_TRUE(challenges.store->list.empty());
     LocalDatabase<Challenges> next;
     next.Initialize(root(), "/chlngs_test_v1.dat");
@@ -193,7 +197,7 @@ TEST_F(LocalDatabaseTest, LoadDataKeepsTheRecordWhenTheFileIsGoneOrDamaged) {
     LocalDatabase<LastLevel> last;
     last.Initialize(root(), "/lls_test_v1.dat");
     last.store->levelId = 12;
-    last.SaveData();
+    ASSERT_TRUE(last.SaveData());
 
     fs::remove(last.path());
     last.LoadData();
@@ -211,30 +215,85 @@ TEST_F(LocalDatabaseTest, LoadDataKeepsTheRecordWhenTheFileIsGoneOrDamaged) {
     EXPECT_EQ(last.store->endlessScore, 40);
 }
 
-TEST_F(LocalDatabaseTest, ASaveIntoAnUnwritableDirectoryLogsAndKeepsTheRecord) {
-    // A directory below a regular file cannot be written, even by root.
-    put(file("plain"), {1});
-    const std::string unwritable = (dir_ / "plain" / "saves").string();
-    LocalDatabase<CoinStore> coins;
-    coins.Initialize(unwritable, "/ccs_test_v1.dat");
-    ASSERT_TRUE(coins.store);
-    EXPECT_EQ(coins.store->coin, 50);
+TEST_F(LocalDatabaseTest, APathThatCannotBeSavedToIsReportedOnceAndNeverAsSaved) {
+    // Places a save cannot go, even for root: a folder below a regular file, a folder where the
+    // file belongs, a folder where the fresh copy is written.
+    struct Case {
+        const char* name;
+        std::function<std::string(const fs::path&)> make;  // returns the root to open the store in
+    };
+    const std::vector<Case> cases = {
+        {"folder below a file",
+         [](const fs::path& d) {
+             put(d / "plain", {1});
+             return (d / "plain" / "saves").string();
+         }},
+        {"a folder at the save's name",
+         [](const fs::path& d) {
+             fs::create_directories(d / "ccs_test_v1.dat" / "inside");
+             return d.string();
+         }},
+        {"a folder at the fresh copy's name",
+         [](const fs::path& d) {
+             fs::create_directories(d / "ccs_test_v1.dat.new" / "inside");
+             return d.string();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const std::string where = c.make(dir_);
+        log_.clear();
+        LocalDatabase<CoinStore> coins;
+        coins.Initialize(where, "/ccs_test_v1.dat");
+        ASSERT_TRUE(coins.store);
+        EXPECT_EQ(coins.store->coin, 50);
+        for (int coin : {77, 78, 79}) {
+            coins.store->coin = coin;
+            const SaveResult saved = coins.SaveData();
+            EXPECT_FALSE(saved);
+            EXPECT_FALSE(saved.error.empty());
+            EXPECT_EQ(coins.store->coin, coin);  // play goes on with the record in memory
+        }
+        EXPECT_FALSE(coins.Flush());
+        EXPECT_EQ(log_.count(engine::LogLevel::Error), 1);  // once, however many saves fail
+        EXPECT_FALSE(log_.contains("data written"));
+    }
+}
 
-    log_.clear();
-    coins.store->coin = 77;
-    coins.SaveData();
-    EXPECT_EQ(coins.store->coin, 77);
-    ASSERT_EQ(log_.lines().size(), 2u);
-    EXPECT_EQ(log_.lines()[0].text, unwritable + "/ccs_test_v1.dat");
-    EXPECT_EQ(log_.lines()[1].level, engine::LogLevel::Error);
-    EXPECT_FALSE(log_.contains("data written"));
+TEST_F(LocalDatabaseTest, APathThatTakesWritesAgainIsSavedAndReportedAgainWhenItFails) {
+    LocalDatabase<CoinStore> coins;
+    coins.Initialize(root(), "/ccs_test_v1.dat");
+    fs::remove(file("ccs_test_v1.dat"));
+    fs::create_directories(dir_ / "ccs_test_v1.dat" / "in the way");
+    coins.store->coin = 60;
+    static_cast<void>(coins.SaveData());  // handed over: the store knew the path to take writes
+    EXPECT_FALSE(coins.Flush());
+    EXPECT_FALSE(coins.SaveData());
+    EXPECT_EQ(log_.count(engine::LogLevel::Error), 1);
+
+    fs::remove_all(dir_ / "ccs_test_v1.dat");
+    coins.store->coin = 61;
+    EXPECT_TRUE(coins.SaveData());
+    EXPECT_TRUE(coins.Flush());
+    LocalDatabase<CoinStore> next;
+    next.Initialize(root(), "/ccs_test_v1.dat");
+    EXPECT_EQ(next.store->coin, 61);
+
+    fs::remove(file("ccs_test_v1.dat"));
+    fs::create_directories(dir_ / "ccs_test_v1.dat" / "in the way");
+    static_cast<void>(coins.SaveData());
+    EXPECT_FALSE(coins.Flush());
+    EXPECT_EQ(log_.count(engine::LogLevel::Error), 2);  // a new failure after a success is new news
 }
 
 TEST_F(LocalDatabaseTest, AWriteThatFailsHalfwayLeavesThePreviousFileWhole) {
     LocalDatabase<Challenges> challenges;
     challenges.Initialize(root(), "/chlngs_test_v1.dat");
     challenges.store->list = {"chl1"};
-    challenges.SaveData();
+    ASSERT_TRUE(challenges.SaveData());
+    ASSERT_TRUE(challenges.Flush());
     const std::vector<uint8_t> before = bytesOf(challenges.path());
 
     // Cap the file size below the new stream, so the write stops part way (as a full disk would).
@@ -246,14 +305,19 @@ TEST_F(LocalDatabaseTest, AWriteThatFailsHalfwayLeavesThePreviousFileWhole) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     log_.clear();
     challenges.store->list = {"chl1", "chl2", "chl3", "chl4", "chl5"};
-    challenges.SaveData();
+    static_cast<void>(challenges.SaveData());  // handed over; the write fails on its way
+    EXPECT_FALSE(challenges.Flush());
+    // Once the failure is known, a save waits for its write and says so; none claims success.
+    log_.clear();
+    challenges.store->list.push_back("chl6");
+    EXPECT_FALSE(challenges.SaveData());
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_EQ(log_.count(engine::LogLevel::Error), 1);
+    EXPECT_EQ(log_.count(engine::LogLevel::Error), 0);  // the failure was reported already
     EXPECT_FALSE(log_.contains("data written"));
     EXPECT_EQ(bytesOf(challenges.path()), before);
-    EXPECT_EQ(challenges.store->list.size(), 5u);  // the record in memory is not rolled back
+    EXPECT_EQ(challenges.store->list.size(), 6u);  // the record in memory is not rolled back
 
     LocalDatabase<Challenges> next;
     next.Initialize(root(), "/chlngs_test_v1.dat");
@@ -266,5 +330,173 @@ TEST_F(LocalDatabaseTest, MonoFilesLoadThroughTheStore) {
     owned.Initialize(root(), "/osi_test_v1.dat");
     EXPECT_EQ(owned.store->dict.size(), 9u);
     EXPECT_TRUE(owned.store->Get("basketballBall"));
+    EXPECT_EQ(log_.count(engine::LogLevel::Error), 0);
+}
+
+namespace {
+
+using Active = KVStore<ItemType, std::string>;
+
+void fifo(const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0) << p; }
+
+}  // namespace
+
+TEST_F(LocalDatabaseTest, HostileEntriesAroundTheSaveNeitherHangNorLoseAnything) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        bool saves;             // a save gets through
+        bool keepsWhatIsThere;  // the thing at the save's name is left as it was
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO at the save", [](const fs::path& d) { fifo(d / "ccs_test_v1.dat"); }, false, true},
+        {"a folder at the save", [](const fs::path& d) { fs::create_directories(d / "ccs_test_v1.dat" / "x"); }, false, true},
+        {"a FIFO at the spare", [](const fs::path& d) { fifo(d / "ccs_test_v1.dat.tmp"); }, true, false},
+        {"a FIFO at the fresh copy", [](const fs::path& d) { fifo(d / "ccs_test_v1.dat.new"); }, true, false},
+        {"a dangling link at the spare",
+         [](const fs::path& d) { fs::create_symlink(d / "nowhere" / "file", d / "ccs_test_v1.dat.tmp"); }, true, false},
+        {"a dangling link at the save",
+         [](const fs::path& d) { fs::create_symlink(d / "nowhere" / "file", d / "ccs_test_v1.dat"); }, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        c.make(dir_);
+        log_.clear();
+        LocalDatabase<CoinStore> coins;
+        coins.Initialize(root(), "/ccs_test_v1.dat");  // returns: nothing waits on a FIFO
+        ASSERT_TRUE(coins.store);
+        coins.store->coin = 321;
+        const bool saved = static_cast<bool>(coins.SaveData()) && static_cast<bool>(coins.Flush());
+        EXPECT_EQ(saved, c.saves);
+        EXPECT_TRUE(corruptCopies().empty());
+        if (c.keepsWhatIsThere) {
+            EXPECT_FALSE(fs::is_regular_file(file("ccs_test_v1.dat")));
+            EXPECT_GE(log_.count(engine::LogLevel::Error), 1);
+        } else {
+            LocalDatabase<CoinStore> next;
+            next.Initialize(root(), "/ccs_test_v1.dat");
+            EXPECT_EQ(next.store->coin, 321);
+        }
+    }
+}
+
+TEST_F(LocalDatabaseTest, ADamagedSaveIsRecoveredFromAGoodSpareAndMovedAside) {
+    const std::vector<uint8_t> good = nrbf::write(toNrbf(CoinStore{400}));
+    const std::vector<uint8_t> spare = nrbf::write(toNrbf(CoinStore{399}));
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> main;
+        std::optional<std::vector<uint8_t>> spare;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"zeros, as a power cut once left it", std::vector<uint8_t>(good.size(), 0), spare, 399},
+        {"cut short", std::vector<uint8_t>(good.begin(), good.begin() + 20), spare, 399},
+        {"zero bytes", {}, spare, 399},
+        {"zeros and a zeroed spare", std::vector<uint8_t>(good.size(), 0), std::vector<uint8_t>(spare.size(), 0), 50},
+        {"zeros and no spare", std::vector<uint8_t>(good.size(), 0), std::nullopt, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        put(file("ccs_test_v1.dat"), c.main);
+        if (c.spare) put(file("ccs_test_v1.dat.tmp"), *c.spare);
+        struct stat before{};
+        ASSERT_EQ(::stat(file("ccs_test_v1.dat").c_str(), &before), 0);
+        log_.clear();
+        LocalDatabase<CoinStore> coins;
+        coins.Initialize(root(), "/ccs_test_v1.dat");
+        EXPECT_EQ(coins.store->coin, c.expected);
+        EXPECT_EQ(log_.count(engine::LogLevel::Error), 1);
+        EXPECT_EQ(log_.contains("recovered from " + coins.path() + ".tmp"), c.expected != 50);
+        const std::vector<fs::path> copies = corruptCopies();
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(bytesOf(copies[0]), c.main);
+        struct stat kept{};
+        ASSERT_EQ(::stat(copies[0].c_str(), &kept), 0);
+        EXPECT_EQ(kept.st_ino, before.st_ino);  // moved, not copied
+        LocalDatabase<CoinStore> next;
+        next.Initialize(root(), "/ccs_test_v1.dat");
+        EXPECT_EQ(next.store->coin, c.expected);
+    }
+}
+
+TEST_F(LocalDatabaseTest, AtMostFiveDamagedCopiesAreKeptNewestFirst) {
+    // Older copies of earlier starts, oldest first.
+    const std::vector<std::string> older = {"20200101-000000", "20200101-000000-1", "20200101-000000-2",
+                                            "20210101-000000", "20220101-000000", "20230101-000000"};
+    for (const std::string& stamp : older) put(file(("ccs_test_v1.dat.corrupt-" + stamp).c_str()), {1});
+    put(file("other.dat.corrupt-20200101-000000"), {2});  // another file's copy is not this one's
+    put(file("ccs_test_v1.dat"), {0x00, 0x01, 0x02});
+    LocalDatabase<CoinStore> coins;
+    coins.Initialize(root(), "/ccs_test_v1.dat");
+    const std::vector<fs::path> copies = corruptCopies();
+    std::vector<std::string> left;
+    for (const fs::path& p : copies) left.push_back(p.filename().string());
+    ASSERT_EQ(left.size(), 6u);  // five of this file, one of the other
+    EXPECT_TRUE(std::find(left.begin(), left.end(), "other.dat.corrupt-20200101-000000") != left.end());
+    for (const char* gone : {"20200101-000000", "20200101-000000-1"}) {
+        EXPECT_TRUE(std::find(left.begin(), left.end(), "ccs_test_v1.dat.corrupt-" + std::string(gone)) == left.end()) << gone;
+    }
+    EXPECT_TRUE(std::find(left.begin(), left.end(), "ccs_test_v1.dat.corrupt-20200101-000000-2") != left.end());
+    // This start's copy is among them: the newest.
+    EXPECT_TRUE(std::any_of(left.begin(), left.end(), [](const std::string& n) { return n > "ccs_test_v1.dat.corrupt-2024"; }));
+}
+
+TEST_F(LocalDatabaseTest, ASparseGiantSaveIsMovedAsideWithoutBeingRead) {
+    {
+        std::ofstream make(file("ccs_test_v1.dat"));
+    }
+    fs::resize_file(file("ccs_test_v1.dat"), 1ull << 30);  // 1 GiB of holes
+    LocalDatabase<CoinStore> coins;
+    coins.Initialize(root(), "/ccs_test_v1.dat");
+    EXPECT_EQ(coins.store->coin, 50);
+    const std::vector<fs::path> copies = corruptCopies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(fs::file_size(copies[0]), 1ull << 30);
+    struct stat info{};
+    ASSERT_EQ(::stat(copies[0].c_str(), &info), 0);
+    EXPECT_LT(info.st_blocks * 512, 1u << 20);  // still holes: nothing was copied
+    EXPECT_TRUE(log_.contains("larger than"));
+}
+
+TEST_F(LocalDatabaseTest, PartlyBadCollectionsKeepTheirGoodEntriesWithOneErrorLine) {
+    // An active-item file as another writer might leave it: one good entry among bad ones.
+    nrbf::Document doc;
+    const nrbf::Record<Active>& format = recordFormat(Active{});
+    nrbf::ClassObject* record = doc.makeObject(format.className(), kGameLibrary, 1);
+    const nrbf::DictionaryType& dict = nrbf::Codec<OrderedMap<ItemType, std::string>>::dictionary();
+    const std::vector<std::pair<nrbf::Value, nrbf::Value>> pairs = {
+        {nrbf::makeEnum(doc, "ItemType", kGameLibrary, 7), doc.string("fromTheFuture")},
+        {nrbf::makeEnum(doc, "ItemType", kGameLibrary, 0), doc.string("goldBall")},
+        {nrbf::makeEnum(doc, "ItemType", kGameLibrary, 1), nrbf::Value()},
+        {nrbf::Value::int32(0), doc.string("notAnItemType")},
+        {nrbf::makeEnum(doc, "ItemType", kGameLibrary, 0), doc.string("again")},
+    };
+    record->members[0] = {"dict", nrbf::makeDictionary(doc, dict, pairs)};
+    static constexpr nrbf::TypeInfo kDict[] = {nrbf::TypeInfo::object()};
+    record->memberTypes = kDict;
+    doc.root = nrbf::Value::object(record);
+    put(file("at_test_v1.dat"), nrbf::write(doc));
+
+    LocalDatabase<Active> active;
+    active.Initialize(root(), "/at_test_v1.dat");
+    ASSERT_EQ(active.store->dict.size(), 1u);
+    EXPECT_EQ(active.store->Get(ItemType::BallSkin), "goldBall");
+    EXPECT_EQ(log_.count(engine::LogLevel::Error), 1);
+    EXPECT_TRUE(log_.contains("left out 4 entries"));
+    EXPECT_TRUE(corruptCopies().empty());
+
+    // A long but honest ownership list reads whole: its limits follow its size.
+    LocalDatabase<KVStore<std::string, bool>> owned;
+    KVStore<std::string, bool> many;
+    for (int i = 0; i < 60000; ++i) many.Update("item" + std::to_string(i), true);
+    put(file("osi_test_v1.dat"), encodeRecord(many));
+    log_.clear();
+    owned.Initialize(root(), "/osi_test_v1.dat");
+    EXPECT_EQ(owned.store->dict.size(), 60000u);
     EXPECT_EQ(log_.count(engine::LogLevel::Error), 0);
 }

@@ -1,10 +1,9 @@
-// The records' direct stream forms against the object graph: the same bytes written, and no
-// stream read to anything other than what the generic reader makes of it, whole, cut short or
-// with any byte changed.
+// The records' stored forms through their one declaration: what is written reads back to the same
+// record and the same bytes, Mono's files read, and no damaged stream is read to a half-record or
+// changes the record it is read into.
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <functional>
 #include <iterator>
 
 #include "data/Challenges.h"
@@ -13,8 +12,6 @@
 #include "data/RecordFormat.h"
 #include "levels/LastLevel.h"
 #include "levels/VSStat.h"
-#include "platform/services/NrbfReader.h"
-#include "platform/services/NrbfWriter.h"
 
 namespace {
 
@@ -25,68 +22,6 @@ using Bytes = std::vector<uint8_t>;
 Bytes fixture(const std::string& name) {
     std::ifstream in(std::string(RINGHOP_TEST_DIR) + "/data/fixtures/" + name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-template <class T>
-Bytes direct(const T& record) {
-    Bytes out;
-    writeRecordBytes(record, out);
-    return out;
-}
-
-// What reading a stream gives: the record's bytes when it was read, else the error.
-struct Outcome {
-    bool read = false;
-    Bytes record;
-    std::string error;
-    bool operator==(const Outcome&) const = default;
-};
-
-template <class T>
-Outcome throughGraph(std::span<const uint8_t> bytes) {
-    Outcome o;
-    T record;
-    const nrbf::ReadResult result = nrbf::read(bytes, recordReaderOptions());
-    if (!result) {
-        o.error = result.error;
-        return o;
-    }
-    o.read = fromNrbf(result.document->root, record, o.error);
-    if (o.read) o.record = direct(record);
-    return o;
-}
-
-template <class T>
-Outcome throughDecode(std::span<const uint8_t> bytes) {
-    Outcome o;
-    T record;
-    o.read = decodeRecord(bytes, record, o.error);
-    if (o.read) o.record = direct(record);
-    return o;
-}
-
-std::ostream& operator<<(std::ostream& os, const Outcome& o) {
-    return os << (o.read ? "read, " + std::to_string(o.record.size()) + " bytes" : "refused: " + o.error);
-}
-
-// Every cut and a handful of changes at every byte: decodeRecord agrees with the graph.
-template <class T>
-void sweep(const Bytes& bytes, const std::string& name) {
-    SCOPED_TRACE(name);
-    ASSERT_EQ(throughDecode<T>(bytes), throughGraph<T>(bytes));
-    for (size_t cut = 0; cut < bytes.size(); ++cut) {
-        const std::span<const uint8_t> part(bytes.data(), cut);
-        ASSERT_EQ(throughDecode<T>(part), throughGraph<T>(part)) << "cut at " << cut;
-    }
-    Bytes changed = bytes;
-    for (size_t at = 0; at < bytes.size(); ++at) {
-        for (uint8_t to : {uint8_t(bytes[at] ^ 0x01), uint8_t(bytes[at] ^ 0x80), uint8_t(0x00), uint8_t(0xff),
-                           uint8_t(bytes[at] + 2)}) {
-            changed[at] = to;
-            ASSERT_EQ(throughDecode<T>(changed), throughGraph<T>(changed)) << "byte " << at << " set to " << int{to};
-        }
-        changed[at] = bytes[at];
-    }
 }
 
 Challenges challenges(std::vector<std::string> list) {
@@ -111,7 +46,8 @@ std::vector<Challenges> challengeCases() {
     std::vector<Challenges> out = {challenges({}), challenges({"chl1"}), challenges({"chl1", "chl3", "chl2"}),
                                    challenges({"chl2", "chl1", "chl2", "chl2"}), challenges({"", "", "x"}),
                                    challenges({"çağrı", "挑战", std::string(300, 'x'), std::string(20000, 'y')})};
-    for (size_t n : {4u, 5u, 9u, 40u, 300u}) {
+    // Around the list's capacity steps (4, 8, ...) and past the table sizes the codec keeps in place.
+    for (size_t n : {3u, 4u, 5u, 8u, 9u, 40u, 300u}) {
         Challenges c;
         for (size_t i = 0; i < n; ++i) c.list.push_back("chl" + std::to_string(i % 7 == 6 ? 0 : i));
         out.push_back(c);
@@ -119,102 +55,132 @@ std::vector<Challenges> challengeCases() {
     return out;
 }
 
+bool same(const Challenges& a, const Challenges& b) { return a.list == b.list; }
+bool same(const Owned& a, const Owned& b) { return a.dict == b.dict; }
+bool same(const Active& a, const Active& b) { return a.dict == b.dict; }
+bool same(const CoinStore& a, const CoinStore& b) { return a.coin == b.coin; }
+bool same(const LastLevel& a, const LastLevel& b) { return a.levelId == b.levelId && a.endlessScore == b.endlessScore; }
+bool same(const VSStat& a, const VSStat& b) { return a.vswin == b.vswin && a.vslost == b.vslost; }
+
+// Writes, reads back, writes again: the same record and the same bytes.
+template <class T>
+void roundTrip(const T& record, const std::string& name) {
+    SCOPED_TRACE(name);
+    const Bytes bytes = encodeRecord(record);
+    T back;
+    nrbf::DecodeReport report;
+    ASSERT_TRUE(decodeRecord(std::span<const uint8_t>(bytes), back, report)) << report.error;
+    EXPECT_TRUE(report.dropped.empty());
+    EXPECT_TRUE(same(back, record));
+    EXPECT_EQ(encodeRecord(back), bytes);
+}
+
+// Every cut and a handful of changes at every byte: the stream is refused with a reason and the
+// record left as it was, or read to a record that is stable through another write and read.
+template <class T>
+void sweep(const Bytes& bytes, const std::string& name, const T& sentinel) {
+    SCOPED_TRACE(name);
+    const auto check = [&](std::span<const uint8_t> part, const std::string& what) {
+        T record = sentinel;
+        nrbf::DecodeReport report;
+        if (!decodeRecord(part, record, report)) {
+            ASSERT_FALSE(report.error.empty()) << what;
+            ASSERT_TRUE(same(record, sentinel)) << what << ": a refused stream changed the record";
+            return;
+        }
+        const Bytes again = encodeRecord(record);
+        T back;
+        nrbf::DecodeReport second;
+        ASSERT_TRUE(decodeRecord(std::span<const uint8_t>(again), back, second)) << what << ": " << second.error;
+        ASSERT_TRUE(same(back, record)) << what;
+    };
+    for (size_t cut = 0; cut < bytes.size(); ++cut) check(std::span<const uint8_t>(bytes.data(), cut), "cut at " + std::to_string(cut));
+    Bytes changed = bytes;
+    for (size_t at = 0; at < bytes.size(); ++at) {
+        for (uint8_t to : {uint8_t(bytes[at] ^ 0x01), uint8_t(bytes[at] ^ 0x80), uint8_t(0x00), uint8_t(0xff),
+                           uint8_t(bytes[at] + 2)}) {
+            changed[at] = to;
+            check(changed, "byte " + std::to_string(at) + " set to " + std::to_string(int{to}));
+        }
+        changed[at] = bytes[at];
+    }
+}
+
 }  // namespace
 
-TEST(RecordBytes, TheDirectFormIsTheGraphsBytes) {
+TEST(RecordBytes, WhatIsWrittenReadsBackToTheSameRecordAndBytes) {
     for (int32_t v : {0, 50, -1, 123456839, INT32_MIN, INT32_MAX}) {
-        EXPECT_EQ(direct(CoinStore{v}), nrbf::write(toNrbf(CoinStore{v})));
-        EXPECT_EQ(direct(LastLevel{v, 7}), nrbf::write(toNrbf(LastLevel{v, 7})));
-        EXPECT_EQ(direct(VSStat{3, v}), nrbf::write(toNrbf(VSStat{3, v})));
+        roundTrip(CoinStore{v}, "coins " + std::to_string(v));
+        roundTrip(LastLevel{v, 7}, "last level " + std::to_string(v));
+        roundTrip(VSStat{3, v}, "tally " + std::to_string(v));
     }
-    for (const Challenges& c : challengeCases()) {
-        EXPECT_EQ(direct(c), nrbf::write(toNrbf(c))) << c.list.size() << " challenges";
-    }
-    for (size_t n : {0u, 1u, 2u, 3u, 4u, 8u, 9u, 40u, 300u}) {
-        EXPECT_EQ(direct(owned(n)), nrbf::write(toNrbf(owned(n)))) << n << " owned";
-    }
-    const std::vector<Active> actives = {
-        Active{}, active({{ItemType::BallSkin, "basketballBall"}}),
-        active({{ItemType::TrailSkin, "basicBall"}, {ItemType::BallSkin, "basicBall"}}),
-        active({{ItemType::BallSkin, "a"}, {ItemType::TrailSkin, "b"}})};
-    for (const Active& a : actives) EXPECT_EQ(direct(a), nrbf::write(toNrbf(a)));
+    for (const Challenges& c : challengeCases()) roundTrip(c, std::to_string(c.list.size()) + " challenges");
+    for (size_t n : {0u, 1u, 2u, 3u, 4u, 7u, 8u, 9u, 40u, 300u, 600u}) roundTrip(owned(n), std::to_string(n) + " owned");
+    roundTrip(Active{}, "no active item");
+    roundTrip(active({{ItemType::BallSkin, "basketballBall"}}), "one active item");
+    roundTrip(active({{ItemType::TrailSkin, "basicBall"}, {ItemType::BallSkin, "basicBall"}}), "two sharing a name");
 
     // Appends, as nrbf::write does.
     Bytes out = {7};
-    writeRecordBytes(CoinStore{1}, out);
-    EXPECT_EQ(out.size(), nrbf::write(toNrbf(CoinStore{1})).size() + 1);
+    encodeRecord(CoinStore{1}, out);
+    EXPECT_EQ(out.size(), encodeRecord(CoinStore{1}).size() + 1);
     EXPECT_EQ(out[0], 7);
 }
 
-TEST(RecordBytes, WhatWeWriteIsReadDirectly) {
-    const auto check = [](const auto& record) {
-        using T = std::decay_t<decltype(record)>;
-        const Bytes bytes = direct(record);
-        T back;
-        EXPECT_TRUE(readRecordBytes(bytes, back));
-        EXPECT_EQ(direct(back), bytes);
-    };
-    check(CoinStore{1234});
-    check(LastLevel{42, 1337});
-    check(VSStat{53, 47});
-    for (const Challenges& c : challengeCases()) check(c);
-    for (size_t n : {0u, 1u, 3u, 9u, 300u}) check(owned(n));
-    check(Active{});
-    check(active({{ItemType::TrailSkin, "basicBall"}, {ItemType::BallSkin, "basicBall"}}));
-}
-
-TEST(RecordBytes, MonoFilesAreReadDirectly) {
-    const auto direct = [](const char* file, auto record) {
+TEST(RecordBytes, MonoFilesReadThroughTheDeclaration) {
+    const auto reads = [](const char* file, auto record) {
         SCOPED_TRACE(file);
-        EXPECT_TRUE(readRecordBytes(fixture(file), record));
+        nrbf::DecodeReport report;
+        EXPECT_TRUE(decodeRecord(std::span<const uint8_t>(fixture(file)), record, report)) << report.error;
+        EXPECT_TRUE(report.dropped.empty());
     };
-    for (const char* f : {"coin_default.dat", "coin_large.dat", "coin_min.dat"}) direct(f, CoinStore{});
-    for (const char* f : {"lastlevel_default.dat", "lastlevel_played.dat"}) direct(f, LastLevel{});
-    direct("vsstat_played.dat", VSStat{});
+    for (const char* f : {"coin_default.dat", "coin_large.dat", "coin_min.dat"}) reads(f, CoinStore{});
+    for (const char* f : {"lastlevel_default.dat", "lastlevel_played.dat"}) reads(f, LastLevel{});
+    reads("vsstat_played.dat", VSStat{});
     for (const char* f : {"challenges_empty.dat", "challenges_three.dat", "challenges_five.dat", "challenges_shared.dat",
                           "challenges_nulls.dat", "challenges_unicode.dat"}) {
-        direct(f, Challenges{});
+        reads(f, Challenges{});
     }
-    for (const char* f : {"owned_empty.dat", "owned_three.dat", "owned_all.dat"}) direct(f, Owned{});
+    for (const char* f : {"owned_empty.dat", "owned_three.dat", "owned_all.dat"}) reads(f, Owned{});
     for (const char* f : {"active_empty.dat", "active_basic.dat", "active_both.dat", "active_trailing.dat"}) {
-        direct(f, Active{});
+        reads(f, Active{});
     }
 }
 
-TEST(RecordBytes, AnotherLayoutIsLeftToTheGenericReader) {
-    CoinStore coins{77};
-    EXPECT_FALSE(readRecordBytes(fixture("shapes.dat"), coins));
-    EXPECT_FALSE(readRecordBytes(fixture("vsstat_played.dat"), coins));
-    EXPECT_FALSE(readRecordBytes(Bytes{}, coins));
-    EXPECT_EQ(coins.coin, 77);  // untouched when declined
-    Challenges list = challenges({"kept"});
-    EXPECT_FALSE(readRecordBytes(fixture("owned_three.dat"), list));
-    EXPECT_EQ(list.list, std::vector<std::string>{"kept"});
-    Active types;
-    EXPECT_FALSE(readRecordBytes(fixture("owned_three.dat"), types));
-    Owned items;
-    EXPECT_FALSE(readRecordBytes(fixture("active_basic.dat"), items));
-
-    // More objects than the direct reader tracks: still read, by the generic reader.
-    const Bytes many = direct(owned(600));
-    EXPECT_FALSE(readRecordBytes(many, items));
-    std::string error;
-    ASSERT_TRUE(decodeRecord(std::span<const uint8_t>(many), items, error)) << error;
-    EXPECT_EQ(items.dict, owned(600).dict);
-}
-
-TEST(RecordBytes, DecodeAgreesWithTheGraphOnDamagedStreams) {
-    for (const char* f : {"coin_default.dat", "coin_min.dat"}) sweep<CoinStore>(fixture(f), f);
-    sweep<LastLevel>(fixture("lastlevel_played.dat"), "lastlevel_played.dat");
-    sweep<VSStat>(fixture("vsstat_played.dat"), "vsstat_played.dat");
+TEST(RecordBytes, DamagedStreamsAreRefusedWholeOrReadToAStableRecord) {
+    for (const char* f : {"coin_default.dat", "coin_min.dat"}) sweep(fixture(f), f, CoinStore{77});
+    sweep(fixture("lastlevel_played.dat"), "lastlevel_played.dat", LastLevel{5, 6});
+    sweep(fixture("vsstat_played.dat"), "vsstat_played.dat", VSStat{8, 9});
     for (const char* f : {"challenges_empty.dat", "challenges_three.dat", "challenges_shared.dat", "challenges_nulls.dat",
                           "challenges_unicode.dat"}) {
-        sweep<Challenges>(fixture(f), f);
+        sweep(fixture(f), f, challenges({"kept"}));
     }
-    sweep<Challenges>(direct(challenges({"a", "b", "a", "c", "b"})), "repeated challenges");
-    for (const char* f : {"owned_empty.dat", "owned_three.dat"}) sweep<Owned>(fixture(f), f);
-    for (const char* f : {"active_empty.dat", "active_both.dat", "active_trailing.dat"}) sweep<Active>(fixture(f), f);
+    sweep(encodeRecord(challenges({"a", "b", "a", "c", "b"})), "repeated challenges", challenges({"kept"}));
+    for (const char* f : {"owned_empty.dat", "owned_three.dat"}) sweep(fixture(f), f, owned(2));
+    for (const char* f : {"active_empty.dat", "active_both.dat", "active_trailing.dat"}) {
+        sweep(fixture(f), f, active({{ItemType::BallSkin, "kept"}}));
+    }
     // A file of one record read as another.
-    sweep<Challenges>(fixture("coin_default.dat"), "coins as challenges");
-    sweep<Owned>(fixture("active_basic.dat"), "active types as owned items");
+    sweep(fixture("coin_default.dat"), "coins as challenges", challenges({"kept"}));
+    sweep(fixture("active_basic.dat"), "active types as owned items", owned(2));
+}
+
+TEST(RecordBytes, ATextSharedManyTimesCannotGrowTheRecordPastItsFile) {
+    // The writer stores one copy and references for equal texts; read back, each reference is a
+    // copy in the record. Ten thousand references to a kilobyte: 50 KB of file, 10 MB of record.
+    struct Case {
+        size_t copies;
+        bool reads;
+    };
+    for (const Case& c : {Case{10, true}, Case{60, true}, Case{10000, false}}) {
+        SCOPED_TRACE(c.copies);
+        const Bytes bytes = encodeRecord(challenges(std::vector<std::string>(c.copies, std::string(1000, 'q'))));
+        Challenges back = challenges({"kept"});
+        nrbf::DecodeReport report;
+        EXPECT_EQ(decodeRecord(std::span<const uint8_t>(bytes), back, report), c.reads) << report.error;
+        if (!c.reads) {
+            EXPECT_NE(report.error.find("past what a file of its size may hold"), std::string::npos) << report.error;
+            EXPECT_EQ(back.list, std::vector<std::string>{"kept"});
+        }
+    }
 }

@@ -152,7 +152,7 @@ TEST(RecordFixtures, AFileOfAnotherRecordIsRefused) {
 TEST(RecordFixtures, MembersOfTheWrongTypeAreNamed) {
     nrbf::Document doc;
     nrbf::ClassObject* o = doc.makeObject("LastLevel", "Ringhop");
-    o->members = {{"levelId", nrbf::Value::int32(3)}, {"endlessScore", nrbf::Value::string("high")}};
+    doc.setMembers(*o, {{"levelId", nrbf::Value::int32(3)}, {"endlessScore", doc.string("high")}});
     doc.root = nrbf::Value::object(o);
     LastLevel record{7, 8};
     std::string error;
@@ -160,7 +160,7 @@ TEST(RecordFixtures, MembersOfTheWrongTypeAreNamed) {
     EXPECT_EQ(error, "LastLevel member 'endlessScore' is string, not Int32");
     EXPECT_EQ(record.levelId, 7);  // a refused graph leaves the record as it was
 
-    o->members.pop_back();
+    o->members = o->members.first(1);
     EXPECT_FALSE(fromNrbf(doc.root, record, error));
     EXPECT_EQ(error, "LastLevel record has no member 'endlessScore'");
 }

@@ -12,6 +12,7 @@
 #include "levels/LastLevel.h"
 #include "levels/LevelManager.h"
 #include "levels/VSStat.h"
+#include "platform/core/Ui.h"
 #include "store/CoinManager.h"
 #include "store/StoreResource.h"
 #include "support/GameFixture.h"
@@ -93,12 +94,12 @@ TEST_F(RegistryTest, SecondLaunchReadsBackEverySaveFile) {
     CoinManager::AddCoin(7);
     LocalDBManager::lastLevel->store->levelId = 3;
     LocalDBManager::lastLevel->store->endlessScore = 41;
-    LocalDBManager::lastLevel->SaveData();
+    ASSERT_TRUE(LocalDBManager::lastLevel->SaveData());
     LocalDBManager::vsStat->store->vswin = 2;
     LocalDBManager::vsStat->store->vslost = 5;
-    LocalDBManager::vsStat->SaveData();
+    ASSERT_TRUE(LocalDBManager::vsStat->SaveData());
     LocalDBManager::challengesStore->store->list = {"chl2", "chl1"};
-    LocalDBManager::challengesStore->SaveData();
+    ASSERT_TRUE(LocalDBManager::challengesStore->SaveData());
     StoreResource::OwnStoreItem("tennisBall");
     StoreResource::ActivateItem(ItemType::BallSkin, "tennisBall");
 
@@ -154,3 +155,32 @@ TEST_F(RegistryTest, TunablesAndOpponentNamesStartAtTheirLaunchValues) {
 }
 
 }  // namespace
+
+TEST_F(RegistryTest, ASaveThatFailsShowsOnScreenUntilTheFileTakesWritesAgain) {
+    launch();
+    frame();
+    engine::GameObject* notice = engine->findByName("saveNotice");
+    ASSERT_NE(notice, nullptr);
+    auto* text = notice->getComponent<engine::TextLabel>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_FALSE(text->enabled);
+
+    // The coin file's place taken by a folder while the game runs.
+    std::filesystem::remove(saveFile("/ccs_test_v1.dat"));
+    std::filesystem::create_directories(saveFile("/ccs_test_v1.dat") / "in the way");
+    log.clear();
+    for (int coin = 0; coin < 3; ++coin) CoinManager::AddCoin(1);
+    EXPECT_FALSE(LocalDBManager::coinStore->Flush());
+    CoinManager::AddCoin(1);
+    frame();
+    EXPECT_TRUE(text->enabled);
+    EXPECT_NE(text->text.find(saveFile("/ccs_test_v1.dat").string()), std::string::npos) << text->text;
+    EXPECT_EQ(log.count(engine::LogLevel::Error), 1);
+    EXPECT_EQ(CoinManager::GetCoin(), 54);  // play goes on
+
+    std::filesystem::remove_all(saveFile("/ccs_test_v1.dat"));
+    CoinManager::AddCoin(1);
+    frame();
+    EXPECT_FALSE(text->enabled);
+    EXPECT_EQ(readSave<CoinStore>("/ccs_test_v1.dat")->coin, 55);
+}

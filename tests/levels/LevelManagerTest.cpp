@@ -16,7 +16,7 @@ protected:
     // Stores a level as the last reached one and starts a new launch on it.
     void relaunchAtStoredLevel(int stored) {
         LocalDBManager::lastLevel->store->levelId = stored;
-        LocalDBManager::lastLevel->SaveData();
+        ASSERT_TRUE(LocalDBManager::lastLevel->SaveData());
         relaunch();
     }
 

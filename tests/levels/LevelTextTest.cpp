@@ -179,3 +179,25 @@ TEST(LevelTextChecks, LevelWithoutRingsIsNamedByLineAndKey) {
 }
 
 }  // namespace
+
+TEST(LevelTextCaps, ALevelOfTooManyRingsIsRefusedWithItsLine) {
+    const auto ringsOf = [](int n) {
+        std::string line;
+        for (int i = 0; i < n; ++i) line += (i ? "," : "") + std::to_string(i % 360);
+        return line;
+    };
+    for (int rings : {kMaxRingsPerLevel - 1, kMaxRingsPerLevel, kMaxRingsPerLevel + 1}) {
+        SCOPED_TRACE(rings);
+        const std::string text = "1,2\n" + ringsOf(rings) + "\n3\n";
+        const LevelText parsed = parseLevelText(text, "big.txt");
+        if (rings <= kMaxRingsPerLevel) {
+            ASSERT_TRUE(parsed.ok()) << parsed.error->describe();
+            EXPECT_EQ(parsed.levels[1].count, rings);
+        } else {
+            ASSERT_FALSE(parsed.ok());
+            EXPECT_EQ(parsed.error->describe(),
+                      "big.txt:2: the level has 10001 rings; a level may have at most 10000");
+            EXPECT_EQ(parsed.levels.size(), 1u);
+        }
+    }
+}

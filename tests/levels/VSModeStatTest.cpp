@@ -67,7 +67,7 @@ TEST_F(VSModeStatTest, ShowReadsTheTallyOfTheLastLaunch) {
     launch();
     LocalDBManager::vsStat->store->vswin = 3;
     LocalDBManager::vsStat->store->vslost = 1;
-    LocalDBManager::vsStat->SaveData();
+    ASSERT_TRUE(LocalDBManager::vsStat->SaveData());
     relaunch();
     engine::GameObject& panel = engine->createObject("vsStat");
     VSModeStat& stat = panel.addComponent<VSModeStat>();

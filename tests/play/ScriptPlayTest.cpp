@@ -46,11 +46,13 @@ protected:
         LocalDatabase<LastLevel> last;
         last.Initialize((dir / "data").string(), "/lls_test_v1.dat");
         last.store->levelId = levelId;
-        last.SaveData();
+        ASSERT_TRUE(last.SaveData());
+        ASSERT_TRUE(last.Flush());  // on the disk before the game's own process reads it
         LocalDatabase<CoinStore> wallet;
         wallet.Initialize((dir / "data").string(), "/ccs_test_v1.dat");
         wallet.store->coin = coins;
-        wallet.SaveData();
+        ASSERT_TRUE(wallet.SaveData());
+        ASSERT_TRUE(wallet.Flush());
     }
 
     Outcome play(const std::string& name, const std::string& script, const std::string& flags = "--headless") {

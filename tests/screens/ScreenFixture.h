@@ -19,9 +19,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(launch());
         LocalDBManager::lastLevel->store->levelId = levelId;
         LocalDBManager::lastLevel->store->endlessScore = endlessScore;
-        LocalDBManager::lastLevel->SaveData();
+        ASSERT_TRUE(LocalDBManager::lastLevel->SaveData());
         LocalDBManager::coinStore->store->coin = coins;
-        LocalDBManager::coinStore->SaveData();
+        ASSERT_TRUE(LocalDBManager::coinStore->SaveData());
         quit();
     }
 

@@ -5,11 +5,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/services/Locator.h"
+#include "platform/services/SaveQueue.h"
 #include "ScreenFixture.h"
 
 class SettingsTest : public ScreenFixture {
 protected:
+    // The file once the saves handed over so far are written.
     nlohmann::json settingsFile() {
+        services::Locator::saves().flush();
         std::ifstream in(dir / "config" / "settings.json");
         return nlohmann::json::parse(in);
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "data/LocalDatabase.h"
+#include "platform/services/SaveQueue.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "scene/Game.h"
@@ -80,10 +81,11 @@ protected:
     // A save file by its name, e.g. "/ccs_test_v1.dat".
     std::filesystem::path saveFile(const std::string& name) const { return dataDir().string() + name; }
 
-    // What a save file holds now, read the way the game reads it; nothing when it is missing or
-    // rejected.
+    // What a save file holds once the saves handed over so far are written, read the way the game
+    // reads it; nothing when it is missing or rejected.
     template <class T>
     std::optional<T> readSave(const std::string& name) const {
+        services::Locator::saves().flush();
         T record;
         std::string error;
         if (recordfile::readRecord(saveFile(name).string(), record, error) != recordfile::ReadStatus::Read) return {};

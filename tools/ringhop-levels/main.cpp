@@ -4,10 +4,14 @@
 //   check  reads a level text as the game does and prints its levels as JSON
 //   ship   prints a full level text ordered by difficulty, for assets/levels.txt
 
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -68,10 +72,6 @@ commands:
 exit status: 0 done, 1 the file is bad or cannot be written, 2 bad usage.
 )";
 
-struct Usage {
-    std::string message;
-};
-
 int usageError(const std::string& message) {
     std::cerr << "ringhop-levels: " << message << "\n"
               << "try 'ringhop-levels --help'\n";
@@ -88,65 +88,56 @@ std::optional<T> parseNumber(std::string_view text, T min, T max) {
     return value;
 }
 
-// The command's words after the command name, split into options with values and plain words.
+// One command's words as CLI11 reads them: its options with values, its flags, and the words left.
 class Arguments {
 public:
-    Arguments(int argc, char** argv, int first) {
-        for (int i = first; i < argc; ++i) words_.emplace_back(argv[i]);
-    }
+    Arguments(std::string command, std::vector<std::string> valued, std::vector<std::string> flags)
+        : command_(std::move(command)), valued_(std::move(valued)), flags_(std::move(flags)) {}
 
-    // Takes every option out of the words; anything left is a positional word. Flags are
-    // options without a value.
-    std::optional<Usage> split(const std::vector<std::string_view>& valued,
-                               const std::vector<std::string_view>& flags) {
-        for (std::size_t i = 0; i < words_.size(); ++i) {
-            const std::string& word = words_[i];
-            if (word.size() < 2 || word[0] != '-') {
-                positional_.push_back(word);
-                continue;
-            }
-            const std::size_t eq = word.find('=');
-            const std::string name = word.substr(0, eq);
-            if (contains(flags, name) && eq == std::string::npos) {
-                flags_.push_back(name);
-            } else if (contains(valued, name)) {
-                if (eq != std::string::npos) {
-                    values_.emplace_back(name, word.substr(eq + 1));
-                } else if (i + 1 < words_.size()) {
-                    values_.emplace_back(name, words_[++i]);
-                } else {
-                    return Usage{"option " + name + " needs a value"};
-                }
-            } else {
-                return Usage{"unknown option '" + word + "'"};
-            }
+    // Reads the words after the command; a message on bad usage.
+    std::optional<std::string> parse(int argc, char** argv) {
+        // A valued option at the very end has no value; CLI11 would say so in its own words.
+        if (argc > 2) {
+            const std::string last = argv[argc - 1];
+            if (std::find(valued_.begin(), valued_.end(), last) != valued_.end()) return "option " + last + " needs a value";
+        }
+        CLI::App app("ringhop-levels " + command_, "ringhop-levels");
+        app.set_help_flag();
+        app.allow_extras();
+        for (const std::string& name : valued_) app.add_option(name, values_[name]);
+        for (const std::string& name : flags_) app.add_flag(name, set_[name]);
+        std::vector<std::string> words(argv + 2, argv + argc);
+        std::reverse(words.begin(), words.end());  // CLI11 takes them last first
+        try {
+            app.parse(words);
+        } catch (const CLI::ParseError& e) {
+            return std::string(e.what());
+        }
+        for (const std::string& word : app.remaining()) {
+            if (word.size() >= 2 && word[0] == '-') return "unknown option '" + word + "'";
+            positional_.push_back(word);
         }
         return std::nullopt;
     }
 
-    std::optional<std::string> value(std::string_view name) const {
-        std::optional<std::string> last;
-        for (const auto& [n, v] : values_) {
-            if (n == name) last = v;
-        }
-        return last;
+    std::optional<std::string> value(const std::string& name) const {
+        const auto it = values_.find(name);
+        if (it == values_.end() || !it->second) return std::nullopt;
+        return *it->second;
     }
-    bool flag(std::string_view name) const { return contains(flags_, name); }
+    bool flag(const std::string& name) const {
+        const auto it = set_.find(name);
+        return it != set_.end() && it->second;
+    }
     const std::vector<std::string>& positional() const { return positional_; }
 
 private:
-    template <typename List>
-    static bool contains(const List& list, std::string_view name) {
-        for (const auto& item : list) {
-            if (item == name) return true;
-        }
-        return false;
-    }
-
-    std::vector<std::string> words_;
-    std::vector<std::string> positional_;
-    std::vector<std::pair<std::string, std::string>> values_;
+    std::string command_;
+    std::vector<std::string> valued_;
     std::vector<std::string> flags_;
+    std::map<std::string, std::optional<std::string>> values_;
+    std::map<std::string, bool> set_;
+    std::vector<std::string> positional_;
 };
 
 std::optional<std::uint64_t> seedOption(const Arguments& args, std::string& error) {
@@ -233,28 +224,27 @@ int runShip(const Arguments& args) {
 
 int main(int argc, char** argv) {
     if (argc < 2) return usageError("no command given");
-    const std::string_view command = argv[1];
+    const std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
         std::cout << kHelp;
         return kExitOk;
     }
-    Arguments args(argc, argv, 2);
-    std::optional<Usage> bad;
+    std::optional<Arguments> args;
     if (command == "gen") {
-        bad = args.split({"--out", "--seed", "--count"}, {"--help", "-h"});
+        args.emplace(command, std::vector<std::string>{"--out", "--seed", "--count"}, std::vector<std::string>{"--help", "-h"});
     } else if (command == "check") {
-        bad = args.split({}, {"--game", "--help", "-h"});
+        args.emplace(command, std::vector<std::string>{}, std::vector<std::string>{"--game", "--help", "-h"});
     } else if (command == "ship") {
-        bad = args.split({"--seed", "--count"}, {"--help", "-h"});
+        args.emplace(command, std::vector<std::string>{"--seed", "--count"}, std::vector<std::string>{"--help", "-h"});
     } else {
-        return usageError("unknown command '" + std::string(command) + "'");
+        return usageError("unknown command '" + command + "'");
     }
-    if (bad) return usageError(bad->message);
-    if (args.flag("--help") || args.flag("-h")) {
+    if (const std::optional<std::string> bad = args->parse(argc, argv)) return usageError(*bad);
+    if (args->flag("--help") || args->flag("-h")) {
         std::cout << kHelp;
         return kExitOk;
     }
-    if (command == "gen") return runGen(args);
-    if (command == "check") return runCheck(args);
-    return runShip(args);
+    if (command == "gen") return runGen(*args);
+    if (command == "check") return runCheck(*args);
+    return runShip(*args);
 }

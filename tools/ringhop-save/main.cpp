@@ -1,6 +1,7 @@
 // ringhop-save: inspect save files. `dump FILE...` prints each file's object graph as one JSON
 // line; `check [DIR]` reads the six save files of a data directory and says which are damaged.
-#include <cstdio>
+#include <CLI/CLI.hpp>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@
 
 namespace {
 
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
 const char* const kUsage =
     "usage: ringhop-save dump FILE...\n"
     "       ringhop-save check [DIR] [--data-dir DIR]\n"
@@ -28,8 +33,13 @@ const char* const kUsage =
     "       (lists as arrays, maps as objects); a file that cannot be read is reported on\n"
     "       stderr and makes the exit code 1.\n"
     "check  reads the six save files of a data directory (default: $XDG_DATA_HOME/ringhop,\n"
-    "       else ~/.local/share/ringhop) and reports each as ok, missing or damaged;\n"
-    "       the exit code is 1 if any is damaged.\n";
+    "       else ~/.local/share/ringhop) and reports each as ok, missing, damaged or\n"
+    "       unreadable; the exit code is 1 if any is damaged or unreadable.\n";
+
+// A view of a file takes at most this, and a few times the file's own size: a small file of
+// shared objects must not make a huge dump.
+constexpr size_t kViewBaseBytes = 64u << 10;
+constexpr size_t kViewBytesPerByte = 16;
 
 std::optional<std::string> enumName(std::string_view className, int32_t value) {
     if (nrbf::baseName(className) != "ItemType") return std::nullopt;
@@ -44,44 +54,53 @@ std::string className(const nrbf::Value& root) {
 }
 
 int dump(const std::vector<std::string>& files) {
-    int status = 0;
+    int status = kExitOk;
     nrbf::JsonOptions options;
     options.enumName = enumName;
     for (const std::string& file : files) {
         std::vector<uint8_t> bytes;
         std::string error;
-        const recordfile::ReadStatus read = safefile::readWhole(file, bytes, error);
-        if (read == recordfile::ReadStatus::Missing) error = "no such file";
-        if (read != recordfile::ReadStatus::Read) {
+        const safefile::ReadStatus read = safefile::readWhole(file, bytes, error);
+        if (read == safefile::ReadStatus::Missing) error = "no such file";
+        if (read != safefile::ReadStatus::Read) {
             std::cerr << "ringhop-save: " << file << ": " << error << "\n";
-            status = 1;
+            status = kExitFailed;
             continue;
         }
         const nrbf::ReadResult result = nrbf::read(bytes, recordReaderOptions());
         if (!result) {
             std::cerr << "ringhop-save: " << file << ": " << result.error << "\n";
-            status = 1;
+            status = kExitFailed;
             continue;
         }
+        options.maxBytes = kViewBaseBytes + kViewBytesPerByte * bytes.size();
+        const nrbf::JsonView view = nrbf::showJson(result.document->root, options);
         nlohmann::ordered_json line;
         line["file"] = file;
         line["class"] = className(result.document->root);
-        line["value"] = nrbf::toJson(result.document->root, options);
+        line["value"] = view.value;
+        if (view.cut) {
+            line["cut"] = true;
+            std::cerr << "ringhop-save: " << file << ": shown in part: the view stops at " << options.maxBytes
+                      << " bytes\n";
+        }
         std::cout << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
     }
     return status;
 }
 
 template <class T>
-bool checkOne(const std::string& dir, const std::string& name, const char* type) {
+bool checkOne(const std::string& dir, std::string_view name, const char* type) {
     T record;
     std::string error;
-    const recordfile::ReadStatus status = recordfile::readRecord(dir + name, record, error);
-    std::cout << name << " " << type << ": ";
+    const std::string file(name);
+    const safefile::ReadStatus status = recordfile::readRecord(dir + file, record, error);
+    std::cout << file << " " << type << ": ";
     switch (status) {
-    case recordfile::ReadStatus::Read: std::cout << "ok\n"; return true;
-    case recordfile::ReadStatus::Missing: std::cout << "missing\n"; return true;
-    case recordfile::ReadStatus::Failed: std::cout << "damaged: " << error << "\n"; return false;
+    case safefile::ReadStatus::Read: std::cout << "ok\n"; return true;
+    case safefile::ReadStatus::Missing: std::cout << "missing\n"; return true;
+    case safefile::ReadStatus::Failed: std::cout << "damaged: " << error << "\n"; return false;
+    case safefile::ReadStatus::Unreadable: std::cout << "unreadable: " << error << "\n"; return false;
     }
     return false;
 }
@@ -90,55 +109,62 @@ int check(std::string dir) {
     dir = chooseDataDirectory(dir);
     if (dir.empty()) {
         std::cerr << "ringhop-save: no data directory: HOME is not set; pass DIR\n";
-        return 2;
+        return kExitUsage;
     }
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     std::cout << "data directory " << dir << "\n";
     bool ok = true;
-    ok &= checkOne<CoinStore>(dir, "/ccs_test_v1.dat", "CoinStore");
-    ok &= checkOne<LastLevel>(dir, "/lls_test_v1.dat", "LastLevel");
-    ok &= checkOne<VSStat>(dir, "/vss_test_v1.dat", "VSStat");
-    ok &= checkOne<Challenges>(dir, "/chlngs_test_v1.dat", "Challenges");
-    ok &= checkOne<KVStore<std::string, bool>>(dir, "/osi_test_v1.dat", "KVStore<string,bool>");
-    ok &= checkOne<KVStore<ItemType, std::string>>(dir, "/at_test_v1.dat", "KVStore<ItemType,string>");
-    return ok ? 0 : 1;
+    ok &= checkOne<CoinStore>(dir, kSaveFileNames[0], "CoinStore");
+    ok &= checkOne<LastLevel>(dir, kSaveFileNames[1], "LastLevel");
+    ok &= checkOne<VSStat>(dir, kSaveFileNames[2], "VSStat");
+    ok &= checkOne<Challenges>(dir, kSaveFileNames[3], "Challenges");
+    ok &= checkOne<KVStore<std::string, bool>>(dir, kSaveFileNames[4], "KVStore<string,bool>");
+    ok &= checkOne<KVStore<ItemType, std::string>>(dir, kSaveFileNames[5], "KVStore<ItemType,string>");
+    return ok ? kExitOk : kExitFailed;
+}
+
+int usage(const std::string& message = {}) {
+    if (!message.empty()) std::cerr << "ringhop-save: " << message << "\n";
+    std::cerr << kUsage;
+    return kExitUsage;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) {
-        std::cerr << kUsage;
-        return 2;
-    }
-    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    if (argc < 2) return usage();
+    const std::string command = argv[1];
+    if (command == "--help" || command == "-h" || command == "help") {
         std::cout << kUsage;
-        return 0;
+        return kExitOk;
     }
-    if (args[0] == "dump") {
-        if (args.size() < 2) {
-            std::cerr << kUsage;
-            return 2;
-        }
-        return dump({args.begin() + 1, args.end()});
+    if (command != "dump" && command != "check") return usage("unknown command '" + command + "'");
+
+    CLI::App app("inspect save files", "ringhop-save");
+    app.set_help_flag();
+    app.require_subcommand(1);
+    std::vector<std::string> files;
+    CLI::App* dumpCommand = app.add_subcommand("dump");
+    dumpCommand->set_help_flag();
+    dumpCommand->add_option("FILE", files)->required();
+    std::string dirWord;
+    std::optional<std::string> dirFlag;
+    CLI::App* checkCommand = app.add_subcommand("check");
+    checkCommand->set_help_flag();
+    checkCommand->add_option("DIR", dirWord);
+    checkCommand->add_option("--data-dir", dirFlag);
+    bool help = false;
+    for (CLI::App* sub : {dumpCommand, checkCommand}) sub->add_flag("-h,--help", help);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError&) {
+        return usage();
     }
-    if (args[0] == "check") {
-        std::string dir;
-        for (size_t i = 1; i < args.size(); ++i) {
-            if (args[i] == "--data-dir" && i + 1 < args.size()) {
-                dir = args[++i];
-            } else if (args[i].starts_with("--data-dir=")) {
-                dir = args[i].substr(11);
-            } else if (!args[i].starts_with("-") && dir.empty()) {
-                dir = args[i];
-            } else {
-                std::cerr << kUsage;
-                return 2;
-            }
-        }
-        return check(dir);
+    if (help) {
+        std::cout << kUsage;
+        return kExitOk;
     }
-    std::cerr << "ringhop-save: unknown command '" << args[0] << "'\n" << kUsage;
-    return 2;
+    if (*dumpCommand) return dump(files);
+    if (dirFlag && dirFlag->empty()) return usage("--data-dir needs a folder, not an empty name");
+    return check(dirFlag ? *dirFlag : dirWord);
 }

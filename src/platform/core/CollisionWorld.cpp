@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_set>
 #include <utility>
 
 #include <btBulletCollisionCommon.h>
@@ -436,6 +437,29 @@ void CollisionWorld::add(Collider& c) {
     impl_->slots.push_back({&c, &c.gameObject().transform});
     impl_->moversStale = true;
     impl_->slotsChanged = true;
+}
+
+void CollisionWorld::remove(std::span<Collider* const> colliders) {
+    // One pass over the shapes and the pairs for the lot, so freeing a tower costs time in its size.
+    std::unordered_set<const Collider*> gone;
+    for (Collider* c : colliders)
+        if (c && c->body) gone.insert(c);
+    if (gone.empty()) return;
+    auto& slots = impl_->slots;
+    slots.erase(std::remove_if(slots.begin(), slots.end(), [&](const Impl::Slot& s) { return gone.contains(s.collider); }),
+                slots.end());
+    auto& previous = impl_->previous;
+    previous.erase(std::remove_if(previous.begin(), previous.end(),
+                                  [&](const Pair& p) { return gone.contains(p.a) || gone.contains(p.b); }),
+                   previous.end());
+    impl_->moversStale = true;
+    impl_->slotsChanged = true;
+    for (Collider* c : colliders) {
+        if (!c || !c->body) continue;
+        if (c->body->inBullet) impl_->world.removeCollisionObject(&c->body->object);
+        delete c->body;
+        c->body = nullptr;
+    }
 }
 
 void CollisionWorld::remove(Collider& c) {

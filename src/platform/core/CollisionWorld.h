@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -22,6 +24,8 @@ public:
 
     void add(Collider& collider);
     void remove(Collider& collider);
+    // The same for many at once, in one pass.
+    void remove(std::span<Collider* const> colliders);
     // Some object became active in the hierarchy: switched-off shapes are looked at again.
     void objectActivated();
 

@@ -1,6 +1,8 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/core/Collider.h"
 #include "platform/core/Log.h"
@@ -39,15 +41,13 @@ Engine::~Engine() {
         if (r.handle) r.handle.destroy();
     routines_.clear();
     // Children before parents, so no component outlives the collision world's view of it.
+    std::vector<GameObject*> roots;
+    for (const auto& o : objects_)
+        if (!o->parent()) roots.push_back(o.get());
+    freeTrees(roots);
     while (!objects_.empty()) {
-        GameObject* root = nullptr;
-        for (const auto& o : objects_)
-            if (!o->parent()) {
-                root = o.get();
-                break;
-            }
-        if (!root) root = objects_.back().get();
-        freeTree(*root);
+        GameObject* const rest[] = {objects_.back().get()};  // only a broken parent link leaves any
+        freeTrees(rest);
     }
 }
 
@@ -255,36 +255,88 @@ void Engine::runRoutines() {
 // ---- destruction and scenes ----------------------------------------------------------------
 
 void Engine::freeTree(GameObject& obj) {
-    while (!obj.children_.empty()) freeTree(*obj.children_.back());
+    GameObject* const roots[] = {&obj};
+    freeTrees(roots);
+}
 
-    for (const auto& comp : obj.components_) {
-        Component* c = comp.get();
-        for (RoutineEntry& r : routines_)
-            if (r.handle && r.owner == c) {
-                r.handle.destroy();
-                r.handle = nullptr;
+void Engine::freeTrees(std::span<GameObject* const> roots) {
+    // The trees, children before their parents, as they are freed; a root inside another's tree
+    // goes with that tree.
+    std::vector<GameObject*> doomed;
+    std::unordered_set<const GameObject*> goneObjects;
+    std::vector<std::pair<GameObject*, size_t>> stack;
+    for (GameObject* root : roots) {
+        if (!root || goneObjects.contains(root)) continue;
+        stack.emplace_back(root, 0);
+        while (!stack.empty()) {
+            auto& [node, next] = stack.back();
+            if (next < node->children_.size()) {
+                GameObject* child = node->children_[next++];
+                if (!goneObjects.contains(child)) stack.emplace_back(child, 0);
+                continue;
             }
-        forgetPointer(fixedTicking_, c);
-        forgetPointer(frameTicking_, c);
-        forgetPointer(pendingStart_, c);
-        forgetPointer(pendingCreate_, c);
-        if (auto* collider = dynamic_cast<Collider*>(c)) collisions_.remove(*collider);
+            if (goneObjects.insert(node).second) doomed.push_back(node);
+            stack.pop_back();
+        }
     }
+    if (doomed.empty()) return;
+    // One pass over each list for all the trees, so freeing n objects costs time in n, not n^2.
+    std::unordered_set<const Component*> gone;
+    std::vector<Collider*> colliders;
+    for (GameObject* o : doomed) {
+        for (const auto& comp : o->components_) {
+            Component* c = comp.get();
+            gone.insert(c);
+            if (auto* collider = dynamic_cast<Collider*>(c)) colliders.push_back(collider);
+        }
+    }
+    collisions_.remove(colliders);
+    for (RoutineEntry& r : routines_)
+        if (r.handle && gone.contains(r.owner)) {
+            r.handle.destroy();
+            r.handle = nullptr;
+        }
+    const auto forget = [&gone](std::vector<Component*>& list) {
+        for (Component*& c : list)
+            if (c && gone.contains(c)) c = nullptr;
+    };
+    forget(fixedTicking_);
+    forget(frameTicking_);
+    forget(pendingStart_);
+    forget(pendingCreate_);
     componentsDirty_ = true;
-    forgetPointer(destroyQueue_, &obj);
-    if (obj.parent_) {
-        auto& siblings = obj.parent_->children_;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), &obj), siblings.end());
-        obj.parent_ = nullptr;
+    for (GameObject*& o : destroyQueue_)
+        if (o && goneObjects.contains(o)) o = nullptr;
+    // Out of the lists of the parents that stay, one pass per parent.
+    std::unordered_set<GameObject*> parents;
+    for (GameObject* o : doomed)
+        if (o->parent_ && !goneObjects.contains(o->parent_)) parents.insert(o->parent_);
+    for (GameObject* parent : parents) {
+        auto& children = parent->children_;
+        children.erase(std::remove_if(children.begin(), children.end(),
+                                      [&](GameObject* c) { return goneObjects.contains(c); }),
+                       children.end());
     }
-    auto it = std::find_if(objects_.begin(), objects_.end(), [&obj](const auto& p) { return p.get() == &obj; });
-    if (it != objects_.end()) objects_.erase(it);  // the object is freed here
+    for (GameObject* o : doomed) o->parent_ = nullptr;
+    // Out of the object list in one sweep, then freed, children first.
+    std::unordered_map<const GameObject*, size_t> order;
+    order.reserve(doomed.size());
+    for (size_t i = 0; i < doomed.size(); ++i) order.emplace(doomed[i], i);
+    std::vector<std::shared_ptr<GameObject>> freed(doomed.size());
+    for (std::shared_ptr<GameObject>& p : objects_) {
+        const auto it = order.find(p.get());
+        if (it != order.end()) freed[it->second] = std::move(p);
+    }
+    objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
+    for (auto& o : freed) o.reset();
 }
 
 void Engine::endOfFrame() {
-    for (std::size_t i = 0; i < destroyQueue_.size(); ++i)
-        if (GameObject* o = destroyQueue_[i]) freeTree(*o);
-    destroyQueue_.clear();
+    if (!destroyQueue_.empty()) {
+        const std::vector<GameObject*> queued = std::move(destroyQueue_);
+        destroyQueue_.clear();
+        freeTrees(queued);
+    }
 
     if (pendingScene_ >= 0) {
         const int index = pendingScene_;
@@ -338,7 +390,7 @@ void Engine::buildScene(int index) {
     std::vector<GameObject*> doomed;
     for (const auto& o : objects_)
         if (!o->parent_ && !o->persistent_) doomed.push_back(o.get());
-    for (GameObject* o : doomed) freeTree(*o);  // the end of the frame drops what they leave
+    freeTrees(doomed);  // the end of the frame drops what they leave
 
     sceneIndex_ = index;
     ++sceneLoads_;

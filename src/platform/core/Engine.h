@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -135,6 +136,7 @@ private:
     void runRoutines();
     void endOfFrame();
     void freeTree(GameObject& obj);
+    void freeTrees(std::span<GameObject* const> roots);
     void buildScene(int index);
 
     std::vector<std::shared_ptr<GameObject>> objects_;

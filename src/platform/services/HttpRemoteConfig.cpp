@@ -206,6 +206,7 @@ void HttpRemoteConfig::loadStored() {
     switch (safefile::readWhole(storePath_, bytes, error)) {
         case safefile::ReadStatus::Missing: return;
         case safefile::ReadStatus::Failed:
+        case safefile::ReadStatus::Unreadable:
             engine::Log::error("remote settings: could not read " + storePath_ + ": " + error);
             return;
         case safefile::ReadStatus::Read: break;
@@ -214,7 +215,7 @@ void HttpRemoteConfig::loadStored() {
     std::optional<RemoteConfigValues::Map> values = parseRemoteDocument(text, error);
     if (!values) {
         std::string copyError;
-        const std::optional<std::string> kept = safefile::keepDamagedCopy(storePath_, copyError);
+        const std::optional<std::string> kept = safefile::moveAside(storePath_, copyError);
         engine::Log::error("remote settings: " + storePath_ + " is damaged (" + error + ")" +
                            (kept ? "; kept as " + *kept : std::string()) + "; the defaults apply until the next fetch");
         return;

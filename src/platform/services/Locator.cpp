@@ -4,6 +4,7 @@
 
 #include "platform/core/MainThreadQueue.h"
 #include "platform/services/AnalyticsRecorder.h"
+#include "platform/services/SaveQueue.h"
 #include "platform/services/ScriptedAds.h"
 #include "platform/services/ScriptedRemoteConfig.h"
 #include "platform/services/ScriptedReviewPrompt.h"
@@ -46,7 +47,25 @@ T& chosen(T* provided, T& standIn) {
     return provided ? *provided : standIn;
 }
 
+SaveQueue*& savesSlot() {
+    static SaveQueue* slot = nullptr;
+    return slot;
+}
+
+// Lives until the process ends, and writes what is left as it goes.
+SaveQueue& backgroundSaves() {
+    static ThreadedSaveQueue queue;
+    return queue;
+}
+
 }  // namespace
+
+SaveQueue& Locator::saves() {
+    SaveQueue* q = savesSlot();
+    return q ? *q : backgroundSaves();
+}
+
+void Locator::provideSaves(SaveQueue* queue) { savesSlot() = queue; }
 
 SettingsStore& Locator::settings() { return chosen(slots().settings, slots().standIns->settings); }
 void Locator::provide(SettingsStore* store) { slots().settings = store; }
@@ -68,6 +87,8 @@ ReviewPrompt& Locator::reviewPrompt() {
 void Locator::provide(ReviewPrompt* reviewPrompt) { slots().reviewPrompt = reviewPrompt; }
 
 void Locator::reset() {
+    saves().flush();
+    savesSlot() = nullptr;
     Slots& s = slots();
     s.settings = nullptr;
     s.ads = nullptr;

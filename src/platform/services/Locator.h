@@ -6,6 +6,7 @@ class Ads;
 class Analytics;
 class RemoteConfig;
 class ReviewPrompt;
+class SaveQueue;
 class SettingsStore;
 
 // Where the game finds the platform services. Each starts as an in-memory stand-in, so a test or
@@ -31,7 +32,11 @@ public:
     static ReviewPrompt& reviewPrompt();
     static void provide(ReviewPrompt* reviewPrompt);
 
-    // Back to fresh stand-ins (tests).
+    // Where saves go to be made durable; the stand-in writes on a thread of its own.
+    static SaveQueue& saves();
+    static void provideSaves(SaveQueue* queue);
+
+    // Back to fresh stand-ins (tests), once every save handed over is written.
     static void reset();
 };
 

@@ -1,5 +1,7 @@
 #include "platform/services/NrbfCollections.h"
 
+#include <algorithm>
+
 namespace nrbf {
 namespace {
 
@@ -46,26 +48,52 @@ std::string describe(const Value& value) {
     return "value";
 }
 
-Value makeList(Document& doc, std::string_view qualifiedElement, const TypeInfo& elementType, std::vector<Value> items) {
+namespace {
+
+TypeInfo itemsTypeOf(const TypeInfo& elementType) {
+    if (elementType.type == BinaryType::String) return TypeInfo::stringArray();
+    if (elementType.type == BinaryType::Primitive) return TypeInfo::primitiveArray(elementType.primitive);
+    return TypeInfo::objectArray();
+}
+
+Value listOf(Document& doc, std::string_view className, const TypeInfo& elementType,
+             std::span<const TypeInfo> memberTypes, std::span<const Value> items) {
     size_t capacity = 0;
     while (capacity < items.size()) capacity = capacity == 0 ? 4 : capacity * 2;
     const auto size = static_cast<int32_t>(items.size());
-    items.resize(capacity);
     ArrayObject* array = doc.makeArray(elementType, static_cast<int32_t>(capacity));
-    array->elements = std::move(items);
-
-    ClassObject* list = doc.makeObject(genericName(kListClass, {qualifiedElement}), {});
-    const bool strings = elementType.type == BinaryType::String;
-    const bool primitives = elementType.type == BinaryType::Primitive;
-    TypeInfo itemsType = strings ? TypeInfo::stringArray()
-                         : primitives ? TypeInfo::primitiveArray(elementType.primitive)
-                                      : TypeInfo::objectArray();
-    list->memberTypes = {itemsType, TypeInfo::of(PrimitiveType::Int32), TypeInfo::of(PrimitiveType::Int32)};
-    list->members = {{"_items", Value::array(array)}, {"_size", Value::int32(size)}, {"_version", Value::int32(size)}};
+    std::copy(items.begin(), items.end(), array->elements.begin());
+    ClassObject* list = doc.makeObject(className, {}, {{"_items", Value::array(array)},
+                                                       {"_size", Value::int32(size)},
+                                                       {"_version", Value::int32(size)}});
+    list->memberTypes = memberTypes;
     return Value::object(list);
 }
 
-bool readList(const Value& value, std::vector<Value>& items, std::string& error) {
+}  // namespace
+
+ListType::ListType(std::string_view qualifiedElement, TypeInfo elementType)
+    : className_(genericName(kListClass, {qualifiedElement})),
+      elementType_(elementType),
+      memberTypes_{itemsTypeOf(elementType), TypeInfo::of(PrimitiveType::Int32), TypeInfo::of(PrimitiveType::Int32)} {}
+
+Value makeList(Document& doc, const ListType& type, std::span<const Value> items) {
+    return listOf(doc, type.className(), type.elementType(), type.memberTypes(), items);
+}
+
+Value makeList(Document& doc, std::string_view qualifiedElement, const TypeInfo& elementType,
+               std::span<const Value> items) {
+    const std::string_view className = doc.keep(genericName(kListClass, {qualifiedElement}));
+    std::span<TypeInfo> memberTypes = doc.arena().make<TypeInfo>(3);
+    memberTypes[0] = itemsTypeOf(elementType);
+    memberTypes[1] = memberTypes[2] = TypeInfo::of(PrimitiveType::Int32);
+    TypeInfo kept = elementType;
+    kept.className = doc.keep(elementType.className);
+    kept.library = doc.keep(elementType.library);
+    return listOf(doc, className, kept, memberTypes, items);
+}
+
+bool readList(const Value& value, std::span<const Value>& items, std::string& error) {
     const ClassObject* list = classNamed(value, kListClass);
     if (list == nullptr) {
         error = "expected a List, found " + describe(value);
@@ -87,7 +115,7 @@ bool readList(const Value& value, std::vector<Value>& items, std::string& error)
         error = "List's _size " + std::to_string(n) + " does not fit its " + std::to_string(a->elements.size()) + " slots";
         return false;
     }
-    items.assign(a->elements.begin(), a->elements.begin() + n);
+    items = std::span<const Value>(a->elements).first(static_cast<size_t>(n));
     return true;
 }
 
@@ -106,39 +134,46 @@ int32_t dictionaryHashSize(size_t count) {
     return static_cast<int32_t>(buckets);
 }
 
-Value makeDictionary(Document& doc, const DictionaryType& type, const std::vector<std::pair<Value, Value>>& pairs) {
-    const std::string pairName = genericName(kPairClass, {type.qualifiedKey, type.qualifiedValue});
-    ClassObject* dict = doc.makeObject(genericName(kDictionaryClass, {type.qualifiedKey, type.qualifiedValue}), {});
-    ClassObject* comparer = doc.makeObject(type.comparerClass, {});
+DictionaryType::DictionaryType(std::string qualifiedKey, std::string qualifiedValue, TypeInfo keyType,
+                               TypeInfo valueType, std::string comparerClass)
+    : className_(genericName(kDictionaryClass, {qualifiedKey, qualifiedValue})),
+      comparerClass_(std::move(comparerClass)),
+      pairName_(genericName(kPairClass, {qualifiedKey, qualifiedValue})),
+      pairArrayName_(pairName_ + "[]") {
+    dictMembers_ = {TypeInfo::of(PrimitiveType::Int32), TypeInfo::systemClass(comparerClass_),
+                    TypeInfo::of(PrimitiveType::Int32), TypeInfo::systemClass(pairArrayName_)};
+    pairMembers_ = {keyType, valueType};
+}
+
+Value makeDictionary(Document& doc, const DictionaryType& type, std::span<const std::pair<Value, Value>> pairs) {
     const auto count = static_cast<int32_t>(pairs.size());
-    dict->memberTypes = {TypeInfo::of(PrimitiveType::Int32), TypeInfo::systemClass(type.comparerClass),
-                         TypeInfo::of(PrimitiveType::Int32)};
-    dict->members = {{"Version", Value::int32(count)},
-                     {"Comparer", Value::object(comparer)},
-                     {"HashSize", Value::int32(dictionaryHashSize(pairs.size()))}};
+    ClassObject* comparer = doc.makeObject(type.comparerClass(), {});
     // An empty dictionary has no buckets, and BinaryFormatter leaves the pairs out altogether.
+    ClassObject* dict = doc.makeObject(type.className(), {}, pairs.empty() ? 3 : 4);
+    dict->memberTypes = type.memberTypes(!pairs.empty());
+    dict->members[0] = {"Version", Value::int32(count)};
+    dict->members[1] = {"Comparer", Value::object(comparer)};
+    dict->members[2] = {"HashSize", Value::int32(dictionaryHashSize(pairs.size()))};
     if (pairs.empty()) return Value::object(dict);
 
-    ArrayObject* array = doc.makeArray(TypeInfo::systemClass(pairName), count);
+    ArrayObject* array = doc.makeArray(TypeInfo::systemClass(type.pairClass()), count);
     for (size_t i = 0; i < pairs.size(); ++i) {
-        ClassObject* pair = doc.makeObject(pairName, {});
+        ClassObject* pair = doc.makeObject(type.pairClass(), {}, {{"key", pairs[i].first}, {"value", pairs[i].second}});
         pair->valueType = true;
-        pair->memberTypes = {type.keyType, type.valueType};
-        pair->members = {{"key", pairs[i].first}, {"value", pairs[i].second}};
+        pair->memberTypes = type.pairMemberTypes();
         array->elements[i] = Value::object(pair);
     }
-    dict->memberTypes.push_back(TypeInfo::systemClass(pairName + "[]"));
-    dict->members.push_back({"KeyValuePairs", Value::array(array)});
+    dict->members[3] = {"KeyValuePairs", Value::array(array)};
     return Value::object(dict);
 }
 
-bool readDictionary(const Value& value, std::vector<std::pair<Value, Value>>& pairs, std::string& error) {
+bool readDictionary(const Value& value, std::vector<DictionaryEntry>& entries, std::string& error) {
     const ClassObject* dict = classNamed(value, kDictionaryClass);
     if (dict == nullptr) {
         error = "expected a Dictionary, found " + describe(value);
         return false;
     }
-    pairs.clear();
+    entries.clear();
     const Value* stored = dict->find("KeyValuePairs");
     if (stored == nullptr || stored->isNull()) return true;  // never held anything
     const ArrayObject* array = stored->asArray();
@@ -146,25 +181,28 @@ bool readDictionary(const Value& value, std::vector<std::pair<Value, Value>>& pa
         error = "Dictionary's KeyValuePairs is " + describe(*stored) + ", not an array";
         return false;
     }
-    pairs.reserve(array->elements.size());
+    entries.reserve(array->elements.size());
     for (const Value& element : array->elements) {
+        DictionaryEntry entry;
+        entry.slot = element;
         const ClassObject* pair = classNamed(element, kPairClass);
         const Value* key = pair ? pair->find("key") : nullptr;
         const Value* data = pair ? pair->find("value") : nullptr;
-        if (key == nullptr || data == nullptr) {
-            error = "Dictionary holds " + describe(element) + " where a KeyValuePair with key and value belongs";
-            return false;
+        if (key != nullptr && data != nullptr) {
+            entry.key = *key;
+            entry.value = *data;
+            entry.pair = true;
         }
-        pairs.emplace_back(*key, *data);
+        entries.push_back(entry);
     }
     return true;
 }
 
-Value makeEnum(Document& doc, std::string className, std::string library, int32_t value) {
-    ClassObject* e = doc.makeObject(std::move(className), std::move(library));
+Value makeEnum(Document& doc, std::string_view className, std::string_view library, int32_t value) {
+    static constexpr TypeInfo kEnumMembers[] = {TypeInfo::of(PrimitiveType::Int32)};
+    ClassObject* e = doc.makeObject(className, library, {{"value__", Value::int32(value)}});
     e->valueType = true;
-    e->memberTypes = {TypeInfo::of(PrimitiveType::Int32)};
-    e->members = {{"value__", Value::int32(value)}};
+    e->memberTypes = kEnumMembers;
     return Value::object(e);
 }
 

@@ -13,11 +13,24 @@ class Shower {
 public:
     explicit Shower(const JsonOptions& options) : options_(options) {}
 
+    bool cut() const { return cut_; }
+
     ordered_json show(const Value& v, int depth) {
-        if (depth > options_.maxDepth || ++shown_ > options_.maxValues) return nullptr;
+        if (depth > options_.maxDepth) return nullptr;
+        if (++shown_ > options_.maxValues || !spend(4)) {
+            cut_ = true;
+            return nullptr;
+        }
         switch (v.kind()) {
         case Value::Kind::Null: return nullptr;
-        case Value::Kind::String: return *v.asString();
+        case Value::Kind::String: {
+            const std::string_view text = *v.asString();
+            if (!spend(text.size())) {
+                cut_ = true;
+                return nullptr;
+            }
+            return std::string(text);
+        }
         case Value::Kind::Primitive: return primitive(v);
         case Value::Kind::Object: return guarded(v.asObject(), [&] { return object(v, depth); });
         case Value::Kind::Array: return guarded(v.asArray(), [&] { return array(*v.asArray(), depth); });
@@ -26,6 +39,16 @@ public:
     }
 
 private:
+    // About the bytes a value adds to the dump: its text, quotes and separators.
+    bool spend(size_t bytes) {
+        if (bytes > options_.maxBytes - used_) {
+            used_ = options_.maxBytes;
+            return false;
+        }
+        used_ += bytes;
+        return true;
+    }
+
     template <class F>
     ordered_json guarded(const void* node, F&& f) {
         if (!path_.insert(node).second) return nullptr;  // a cycle back into what is being shown
@@ -42,7 +65,7 @@ private:
             appendUtf8(text, static_cast<uint32_t>(*v.asSigned()));
             return text;
         }
-        case PrimitiveType::Decimal: return *v.asString();
+        case PrimitiveType::Decimal: return std::string(*v.asString());
         case PrimitiveType::DateTime: return *v.asSigned() & 0x3fffffffffffffffLL;  // the top bits are the kind
         case PrimitiveType::Single:
         case PrimitiveType::Double: return *v.asDouble();
@@ -54,7 +77,14 @@ private:
     }
 
     std::string keyText(const Value& key, int depth) {
-        if (key.isString()) return *key.asString();
+        if (key.isString()) {
+            const std::string_view text = *key.asString();
+            if (!spend(text.size())) {
+                cut_ = true;
+                return {};
+            }
+            return std::string(text);
+        }
         const ordered_json shown = show(key, depth + 1);
         return shown.is_string() ? shown.get<std::string>()
                                  : shown.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
@@ -65,18 +95,24 @@ private:
         const std::string_view base = baseName(o.className);
         std::string ignored;
         if (base == kListClass) {
-            std::vector<Value> items;
+            std::span<const Value> items;
             if (readList(v, items, ignored)) {
                 ordered_json out = ordered_json::array();
-                for (const Value& item : items) out.push_back(show(item, depth + 1));
+                for (const Value& item : items) {
+                    if (cut_) break;
+                    out.push_back(show(item, depth + 1));
+                }
                 return out;
             }
         }
         if (base == kDictionaryClass) {
-            std::vector<std::pair<Value, Value>> pairs;
-            if (readDictionary(v, pairs, ignored)) {
+            std::vector<DictionaryEntry> entries;
+            if (readDictionary(v, entries, ignored)) {
                 ordered_json out = ordered_json::object();
-                for (const auto& [key, data] : pairs) out[keyText(key, depth)] = show(data, depth + 1);
+                for (const DictionaryEntry& e : entries) {
+                    if (cut_) break;
+                    if (e.pair) out[keyText(e.key, depth)] = show(e.value, depth + 1);
+                }
                 return out;
             }
         }
@@ -87,7 +123,13 @@ private:
             return *raw;
         }
         ordered_json out = ordered_json::object();
-        for (const Member& m : o.members) out[m.name] = show(m.value, depth + 1);
+        for (const Member& m : o.members) {
+            if (cut_ || !spend(m.name.size())) {
+                cut_ = true;
+                break;
+            }
+            out[std::string(m.name)] = show(m.value, depth + 1);
+        }
         return out;
     }
 
@@ -99,7 +141,7 @@ private:
     ordered_json dimension(const ArrayObject& a, size_t dim, size_t& at, int depth) {
         ordered_json out = ordered_json::array();
         const int32_t length = dim < a.lengths.size() ? a.lengths[dim] : 0;
-        for (int32_t i = 0; i < length && at < a.elements.size(); ++i) {
+        for (int32_t i = 0; i < length && at < a.elements.size() && !cut_; ++i) {
             if (dim + 1 < a.lengths.size()) {
                 out.push_back(dimension(a, dim + 1, at, depth));
             } else {
@@ -112,12 +154,22 @@ private:
     const JsonOptions& options_;
     std::unordered_set<const void*> path_;
     long shown_ = 0;
+    size_t used_ = 0;
+    bool cut_ = false;
 };
 
 }  // namespace
 
+JsonView showJson(const Value& value, const JsonOptions& options) {
+    Shower shower(options);
+    JsonView view;
+    view.value = shower.show(value, 0);
+    view.cut = shower.cut();
+    return view;
+}
+
 nlohmann::ordered_json toJson(const Value& value, const JsonOptions& options) {
-    return Shower(options).show(value, 0);
+    return showJson(value, options).value;
 }
 
 }  // namespace nrbf

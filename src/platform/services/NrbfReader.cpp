@@ -1,9 +1,14 @@
 #include "platform/services/NrbfReader.h"
 
+#include "platform/services/NrbfTable.h"
+
+#include <array>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace nrbf {
 namespace {
@@ -14,18 +19,18 @@ struct Failure {
 
 // What a class record declares; ClassWithId records reuse it by the id of the first object.
 struct Metadata {
-    std::string className;
-    std::string library;
-    std::vector<std::string> memberNames;
-    std::vector<TypeInfo> memberTypes;  // empty: every member is a record
+    std::string_view className;
+    std::string_view library;
+    std::span<const std::string_view> memberNames;
+    std::span<const TypeInfo> memberTypes;  // empty: every member is a record
 };
 
 struct Fixup {
     Value* slot;
     int32_t id;
-    const std::string* member;  // where the reference sits, for the error message
-    const std::string* klass;
-    int64_t element;            // -1 when a member
+    std::string_view member;  // where the reference sits, for the error message
+    std::string_view klass;
+    int64_t element;          // -1 when a member
 };
 
 std::string recordName(uint8_t code) {
@@ -40,18 +45,16 @@ std::string recordName(uint8_t code) {
 }
 
 // Member types the reader can tell from the class alone, for streams written without them.
-std::optional<std::vector<TypeInfo>> builtinMemberTypes(std::string_view className,
-                                                        const std::vector<std::string>& names) {
-    std::vector<TypeInfo> types;
+std::span<const TypeInfo> builtinMemberTypes(Arena& arena, std::string_view className,
+                                             std::span<const std::string_view> names) {
+    std::span<TypeInfo> types = arena.make<TypeInfo>(names.size());
     const std::string_view base = baseName(className);
-    for (const std::string& name : names) {
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string_view name = names[i];
         const bool counter = (base == "System.Collections.Generic.List" && (name == "_size" || name == "_version")) ||
                              (base == "System.Collections.Generic.Dictionary" && (name == "Version" || name == "HashSize"));
-        if (counter || (name == "value__" && names.size() == 1)) {
-            types.push_back(TypeInfo::of(PrimitiveType::Int32));
-        } else {
-            types.push_back(TypeInfo::object());
-        }
+        types[i] = counter || (name == "value__" && names.size() == 1) ? TypeInfo::of(PrimitiveType::Int32)
+                                                                        : TypeInfo::object();
     }
     if (base == "System.Collections.Generic.KeyValuePair" && names.size() == 2) {
         // KeyValuePair`2[[System.Int32, mscorlib, ...],[...]]: primitive arguments travel raw.
@@ -64,17 +67,11 @@ std::optional<std::vector<TypeInfo>> builtinMemberTypes(std::string_view classNa
             {"System.TimeSpan", PrimitiveType::TimeSpan}, {"System.DateTime", PrimitiveType::DateTime},
             {"System.UInt16", PrimitiveType::UInt16},   {"System.UInt32", PrimitiveType::UInt32},
             {"System.UInt64", PrimitiveType::UInt64}};
-        size_t at = className.find("[[");
-        for (size_t i = 0; i < 2 && at != std::string_view::npos; ++i) {
-            const size_t start = at + 2;
-            const size_t end = className.find(',', start);
-            if (end == std::string_view::npos) break;
-            const std::string_view arg = className.substr(start, end - start);
+        const std::vector<std::string_view> args = genericArguments(className);
+        for (size_t i = 0; i < 2 && i < args.size(); ++i) {
             for (const auto& [name, type] : primitives) {
-                if (arg == name) types[i] = TypeInfo::of(type);
+                if (args[i] == name) types[i] = TypeInfo::of(type);
             }
-            at = className.find("],[", end);
-            if (at != std::string_view::npos) at += 1;
         }
     }
     return types;
@@ -82,22 +79,33 @@ std::optional<std::vector<TypeInfo>> builtinMemberTypes(std::string_view classNa
 
 class Reader {
 public:
-    Reader(std::span<const uint8_t> bytes, const ReaderOptions& options)
-        : bytes_(bytes), options_(options), doc_(std::make_unique<Document>()) {}
+    // With keep, the document takes its own copy of the bytes; without, it refers into them.
+    Reader(Document& doc, std::span<const uint8_t> input, const ReaderOptions& options, bool keep)
+        : bytes_(input), options_(options), doc_(doc) {
+        maxObjects_ = options.maxObjects != 0 ? options.maxObjects : 64 + input.size() / 4;
+        maxElements_ = options.maxElements != 0 ? options.maxElements : 4096 + 8 * static_cast<uint64_t>(input.size());
+        maxMemory_ = (64u << 10) + options.memoryPerByte * input.size();
+        // Every name and text of the graph is a view into the bytes.
+        if (keep && !input.empty()) {
+            auto* copy = static_cast<uint8_t*>(doc_.arena().allocate(input.size(), 1));
+            std::memcpy(copy, input.data(), input.size());
+            bytes_ = {copy, input.size()};
+        }
+    }
 
-    ReadResult run() {
-        ReadResult result;
+    // Why the stream was rejected, or empty.
+    std::string run() {
         try {
             readStream();
-            result.consumed = pos_;
-            result.document = std::move(doc_);
+            return {};
         } catch (const Failure& f) {
-            result.error = f.message;
+            return f.message;
         } catch (const std::bad_alloc&) {
-            result.error = "stream needs more memory than is available";
+            return "stream needs more memory than is available";
         }
-        return result;
     }
+
+    size_t consumed() const { return pos_; }
 
 private:
     // --- bytes -------------------------------------------------------------------------------
@@ -109,17 +117,19 @@ private:
     }
 
     std::string context() const {
-        if (member_ == nullptr) return {};
-        std::string out = " (member '" + *member_ + "'";
-        if (class_ != nullptr) out += " of class '" + *class_ + "'";
+        if (!inMember_) return {};
+        std::string out = " (member '" + std::string(member_) + "'";
+        if (!class_.empty()) out += " of class '" + std::string(class_) + "'";
         return out + ")";
     }
 
     void need(size_t count, std::string_view what) const {
-        if (count > left()) {
-            throw Failure{"truncated stream at offset " + std::to_string(pos_) + ": expected " + std::to_string(count) +
-                          (count == 1 ? " byte for " : " bytes for ") + std::string(what) + context()};
-        }
+        if (count > left()) [[unlikely]] truncated(count, what);
+    }
+
+    [[noreturn, gnu::cold, gnu::noinline]] void truncated(size_t count, std::string_view what) const {
+        throw Failure{"truncated stream at offset " + std::to_string(pos_) + ": expected " + std::to_string(count) +
+                      (count == 1 ? " byte for " : " bytes for ") + std::string(what) + context()};
     }
 
     uint64_t little(size_t count, std::string_view what) {
@@ -130,8 +140,16 @@ private:
         return v;
     }
 
-    uint8_t u8(std::string_view what) { return static_cast<uint8_t>(little(1, what)); }
-    int32_t i32(std::string_view what) { return static_cast<int32_t>(static_cast<uint32_t>(little(4, what))); }
+    uint8_t u8(std::string_view what) {
+        need(1, what);
+        return bytes_[pos_++];
+    }
+    int32_t i32(std::string_view what) {
+        need(4, what);
+        const uint8_t* p = bytes_.data() + pos_;
+        pos_ += 4;
+        return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
+    }
 
     int32_t count(std::string_view what) {
         const int32_t n = i32(what);
@@ -139,7 +157,16 @@ private:
         return n;
     }
 
-    std::string lengthPrefixed(std::string_view what) {
+    std::string_view lengthPrefixed(std::string_view what) {
+        // Names and save texts are short: one length byte.
+        if (left() >= 1 && bytes_[pos_] < 0x80) {
+            const size_t length = bytes_[pos_];
+            if (length < left()) {
+                const std::string_view text(reinterpret_cast<const char*>(bytes_.data() + pos_ + 1), length);
+                pos_ += 1 + length;
+                return text;
+            }
+        }
         uint32_t length = 0;
         for (int shift = 0;; shift += 7) {
             if (shift > 28) fail("length of " + std::string(what) + " takes more than 5 bytes");
@@ -149,9 +176,15 @@ private:
             if ((b & 0x80) == 0) break;
         }
         need(length, what);
-        std::string text(reinterpret_cast<const char*>(bytes_.data() + pos_), length);
+        const std::string_view text(reinterpret_cast<const char*>(bytes_.data() + pos_), length);
         pos_ += length;
         return text;
+    }
+
+    Value textValue(std::string_view text, bool decimal) {
+        std::string_view* view = &doc_.arena().make<std::string_view>(1)[0];
+        *view = text;
+        return decimal ? Value::decimal(view) : Value::string(view);
     }
 
     Value primitive(PrimitiveType type) {
@@ -179,7 +212,7 @@ private:
             std::memcpy(&d, &bits, sizeof d);
             return Value::floating(type, d);
         }
-        case PrimitiveType::Decimal: return Value::decimal(lengthPrefixed("a Decimal"));
+        case PrimitiveType::Decimal: return textValue(lengthPrefixed("a Decimal"), true);
         case PrimitiveType::Char: return Value::signedOf(type, utf8Char());
         case PrimitiveType::None: break;
         }
@@ -211,37 +244,50 @@ private:
 
     // --- bookkeeping ---------------------------------------------------------------------------
 
+    void checkMemory() {
+        if (doc_.arena().held() > maxMemory_) {
+            fail("the graph would take more than " + std::to_string(maxMemory_ >> 10) + " KiB");
+        }
+    }
+
     void define(int32_t id, Value value) {
-        if (++defined_ > options_.maxObjects) fail("more than " + std::to_string(options_.maxObjects) + " objects");
-        if (!ids_.emplace(id, std::move(value)).second) fail("object id " + std::to_string(id) + " is defined twice");
+        if (++defined_ > maxObjects_) fail("more than " + std::to_string(maxObjects_) + " objects");
+        if (!ids_.insert(id, value)) fail("object id " + std::to_string(id) + " is defined twice");
+        checkMemory();
     }
 
     void spend(uint64_t elements) {
         elements_ += elements;
-        if (elements_ > options_.maxElements) {
-            fail("arrays hold more than " + std::to_string(options_.maxElements) + " elements");
+        if (elements_ > maxElements_) {
+            fail("arrays hold more than " + std::to_string(maxElements_) + " elements");
         }
     }
 
-    const std::string& library(int32_t id) {
-        const auto it = libraries_.find(id);
-        if (it == libraries_.end()) fail("library id " + std::to_string(id) + " is not defined");
-        return it->second;
+    std::string_view library(int32_t id) {
+        const std::string_view* name = libraries_.find(id);
+        if (name == nullptr) fail("library id " + std::to_string(id) + " is not defined");
+        return *name;
     }
 
     struct Scope {
         Reader& r;
-        const std::string* member;
-        const std::string* klass;
+        std::string_view member;
+        std::string_view klass;
+        bool inMember;
         int depth;
-        Scope(Reader& reader, const std::string* m, const std::string* c) : r(reader), member(r.member_), klass(r.class_), depth(r.depth_) {
-            r.member_ = m;
+        Scope(Reader& reader, const std::string_view* m, std::string_view c)
+            : r(reader), member(r.member_), klass(r.class_), inMember(r.inMember_), depth(r.depth_) {
+            r.inMember_ = m != nullptr;
+            r.member_ = m ? *m : std::string_view();
             r.class_ = c;
-            if (++r.depth_ > r.options_.maxDepth) r.fail("records nest deeper than " + std::to_string(r.options_.maxDepth) + " levels");
+            if (++r.depth_ > r.options_.maxDepth) {
+                r.fail("records nest deeper than " + std::to_string(r.options_.maxDepth) + " levels");
+            }
         }
         ~Scope() {
             r.member_ = member;
             r.class_ = klass;
+            r.inMember_ = inMember;
             r.depth_ = depth;
         }
         Scope(const Scope&) = delete;
@@ -287,20 +333,20 @@ private:
             }
         }
         resolveReferences();
-        const auto root = ids_.find(rootId);
-        if (root == ids_.end()) fail("the root object " + std::to_string(rootId) + " is never defined");
-        doc_->root = root->second;
+        const Value* root = ids_.find(rootId);
+        if (root == nullptr) fail("the root object " + std::to_string(rootId) + " is never defined");
+        doc_.root = *root;
     }
 
     void readLibrary() {
         const int32_t id = i32("a library id");
-        std::string name = lengthPrefixed("a library name");
-        if (!libraries_.emplace(id, std::move(name)).second) fail("library id " + std::to_string(id) + " is defined twice");
+        const std::string_view name = lengthPrefixed("a library name");
+        if (!libraries_.insert(id, name)) fail("library id " + std::to_string(id) + " is defined twice");
     }
 
     Value readString() {
         const int32_t id = i32("a string's object id");
-        Value v = Value::string(lengthPrefixed("a string"));
+        const Value v = textValue(lengthPrefixed("a string"), false);
         define(id, v);
         return v;
     }
@@ -311,8 +357,8 @@ private:
         case BinaryType::PrimitiveArray: return TypeInfo::primitiveArray(primitiveCode("an array's primitive type"));
         case BinaryType::SystemClass: return TypeInfo::systemClass(lengthPrefixed("a system class name"));
         case BinaryType::Class: {
-            std::string name = lengthPrefixed("a class name");
-            return TypeInfo::userClass(std::move(name), library(i32("a class's library id")));
+            const std::string_view name = lengthPrefixed("a class name");
+            return TypeInfo::userClass(name, library(i32("a class's library id")));
         }
         case BinaryType::String: return TypeInfo::string();
         case BinaryType::Object: return TypeInfo::object();
@@ -328,52 +374,55 @@ private:
         return static_cast<BinaryType>(code);
     }
 
-    const Metadata& readClassMetadata(RecordType type, int32_t& objectId) {
+    Metadata readClassMetadata(RecordType type, int32_t& objectId) {
         objectId = i32("a class's object id");
         if (type == RecordType::ClassWithId) {
             const int32_t metadataId = i32("a class's metadata id");
-            const auto it = metadata_.find(metadataId);
-            if (it == metadata_.end()) fail("class metadata " + std::to_string(metadataId) + " is not defined");
-            return it->second;
+            const Metadata* known = metadata_.find(metadataId);
+            if (known == nullptr) fail("class metadata " + std::to_string(metadataId) + " is not defined");
+            return *known;
         }
+        Arena& arena = doc_.arena();
         Metadata meta;
         meta.className = lengthPrefixed("a class name");
         const int32_t memberCount = count("a member count");
-        if (static_cast<size_t>(memberCount) > left()) fail("class '" + meta.className + "' claims " + std::to_string(memberCount) + " members, more than the bytes left");
-        meta.memberNames.reserve(static_cast<size_t>(memberCount));
-        for (int32_t i = 0; i < memberCount; ++i) meta.memberNames.push_back(lengthPrefixed("a member name"));
+        if (static_cast<size_t>(memberCount) > left()) {
+            fail("class '" + std::string(meta.className) + "' claims " + std::to_string(memberCount) +
+                 " members, more than the bytes left");
+        }
+        std::span<std::string_view> names = arena.make<std::string_view>(static_cast<size_t>(memberCount));
+        for (std::string_view& name : names) name = lengthPrefixed("a member name");
+        meta.memberNames = names;
         const bool typed = type == RecordType::ClassWithMembersAndTypes || type == RecordType::SystemClassWithMembersAndTypes;
         if (typed) {
-            std::vector<BinaryType> kinds;
-            kinds.reserve(meta.memberNames.size());
-            for (size_t i = 0; i < meta.memberNames.size(); ++i) kinds.push_back(binaryType("a member's binary type"));
-            meta.memberTypes.reserve(kinds.size());
-            for (BinaryType kind : kinds) meta.memberTypes.push_back(typeInfo(kind));
+            std::span<TypeInfo> types = arena.make<TypeInfo>(names.size());
+            for (TypeInfo& t : types) t.type = binaryType("a member's binary type");
+            for (TypeInfo& t : types) t = typeInfo(t.type);
+            meta.memberTypes = types;
         }
         const bool system = type == RecordType::SystemClassWithMembers || type == RecordType::SystemClassWithMembersAndTypes;
         if (!system) meta.library = library(i32("a class's library id"));
         if (!typed) {
-            auto hinted = options_.memberTypes ? options_.memberTypes(meta.className, meta.memberNames) : std::nullopt;
-            if (!hinted) hinted = builtinMemberTypes(meta.className, meta.memberNames);
-            if (hinted && hinted->size() == meta.memberNames.size()) meta.memberTypes = std::move(*hinted);
+            std::span<const TypeInfo> hinted;
+            if (options_.memberTypes) hinted = options_.memberTypes(meta.className, meta.memberNames);
+            if (hinted.size() != names.size()) hinted = builtinMemberTypes(arena, meta.className, meta.memberNames);
+            meta.memberTypes = hinted;
         }
-        const auto [it, fresh] = metadata_.emplace(objectId, std::move(meta));
-        if (!fresh) fail("object id " + std::to_string(objectId) + " is defined twice");
-        return it->second;
+        if (!metadata_.insert(objectId, meta)) fail("object id " + std::to_string(objectId) + " is defined twice");
+        return meta;
     }
 
     Value readClass(RecordType type) {
         int32_t objectId = 0;
-        const Metadata& meta = readClassMetadata(type, objectId);
-        ClassObject* object = doc_->makeObject(meta.className, meta.library);
+        const Metadata meta = readClassMetadata(type, objectId);
+        ClassObject* object = doc_.makeObject(meta.className, meta.library, meta.memberNames.size());
         object->memberTypes = meta.memberTypes;
         object->valueType = objectId < 0;  // BinaryFormatter numbers structs negative
         define(objectId, Value::object(object));
-        object->members.resize(meta.memberNames.size());
         for (size_t i = 0; i < meta.memberNames.size(); ++i) {
             Member& member = object->members[i];
             member.name = meta.memberNames[i];
-            Scope scope(*this, &meta.memberNames[i], &meta.className);
+            Scope scope(*this, &meta.memberNames[i], meta.className);
             const bool raw = !meta.memberTypes.empty() && meta.memberTypes[i].type == BinaryType::Primitive;
             if (raw) {
                 member.value = primitive(meta.memberTypes[i].primitive);
@@ -395,7 +444,7 @@ private:
             case RecordType::BinaryObjectString: slot = readString(); return;
             case RecordType::MemberReference: {
                 const int32_t id = i32("a reference id");
-                fixups_.push_back({&slot, id, member_, class_, element});
+                fixups_.push_back({&slot, id, inMember_ ? member_ : std::string_view(), class_, element});
                 return;
             }
             case RecordType::MemberPrimitiveTyped: slot = primitive(primitiveCode("a typed primitive")); return;
@@ -416,50 +465,54 @@ private:
     }
 
     Value readArray(RecordType type) {
-        ArrayObject proto;
         const int32_t id = i32("an array's object id");
+        BinaryArrayType shape = BinaryArrayType::Single;
+        int32_t lengths[32];
+        int32_t bounds[32];
+        int32_t rank = 1;
+        bool offset = false;
         int64_t total = 0;
+        TypeInfo elementType;
         if (type == RecordType::BinaryArray) {
-            const uint8_t shape = u8("an array's shape");
-            if (shape > 5) fail("invalid binary array type " + std::to_string(shape));
-            proto.arrayType = static_cast<BinaryArrayType>(shape);
-            const int32_t rank = count("an array's rank");
+            const uint8_t code = u8("an array's shape");
+            if (code > 5) fail("invalid binary array type " + std::to_string(code));
+            shape = static_cast<BinaryArrayType>(code);
+            rank = count("an array's rank");
             if (rank < 1 || rank > 32) fail("array rank " + std::to_string(rank) + " is out of range");
             total = 1;
             for (int32_t i = 0; i < rank; ++i) {
-                const int32_t length = count("an array length");
-                proto.lengths.push_back(length);
-                total *= length;
-                if (total > static_cast<int64_t>(options_.maxElements)) spend(static_cast<uint64_t>(total));
+                lengths[i] = count("an array length");
+                total *= lengths[i];
+                if (total > static_cast<int64_t>(maxElements_)) spend(static_cast<uint64_t>(total));
             }
-            const bool offset = proto.arrayType == BinaryArrayType::SingleOffset ||
-                                proto.arrayType == BinaryArrayType::JaggedOffset ||
-                                proto.arrayType == BinaryArrayType::RectangularOffset;
+            offset = shape == BinaryArrayType::SingleOffset || shape == BinaryArrayType::JaggedOffset ||
+                     shape == BinaryArrayType::RectangularOffset;
             if (offset) {
-                for (int32_t i = 0; i < rank; ++i) proto.lowerBounds.push_back(i32("an array lower bound"));
+                for (int32_t i = 0; i < rank; ++i) bounds[i] = i32("an array lower bound");
             }
-            proto.elementType = typeInfo(binaryType("an array's element type"));
+            elementType = typeInfo(binaryType("an array's element type"));
         } else {
-            total = count("an array length");
-            proto.lengths.push_back(static_cast<int32_t>(total));
+            lengths[0] = count("an array length");
+            total = lengths[0];
             if (type == RecordType::ArraySinglePrimitive) {
-                proto.elementType = TypeInfo::of(primitiveCode("an array's primitive type"));
+                elementType = TypeInfo::of(primitiveCode("an array's primitive type"));
             } else {
-                proto.elementType = type == RecordType::ArraySingleString ? TypeInfo::string() : TypeInfo::object();
+                elementType = type == RecordType::ArraySingleString ? TypeInfo::string() : TypeInfo::object();
             }
         }
-        const bool raw = proto.elementType.type == BinaryType::Primitive;
-        const int size = raw ? primitiveSize(proto.elementType.primitive) : 0;
+        const bool raw = elementType.type == BinaryType::Primitive;
+        const int size = raw ? primitiveSize(elementType.primitive) : 0;
         // Each raw element takes its size (at least one byte); records take at least one byte
         // unless null runs cover them, and the element budget bounds those.
         if (raw && static_cast<uint64_t>(total) * static_cast<uint64_t>(size > 0 ? size : 1) > left()) {
             need(static_cast<size_t>(total) * static_cast<size_t>(size > 0 ? size : 1), "array elements");
         }
         spend(static_cast<uint64_t>(total));
-        proto.elements.resize(static_cast<size_t>(total));
-        ArrayObject* array = doc_->makeArray(std::move(proto));
+        ArrayObject* array = doc_.makeArray(shape, std::span<const int32_t>(lengths, static_cast<size_t>(rank)),
+                                             std::span<const int32_t>(bounds, offset ? static_cast<size_t>(rank) : 0),
+                                             elementType, static_cast<size_t>(total));
         define(id, Value::array(array));
-        Scope scope(*this, nullptr, nullptr);
+        Scope scope(*this, nullptr, {});
         if (raw) {
             for (Value& element : array->elements) element = primitive(array->elementType.primitive);
             return Value::array(array);
@@ -486,37 +539,54 @@ private:
 
     void resolveReferences() {
         for (const Fixup& f : fixups_) {
-            const auto it = ids_.find(f.id);
-            if (it == ids_.end()) {
+            const Value* target = ids_.find(f.id);
+            if (target == nullptr) {
                 std::string where = f.element >= 0 ? "array element " + std::to_string(f.element) : "a member";
-                if (f.member != nullptr) where = "member '" + *f.member + "'";
-                if (f.klass != nullptr) where += " of class '" + *f.klass + "'";
+                if (!f.member.empty()) where = "member '" + std::string(f.member) + "'";
+                if (!f.klass.empty()) where += " of class '" + std::string(f.klass) + "'";
                 throw Failure{"malformed stream: " + where + " refers to object " + std::to_string(f.id) +
                               ", which the stream never defines"};
             }
-            *f.slot = it->second;
+            // A reference shares what it refers to: objects, arrays and texts alike are pointers.
+            *f.slot = *target;
         }
     }
 
     std::span<const uint8_t> bytes_;
     const ReaderOptions& options_;
-    std::unique_ptr<Document> doc_;
+    Document& doc_;
+    size_t maxObjects_ = 0;
+    uint64_t maxElements_ = 0;
+    size_t maxMemory_ = 0;
     size_t pos_ = 0;
     size_t defined_ = 0;
     uint64_t elements_ = 0;
     int depth_ = 0;
-    const std::string* member_ = nullptr;
-    const std::string* class_ = nullptr;
-    std::unordered_map<int32_t, std::string> libraries_;
-    std::unordered_map<int32_t, Metadata> metadata_;
-    std::unordered_map<int32_t, Value> ids_;
+    bool inMember_ = false;
+    std::string_view member_;
+    std::string_view class_;
+    SmallTable<int32_t, std::string_view> libraries_;
+    SmallTable<int32_t, Metadata> metadata_;
+    SmallTable<int32_t, Value, 32> ids_;
     std::vector<Fixup> fixups_;
 };
 
 }  // namespace
 
 ReadResult read(std::span<const uint8_t> bytes, const ReaderOptions& options) {
-    return Reader(bytes, options).run();
+    ReadResult result;
+    Document doc;
+    Reader reader(doc, bytes, options, true);
+    result.error = reader.run();
+    if (result.error.empty()) {
+        result.consumed = reader.consumed();
+        result.document.emplace(std::move(doc));
+    }
+    return result;
+}
+
+std::string readInto(Document& doc, std::span<const uint8_t> bytes, const ReaderOptions& options) {
+    return Reader(doc, bytes, options, false).run();
 }
 
 }  // namespace nrbf

@@ -68,22 +68,26 @@ enum class BinaryArrayType : uint8_t {
     RectangularOffset = 5,
 };
 
-// How a member or array element is typed: the BinaryType and its additional information.
+// How a member or array element is typed: the BinaryType and its additional information. The
+// names are views: of the stream a Document was read from, of text the Document keeps, or of
+// constants.
 struct TypeInfo {
     BinaryType type = BinaryType::Object;
     PrimitiveType primitive = PrimitiveType::None;  // Primitive, PrimitiveArray
-    std::string className;                          // SystemClass, Class
-    std::string library;                            // Class: the library's name
+    std::string_view className;                     // SystemClass, Class
+    std::string_view library;                       // Class: the library's name
 
-    static TypeInfo of(PrimitiveType p) { return {BinaryType::Primitive, p, {}, {}}; }
-    static TypeInfo string() { return {BinaryType::String, PrimitiveType::None, {}, {}}; }
-    static TypeInfo object() { return {BinaryType::Object, PrimitiveType::None, {}, {}}; }
-    static TypeInfo stringArray() { return {BinaryType::StringArray, PrimitiveType::None, {}, {}}; }
-    static TypeInfo objectArray() { return {BinaryType::ObjectArray, PrimitiveType::None, {}, {}}; }
-    static TypeInfo primitiveArray(PrimitiveType p) { return {BinaryType::PrimitiveArray, p, {}, {}}; }
-    static TypeInfo systemClass(std::string name) { return {BinaryType::SystemClass, PrimitiveType::None, std::move(name), {}}; }
-    static TypeInfo userClass(std::string name, std::string lib) {
-        return {BinaryType::Class, PrimitiveType::None, std::move(name), std::move(lib)};
+    static constexpr TypeInfo of(PrimitiveType p) { return {BinaryType::Primitive, p, {}, {}}; }
+    static constexpr TypeInfo string() { return {BinaryType::String, PrimitiveType::None, {}, {}}; }
+    static constexpr TypeInfo object() { return {BinaryType::Object, PrimitiveType::None, {}, {}}; }
+    static constexpr TypeInfo stringArray() { return {BinaryType::StringArray, PrimitiveType::None, {}, {}}; }
+    static constexpr TypeInfo objectArray() { return {BinaryType::ObjectArray, PrimitiveType::None, {}, {}}; }
+    static constexpr TypeInfo primitiveArray(PrimitiveType p) { return {BinaryType::PrimitiveArray, p, {}, {}}; }
+    static constexpr TypeInfo systemClass(std::string_view name) {
+        return {BinaryType::SystemClass, PrimitiveType::None, name, {}};
+    }
+    static constexpr TypeInfo userClass(std::string_view name, std::string_view lib) {
+        return {BinaryType::Class, PrimitiveType::None, name, lib};
     }
     bool operator==(const TypeInfo&) const = default;
 };

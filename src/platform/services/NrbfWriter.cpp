@@ -1,6 +1,12 @@
 #include "platform/services/NrbfWriter.h"
 
+#include "platform/services/NrbfTable.h"
+
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
+#include <functional>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -47,7 +53,9 @@ private:
     void byte(uint8_t b) { out_.push_back(b); }
     void byte(RecordType t) { out_.push_back(static_cast<uint8_t>(t)); }
     void little(uint64_t v, int count) {
-        for (int i = 0; i < count; ++i) out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        uint8_t bytes[8];
+        for (int i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(v >> (8 * i));
+        out_.insert(out_.end(), bytes, bytes + count);
     }
     void i32(int32_t v) { little(static_cast<uint32_t>(v), 4); }
 
@@ -93,18 +101,17 @@ private:
     // --- ids -----------------------------------------------------------------------------------
 
     int32_t refer(const void* key, const Value& value) {
-        const auto [it, fresh] = ids_.try_emplace(key, next_);
-        if (fresh) {
-            ++next_;
-            pending_.push_back({it->second, value});
-        }
-        return it->second;
+        if (const int32_t* known = ids_.find(key)) return *known;
+        const int32_t id = next_++;
+        ids_.insert(key, id);
+        pending_.push_back({id, value});
+        return id;
     }
 
-    void ensureLibrary(const std::string& name) {
-        if (name.empty() || libraries_.contains(name)) return;
+    void ensureLibrary(std::string_view name) {
+        if (name.empty() || libraries_.find(name) != nullptr) return;
         const int32_t id = next_++;
-        libraries_.emplace(name, id);
+        libraries_.insert(name, id);
         byte(RecordType::BinaryLibrary);
         i32(id);
         text(name);
@@ -112,7 +119,7 @@ private:
 
     // --- types ---------------------------------------------------------------------------------
 
-    static TypeInfo implied(const Value& v) {
+    TypeInfo implied(const Value& v) {
         switch (v.kind()) {
         case Value::Kind::Null: return TypeInfo::object();
         case Value::Kind::Primitive: return TypeInfo::of(v.primitiveType());
@@ -130,7 +137,7 @@ private:
             if (single && e.type == BinaryType::Primitive) return TypeInfo::primitiveArray(e.primitive);
             if (e.type == BinaryType::SystemClass || e.type == BinaryType::Class) {
                 TypeInfo t = e;
-                t.className += "[]";
+                t.className = *names_.emplace_back(std::make_unique<std::string>(std::string(e.className) + "[]"));
                 return t;
             }
             return TypeInfo::objectArray();
@@ -146,7 +153,7 @@ private:
         case BinaryType::SystemClass: text(t.className); return;
         case BinaryType::Class:
             text(t.className);
-            i32(libraries_.at(t.library));
+            i32(*libraries_.find(t.library));
             return;
         default: return;
         }
@@ -154,25 +161,44 @@ private:
 
     // --- records -------------------------------------------------------------------------------
 
+    struct Described {
+        int32_t id;
+        const ClassObject* first;
+        std::span<const TypeInfo> types;
+    };
+
+    const Described* described(const ClassObject& o) const {
+        for (size_t i = 0; i < described_.size(); ++i) {
+            const Described& d = described_[i];
+            if (d.first->className == o.className && d.first->library == o.library) return &d;
+        }
+        return nullptr;
+    }
+
+    static bool sameMembers(const Described& d, const ClassObject& o, std::span<const TypeInfo> types) {
+        if (d.first->members.size() != o.members.size() || d.types.size() != types.size()) return false;
+        for (size_t i = 0; i < o.members.size(); ++i) {
+            if (d.first->members[i].name != o.members[i].name) return false;
+        }
+        return d.types.data() == types.data() || std::equal(d.types.begin(), d.types.end(), types.begin());
+    }
+
     void writeClass(const ClassObject& o, int32_t id) {
         // The declared types as they are; implied ones only for a class declared without them.
-        std::vector<TypeInfo> impliedTypes;
-        if (o.memberTypes.size() != o.members.size()) {
+        std::span<const TypeInfo> types = o.memberTypes;
+        if (types.size() != o.members.size()) {
+            std::vector<TypeInfo>& impliedTypes = *implied_.emplace_back(std::make_unique<std::vector<TypeInfo>>());
             impliedTypes.reserve(o.members.size());
             for (const Member& m : o.members) impliedTypes.push_back(implied(m.value));
+            types = impliedTypes;
         }
-        const std::vector<TypeInfo>& types = o.memberTypes.size() == o.members.size() ? o.memberTypes : impliedTypes;
         ensureLibrary(o.library);
         for (const TypeInfo& t : types) {
             if (t.type == BinaryType::Class) ensureLibrary(t.library);
         }
         // The first description of a class in a library is the one later objects may reuse.
-        std::vector<Described>& described = metadata_[o.className];
-        const Described* known = nullptr;
-        for (const Described& d : described) {
-            if (d.library == o.library) known = &d;
-        }
-        if (known != nullptr && sameNames(known->names, o) && known->types == types) {
+        const Described* known = described(o);
+        if (known != nullptr && sameMembers(*known, o, types)) {
             byte(RecordType::ClassWithId);
             i32(id);
             i32(known->id);
@@ -184,8 +210,8 @@ private:
             for (const Member& m : o.members) text(m.name);
             for (const TypeInfo& t : types) byte(static_cast<uint8_t>(t.type));
             for (const TypeInfo& t : types) typeExtra(t);
-            if (!o.library.empty()) i32(libraries_.at(o.library));
-            if (known == nullptr) described.push_back(Described{id, o.library, memberNames(o), types});
+            if (!o.library.empty()) i32(*libraries_.find(o.library));
+            if (known == nullptr) described_.push_back({id, &o, types});
         }
         for (size_t i = 0; i < o.members.size(); ++i) {
             if (types[i].type == BinaryType::Primitive) {
@@ -194,21 +220,6 @@ private:
                 value(o.members[i].value);
             }
         }
-    }
-
-    static bool sameNames(const std::vector<std::string>& names, const ClassObject& o) {
-        if (names.size() != o.members.size()) return false;
-        for (size_t i = 0; i < names.size(); ++i) {
-            if (names[i] != o.members[i].name) return false;
-        }
-        return true;
-    }
-
-    static std::vector<std::string> memberNames(const ClassObject& o) {
-        std::vector<std::string> names;
-        names.reserve(o.members.size());
-        for (const Member& m : o.members) names.push_back(m.name);
-        return names;
     }
 
     // A member or element that is a record of its own.
@@ -221,15 +232,16 @@ private:
             primitive(v, v.primitiveType());
             return;
         case Value::Kind::String: {
-            const auto [it, fresh] = strings_.try_emplace(*v.asString(), next_);
-            if (!fresh) {
+            const std::string_view s = *v.asString();
+            if (const int32_t* first = strings_.find(s)) {
                 byte(RecordType::MemberReference);
-                i32(it->second);
+                i32(*first);
                 return;
             }
+            strings_.insert(s, next_);
             byte(RecordType::BinaryObjectString);
             i32(next_++);
-            text(*v.asString());
+            text(s);
             return;
         }
         case Value::Kind::Object: {
@@ -298,21 +310,17 @@ private:
         }
     }
 
-    struct Described {
-        int32_t id;
-        std::string library;
-        std::vector<std::string> names;
-        std::vector<TypeInfo> types;
-    };
-
     std::vector<uint8_t>& out_;
     int32_t next_ = 1;
     int depth_ = 0;
-    std::vector<Pending> pending_;
-    std::unordered_map<const void*, int32_t> ids_;
-    std::unordered_map<std::string, int32_t> libraries_;
-    std::unordered_map<std::string, int32_t> strings_;
-    std::unordered_map<std::string, std::vector<Described>> metadata_;  // by class name
+    SmallList<Pending> pending_;
+    SmallList<Described> described_;
+    SmallTable<const void*, int32_t> ids_;
+    SmallTable<std::string_view, int32_t> libraries_;
+    SmallTable<std::string_view, int32_t> strings_;
+    // Types the writer works out for members declared without them, kept while it runs.
+    std::vector<std::unique_ptr<std::vector<TypeInfo>>> implied_;
+    std::vector<std::unique_ptr<std::string>> names_;
 };
 
 }  // namespace

@@ -1,10 +1,11 @@
 #include "platform/services/SafeFile.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
-#include <filesystem>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,18 +17,23 @@ std::string systemError(const std::string& what, const std::string& path, int co
     return "could not " + what + " " + path + ": " + std::strerror(code);
 }
 
-bool writeAll(int fd, std::span<const uint8_t> bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string kindName(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
 }
 
 std::string timestamp() {
@@ -39,93 +45,212 @@ std::string timestamp() {
     return text;
 }
 
-}  // namespace
+class SystemDisk final : public Disk {
+public:
+    int create(const std::string& path) override {
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
+        return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+    }
 
-ReadStatus readWhole(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return ReadStatus::Missing;
-        error = systemError("open", path, errno);
-        return ReadStatus::Failed;
+    bool write(int handle, std::span<const uint8_t> bytes) override {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(handle, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                if (n == 0) errno = EIO;
+                return false;
+            }
+            done += static_cast<size_t>(n);
+        }
+        return true;
     }
-    struct stat info{};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+
+    bool syncData(int handle) override { return ::fdatasync(handle) == 0; }
+    bool close(int handle) override { return ::close(handle) == 0; }
+
+    bool exchange(const std::string& from, const std::string& to) override {
+#ifdef RENAME_EXCHANGE
+        return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0;
+#else
+        errno = ENOSYS;
+        return false;
+#endif
+    }
+
+    bool rename(const std::string& from, const std::string& to) override {
+        return ::rename(from.c_str(), to.c_str()) == 0;
+    }
+
+    bool remove(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
+
+    bool syncFolder(const std::string& folder) override {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool ok = ::fsync(fd) == 0;
         ::close(fd);
-        error = "not a regular file";
-        return ReadStatus::Failed;
+        return ok;
     }
-    if (static_cast<uint64_t>(info.st_size) > kMaxFileSize) {
-        ::close(fd);
-        error = "file of " + std::to_string(info.st_size) + " bytes is too large to be a save";
-        return ReadStatus::Failed;
+
+    Kind kind(const std::string& path) override {
+        struct stat info{};
+        if (::stat(path.c_str(), &info) != 0) {
+            // A dangling link is a name to be replaced, like a file.
+            if (errno == ENOENT) return ::lstat(path.c_str(), &info) == 0 ? Kind::Regular : Kind::Missing;
+            return Kind::Other;
+        }
+        if (S_ISREG(info.st_mode)) return Kind::Regular;
+        return S_ISDIR(info.st_mode) ? Kind::Folder : Kind::Other;
     }
-    bytes.resize(static_cast<size_t>(info.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = systemError("read", path, errno);
+
+    ReadStatus read(const std::string& path, std::vector<uint8_t>& bytes, std::string& error, size_t maxSize) override {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) {
+            if (errno == ENOENT) return ReadStatus::Missing;
+            error = systemError("open", path, errno);
+            return ReadStatus::Unreadable;
+        }
+        struct stat info{};
+        if (::fstat(fd, &info) != 0) {
+            error = systemError("examine", path, errno);
             ::close(fd);
+            return ReadStatus::Unreadable;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            ::close(fd);
+            error = path + " is " + kindName(info.st_mode) + ", not a file";
+            return ReadStatus::Unreadable;
+        }
+        if (static_cast<uint64_t>(info.st_size) > maxSize) {
+            ::close(fd);
+            error = "file of " + std::to_string(info.st_size) + " bytes is larger than the " + std::to_string(maxSize) +
+                    " bytes it may be";
             return ReadStatus::Failed;
         }
-        if (n == 0) break;  // shrank while we read; take what is there
-        done += static_cast<size_t>(n);
+        bytes.resize(static_cast<size_t>(info.st_size));
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                error = systemError("read", path, errno);
+                ::close(fd);
+                return ReadStatus::Unreadable;
+            }
+            if (n == 0) break;  // shrank while we read; take what is there
+            done += static_cast<size_t>(n);
+        }
+        bytes.resize(done);
+        ::close(fd);
+        return ReadStatus::Read;
     }
-    bytes.resize(done);
-    ::close(fd);
-    return ReadStatus::Read;
+
+    std::vector<std::string> list(const std::string& folder) override {
+        std::vector<std::string> names;
+        DIR* dir = ::opendir(folder.c_str());
+        if (dir == nullptr) return names;
+        while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+        ::closedir(dir);
+        return names;
+    }
+};
+
+}  // namespace
+
+Disk& systemDisk() {
+    static SystemDisk disk;
+    return disk;
 }
 
-bool replace(const std::string& path, std::span<const uint8_t> bytes, std::string& error) {
-    // The spare beside the file takes the new stream, then the two names swap in one step. A
-    // rename over the file would be as safe, but ext4 flushes a freshly written file that
-    // replaces another (auto_da_alloc), which costs a quarter of a millisecond per coin; the
-    // spare is rewritten in place instead, and after the swap it holds the previous save.
-    const std::string spare = path + ".tmp";
-    const int fd = ::open(spare.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = systemError("create", spare, errno);
+ReadStatus readWhole(const std::string& path, std::vector<uint8_t>& bytes, std::string& error, size_t maxSize) {
+    return systemDisk().read(path, bytes, error, maxSize);
+}
+
+std::string sparePath(const std::string& path) { return path + ".tmp"; }
+
+bool replace(const std::string& path, std::span<const uint8_t> bytes, std::string& error, Disk& disk) {
+    const Kind present = disk.kind(path);
+    if (present == Kind::Folder || present == Kind::Other) {
+        error = "cannot save " + path + ": it is " + (present == Kind::Folder ? "a folder" : "not a regular file");
         return false;
     }
-    // Overwrite, then cut the old tail: truncating to zero first would trigger the same flush.
-    if (!writeAll(fd, bytes) || ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
-        error = systemError("write", spare, errno);
-        ::close(fd);
+    const std::string fresh = path + ".new";
+    const int handle = disk.create(fresh);
+    if (handle < 0) {
+        error = systemError("create", fresh, errno);
         return false;
     }
-    if (::close(fd) != 0) {
-        error = systemError("write", spare, errno);
+    if (!disk.write(handle, bytes) || !disk.syncData(handle)) {
+        error = systemError("write", fresh, errno);
+        disk.close(handle);
+        disk.remove(fresh);
         return false;
     }
-#ifdef RENAME_EXCHANGE
-    if (::renameat2(AT_FDCWD, spare.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) return true;
-    if (errno != ENOENT && errno != EINVAL && errno != ENOSYS) {
+    if (!disk.close(handle)) {
+        error = systemError("write", fresh, errno);
+        disk.remove(fresh);
+        return false;
+    }
+    // The new bytes are on the disk before any name points at them, so no order in which the
+    // renames reach the disk can leave path empty.
+    if (disk.exchange(fresh, path)) {
+        // The previous save becomes the spare; without a place for it, it simply goes.
+        if (!disk.rename(fresh, sparePath(path))) disk.remove(fresh);
+    } else if (errno == ENOENT || errno == EINVAL || errno == ENOSYS) {
+        // No file yet, or a file system that cannot swap: a plain rename is just as safe.
+        if (!disk.rename(fresh, path)) {
+            error = systemError("replace", path, errno);
+            disk.remove(fresh);
+            return false;
+        }
+    } else {
         error = systemError("replace", path, errno);
+        disk.remove(fresh);
         return false;
     }
-#endif
-    // No file yet, or a file system that cannot swap: a plain rename is just as atomic.
-    if (::rename(spare.c_str(), path.c_str()) != 0) {
-        error = systemError("replace", path, errno);
+    if (!disk.syncFolder(folderOf(path))) {
+        error = systemError("flush the folder of", path, errno);
         return false;
     }
     return true;
 }
 
-std::optional<std::string> keepDamagedCopy(const std::string& path, std::string& error) {
+std::optional<std::string> moveAside(const std::string& path, std::string& error, Disk& disk) {
     const std::string base = path + ".corrupt-" + timestamp();
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    std::optional<std::string> moved;
+    for (int attempt = 0; attempt < 100 && !moved; ++attempt) {
         const std::string candidate = attempt == 0 ? base : base + "-" + std::to_string(attempt);
-        std::error_code ec;
-        if (std::filesystem::copy_file(path, candidate, std::filesystem::copy_options::none, ec)) return candidate;
-        if (ec != std::errc::file_exists) {
-            error = ec.message();
+        if (disk.kind(candidate) != Kind::Missing) continue;
+        if (!disk.rename(path, candidate)) {
+            error = systemError("move aside", path, errno);
             return std::nullopt;
         }
+        moved = candidate;
     }
-    error = "too many damaged copies already";
-    return std::nullopt;
+    if (!moved) {
+        error = "too many damaged copies of " + path + " this second";
+        return std::nullopt;
+    }
+    // Names sort by time ("...-20240611-101500", then "...-20240611-101500-1"); keep the newest.
+    const std::string prefix = nameOf(path) + ".corrupt-";
+    const std::string folder = folderOf(path);
+    std::vector<std::string> copies;
+    for (const std::string& name : disk.list(folder)) {
+        if (name.starts_with(prefix)) copies.push_back(name);
+    }
+    std::sort(copies.begin(), copies.end(), [&](const std::string& a, const std::string& b) {
+        // "-1" after a stamp is newer than the bare stamp, and "-10" newer than "-9".
+        const std::string_view sa = std::string_view(a).substr(prefix.size());
+        const std::string_view sb = std::string_view(b).substr(prefix.size());
+        const std::string_view stampA = sa.substr(0, 15), stampB = sb.substr(0, 15);
+        if (stampA != stampB) return stampA > stampB;
+        const long na = sa.size() > 16 ? std::atol(std::string(sa.substr(16)).c_str()) : 0;
+        const long nb = sb.size() > 16 ? std::atol(std::string(sb.substr(16)).c_str()) : 0;
+        return na > nb;
+    });
+    for (size_t i = kKeptCopies; i < copies.size(); ++i) disk.remove(folder + "/" + copies[i]);
+    disk.syncFolder(folder);
+    return moved;
 }
 
 }  // namespace safefile

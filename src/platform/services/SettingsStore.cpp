@@ -1,12 +1,16 @@
 #include "platform/services/SettingsStore.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
+#include "platform/services/FlatJson.h"
+#include "platform/services/Locator.h"
 #include "platform/services/SafeFile.h"
+#include "platform/services/SaveQueue.h"
 
 namespace services {
 
@@ -20,41 +24,47 @@ std::string SettingsStore::defaultDirectory() {
 }
 
 void SettingsStore::load() {
+    Locator::saves().flush();  // read what was last saved, not what was on the disk before
     std::vector<uint8_t> bytes;
     std::string problem;
-    switch (safefile::readWhole(path_, bytes, problem)) {
+    switch (safefile::readWhole(path_, bytes, problem, kFlatJsonLimit)) {
         case safefile::ReadStatus::Missing: return;  // no settings yet
+        case safefile::ReadStatus::Unreadable:
+            writable_ = false;
+            lastError_ = "settings file " + problem + "; it is left as it is and settings are not saved this run";
+            engine::Log::error(lastError_);
+            return;
         case safefile::ReadStatus::Failed: break;
         case safefile::ReadStatus::Read:
-            try {
-                const nlohmann::json doc = nlohmann::json::parse(bytes.begin(), bytes.end());
-                if (!doc.is_object()) throw std::runtime_error("the top level is not an object");
-                for (const auto& [key, value] : doc.items()) {
-                    if (value.is_number_integer() && value.get<long long>() >= INT32_MIN &&
-                        value.get<long long>() <= INT32_MAX)
-                        values_.insert_or_assign(key, value.get<int>());
-                    else if (value.is_string())
-                        values_.insert_or_assign(key, value.get<std::string>());
-                    else
-                        throw std::runtime_error("key '" + key + "' holds neither an integer nor a text");
-                }
+            if (std::optional<Values> read =
+                    parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), problem)) {
+                values_ = std::move(*read);
+                trusted_ = true;
                 return;
-            } catch (const std::exception& e) {
-                problem = e.what();
             }
             break;
     }
     values_.clear();
-    std::string copyError;
-    const std::optional<std::string> kept = safefile::keepDamagedCopy(path_, copyError);
-    lastError_ = "settings file " + path_ + " is damaged (" + problem + "); " +
-                 (kept ? "kept as " + *kept : "it could not be copied aside (" + copyError + ")") +
+    std::string moveError;
+    const std::optional<std::string> kept = safefile::moveAside(path_, moveError);
+    if (!kept) {
+        // Writing over it would lose what it holds.
+        writable_ = false;
+        lastError_ = "settings file " + path_ + " is damaged (" + problem + ") and could not be moved aside (" +
+                     moveError + "); starting with fresh settings that are not saved this run";
+        engine::Log::error(lastError_);
+        return;
+    }
+    lastError_ = "settings file " + path_ + " is damaged (" + problem + "); kept as " + *kept +
                  "; starting with fresh settings";
     engine::Log::error(lastError_);
+    // A fresh file in its place, so the next start does not find the damage again.
+    save();
 }
 
 void SettingsStore::save() {
     if (path_.empty()) return;
+    if (!writable_) return;
     nlohmann::json doc = nlohmann::json::object();
     for (const auto& [key, value] : values_) {
         if (const int* i = std::get_if<int>(&value))
@@ -65,9 +75,15 @@ void SettingsStore::save() {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
     const std::string text = doc.dump(2) + "\n";
-    std::string error;
-    if (!safefile::replace(path_, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error)) {
-        lastError_ = "cannot save settings: " + error;
+    SaveQueue& queue = Locator::saves();
+    queue.put(path_, std::vector<uint8_t>(text.begin(), text.end()));
+    // The first write of a run, and any after a failure, is waited for, so a failure is seen.
+    if (trusted_ && queue.problem(path_).empty()) return;
+    queue.flush();
+    const std::string problem = queue.problem(path_);
+    trusted_ = problem.empty();
+    if (!problem.empty() && lastError_ != "cannot save settings: " + problem) {
+        lastError_ = "cannot save settings: " + problem;
         engine::Log::error(lastError_);
     }
 }

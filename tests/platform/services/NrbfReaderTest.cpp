@@ -70,7 +70,8 @@ TEST(NrbfReader, ShapesFixtureDecodesEveryKindOfRecord) {
     EXPECT_TRUE(sparse[0].is_null());
     EXPECT_TRUE(sparse[298].is_null());
     EXPECT_EQ(sparse[299], "last");
-    EXPECT_EQ(root->find("grid")->asArray()->lengths, (std::vector<int32_t>{2, 3}));
+    const std::span<const int32_t> lengths = root->find("grid")->asArray()->lengths;
+    EXPECT_EQ(std::vector<int32_t>(lengths.begin(), lengths.end()), (std::vector<int32_t>{2, 3}));
 }
 
 TEST(NrbfReader, UntypedStreamNeedsMemberTypesFromOutOfBand) {
@@ -83,10 +84,10 @@ TEST(NrbfReader, UntypedStreamNeedsMemberTypesFromOutOfBand) {
     EXPECT_FALSE(nrbf::read(untyped));
 
     nrbf::ReaderOptions options;
-    const std::vector<nrbf::TypeInfo> shapesTypes = reference.document->root.asObject()->memberTypes;
-    options.memberTypes = [&](std::string_view name, const std::vector<std::string>&) -> std::optional<std::vector<nrbf::TypeInfo>> {
+    const std::span<const nrbf::TypeInfo> shapesTypes = reference.document->root.asObject()->memberTypes;
+    options.memberTypes = [&](std::string_view name, std::span<const std::string_view>) -> std::span<const nrbf::TypeInfo> {
         if (name == "Shapes") return shapesTypes;
-        return std::nullopt;
+        return {};
     };
     const nrbf::ReadResult result = nrbf::read(untyped, options);
     ASSERT_TRUE(result) << result.error;
@@ -207,15 +208,99 @@ TEST(NrbfReader, RandomAndMutatedBytesNeverCrash) {
 
 TEST(NrbfJson, SharedObjectsShowWithinABudget) {
     // Sixty objects, each holding two references to the next: 2^60 paths through a small graph.
-    std::vector<nrbf::ClassObject> chain(60);
+    nrbf::Document doc;
+    std::vector<nrbf::ClassObject*> chain(60);
+    for (nrbf::ClassObject*& node : chain) node = doc.makeObject("Node", "");
     for (std::size_t i = 0; i < chain.size(); ++i) {
-        chain[i].className = "Node";
-        const nrbf::Value next = i + 1 < chain.size() ? nrbf::Value::object(&chain[i + 1]) : nrbf::Value::int32(1);
-        chain[i].members = {{"left", next}, {"right", next}};
+        const nrbf::Value next = i + 1 < chain.size() ? nrbf::Value::object(chain[i + 1]) : nrbf::Value::int32(1);
+        doc.setMembers(*chain[i], {{"left", next}, {"right", next}});
     }
     nrbf::JsonOptions options;
     options.maxValues = 1000;
-    const nlohmann::ordered_json shown = nrbf::toJson(nrbf::Value::object(&chain[0]), options);
+    const nlohmann::ordered_json shown = nrbf::toJson(nrbf::Value::object(chain[0]), options);
     EXPECT_TRUE(shown.at("left").is_object());
     EXPECT_LE(shown.dump().size(), 40u * 1000u);
+}
+
+TEST(NrbfReader, AReferenceSharesWhatItRefersToInsteadOfCopyingIt) {
+    // One 1000-byte string and 100,000 references to it: half a megabyte of stream.
+    Bytes b;
+    b.header().u8(16).i32(1).i32(100000);
+    b.u8(6).i32(2).u8(0xe8).u8(0x07);
+    b.b.insert(b.b.end(), 1000, 'x');
+    for (int i = 1; i < 100000; ++i) b.u8(9).i32(2);
+    b.u8(11);
+    nrbf::ReadResult result = nrbf::read(b.b);
+    ASSERT_TRUE(result) << result.error;
+    const nrbf::ArrayObject* array = result.document->root.asArray();
+    ASSERT_NE(array, nullptr);
+    const char* text = array->elements[0].asString()->data();
+    for (const nrbf::Value& v : array->elements) ASSERT_EQ(v.asString()->data(), text);
+    EXPECT_LT(result.document->arena().held(), 16 * b.b.size());  // a copy of each would be 200 times
+}
+
+TEST(NrbfReader, HostileStreamsStayWithinASmallMultipleOfTheirSize) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    std::vector<Case> cases;
+    {
+        Bytes b;  // an array of a million slots from a few bytes: over the slots a stream may hold
+        b.header().u8(16).i32(1).i32(1000000).u8(14).i32(1000000).u8(11);
+        cases.push_back({"null run", b});
+    }
+    {
+        Bytes b;  // a class of 200 object members, then thousands of objects that reuse it with nulls
+        b.header().library();
+        b.u8(3).i32(1).str("Wide").i32(200);
+        for (int i = 0; i < 200; ++i) b.str("m" + std::to_string(i));
+        b.i32(2);
+        for (int i = 0; i < 200; ++i) b.u8(10);
+        for (int k = 0; k < 2000; ++k) {
+            b.u8(1).i32(k + 10).i32(1);
+            for (int i = 0; i < 200; ++i) b.u8(10);
+        }
+        b.u8(11);
+        cases.push_back({"reused wide class", b});
+    }
+    {
+        Bytes b;  // ten thousand empty strings
+        b.header().u8(17).i32(1).i32(10000);
+        for (int i = 0; i < 10000; ++i) b.u8(6).i32(i + 2).u8(0);
+        b.u8(11);
+        cases.push_back({"many strings", b});
+    }
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nrbf::ReadResult result = nrbf::read(c.bytes.b);
+        if (!result) {
+            EXPECT_FALSE(result.error.empty());
+            continue;
+        }
+        EXPECT_LE(result.document->arena().held(), (64u << 10) + 64 * c.bytes.b.size());
+    }
+}
+
+TEST(NrbfJson, TheViewBudgetsItsBytes) {
+    // A kilobyte string shown through ten thousand references would be ten megabytes of text.
+    Bytes b;
+    b.header().u8(16).i32(1).i32(10000);
+    b.u8(6).i32(2).u8(0xe8).u8(0x07);
+    b.b.insert(b.b.end(), 1000, 'y');
+    for (int i = 1; i < 10000; ++i) b.u8(9).i32(2);
+    b.u8(11);
+    const nrbf::ReadResult result = nrbf::read(b.b);
+    ASSERT_TRUE(result) << result.error;
+    for (size_t budget : {size_t{0}, size_t{999}, size_t{64u << 10}, size_t{1u << 20}}) {
+        SCOPED_TRACE(budget);
+        nrbf::JsonOptions options;
+        options.maxBytes = budget;
+        const nrbf::JsonView view = nrbf::showJson(result.document->root, options);
+        EXPECT_TRUE(view.cut);
+        EXPECT_LE(view.value.dump().size(), budget + 64);
+    }
+    nrbf::JsonOptions roomy;
+    roomy.maxBytes = 11u << 20;
+    EXPECT_FALSE(nrbf::showJson(result.document->root, roomy).cut);
 }

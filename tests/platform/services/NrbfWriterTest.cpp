@@ -2,6 +2,7 @@
 // BinaryFormatter reads (identity of shared objects, structs inline, null runs, metadata reuse).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -36,16 +37,17 @@ TEST(NrbfWriter, RewritingMonosShapesGivesTheSameGraph) {
     EXPECT_EQ(nrbf::toJson(second.document->root), nrbf::toJson(first.document->root));
     const nrbf::ClassObject* root = second.document->root.asObject();
     EXPECT_EQ(root->find("self")->asObject(), root);
-    EXPECT_EQ(root->memberTypes, first.document->root.asObject()->memberTypes);
+    const std::span<const nrbf::TypeInfo> before = first.document->root.asObject()->memberTypes;
+    EXPECT_TRUE(std::equal(root->memberTypes.begin(), root->memberTypes.end(), before.begin(), before.end()));
 }
 
 TEST(NrbfWriter, SharedObjectsStayShared) {
     nrbf::Document doc;
     nrbf::ClassObject* root = doc.makeObject("Pair", "Lib, Version=1.0.0.0");
     nrbf::ClassObject* child = doc.makeObject("Child", "Other, Version=2.0.0.0");
-    child->members = {{"n", nrbf::Value::int32(5)}};
-    root->members = {{"a", nrbf::Value::object(child)}, {"b", nrbf::Value::object(child)}, {"s", nrbf::Value::string("x")},
-                     {"t", nrbf::Value::string("x")}};
+    doc.setMembers(*child, {{"n", nrbf::Value::int32(5)}});
+    doc.setMembers(*root, {{"a", nrbf::Value::object(child)}, {"b", nrbf::Value::object(child)}, {"s", doc.string("x")},
+                           {"t", doc.string("x")}});
     doc.root = nrbf::Value::object(root);
     const nrbf::ReadResult back = nrbf::read(nrbf::write(doc));
     ASSERT_TRUE(back) << back.error;
@@ -59,8 +61,8 @@ TEST(NrbfWriter, SharedObjectsStayShared) {
 TEST(NrbfWriter, NullRunsAndStructArraysUseTheCompactRecords) {
     nrbf::Document doc;
     std::vector<nrbf::Value> items(300);
-    items[0] = nrbf::Value::string("first");
-    items[3] = nrbf::Value::string("after two nulls");
+    items[0] = doc.string("first");
+    items[3] = doc.string("after two nulls");
     // 0: string, 1-2: two nulls, 3: string, 4-299: 296 nulls
     const nrbf::Value list = nrbf::makeList(doc, nrbf::qualified("System.String"), nrbf::TypeInfo::string(), items);
     nrbf::ClassObject* root = doc.makeObject("Holder", "Lib");
@@ -69,7 +71,7 @@ TEST(NrbfWriter, NullRunsAndStructArraysUseTheCompactRecords) {
     const nrbf::DictionaryType type{nrbf::qualified("Kind", "Lib"), nrbf::qualified("System.Boolean"),
                                     nrbf::TypeInfo::userClass("Kind", "Lib"), nrbf::TypeInfo::of(nrbf::PrimitiveType::Boolean),
                                     nrbf::enumEqualityComparer(nrbf::qualified("Kind", "Lib"))};
-    root->members = {{"list", list}, {"map", nrbf::makeDictionary(doc, type, pairs)}};
+    doc.setMembers(*root, {{"list", list}, {"map", nrbf::makeDictionary(doc, type, pairs)}});
     doc.root = nrbf::Value::object(root);
 
     const std::vector<uint8_t> bytes = nrbf::write(doc);
@@ -99,8 +101,9 @@ TEST(NrbfWriter, RefusesWhatTheFormatCannotHold) {
 
     nrbf::Document mistyped;
     nrbf::ClassObject* o = mistyped.makeObject("C", "Lib");
-    o->memberTypes = {nrbf::TypeInfo::of(nrbf::PrimitiveType::Int32)};
-    o->members = {{"n", nrbf::Value::string("not a number")}};
+    static constexpr nrbf::TypeInfo kInt32[] = {nrbf::TypeInfo::of(nrbf::PrimitiveType::Int32)};
+    o->memberTypes = kInt32;
+    mistyped.setMembers(*o, {{"n", mistyped.string("not a number")}});
     mistyped.root = nrbf::Value::object(o);
     EXPECT_THROW(nrbf::write(mistyped), std::invalid_argument);
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 #include "platform/core/Log.h"
 #include "platform/services/SettingsStore.h"
@@ -68,5 +69,46 @@ TEST(SettingsStore, DamagedFilesAreKeptAsideAndAFreshStoreIsUsed) {
         EXPECT_EQ(backups, 1) << text;
         s.setInt("highScore", 1);
         EXPECT_EQ(services::SettingsStore(dir.path.string()).getInt("highScore"), 1);
+    }
+}
+
+TEST(SettingsStore, ADamagedFileIsReplacedSoTheNextStartFindsNoDamage) {
+    TempDir dir;
+    writeFile(dir.path / "settings.json", std::string(15u << 20, '{'));  // 15 MB of damage
+    for (int start = 0; start < 4; ++start) {
+        engine::LogCapture log;
+        services::SettingsStore s(dir.path.string());
+        EXPECT_EQ(log.count(engine::LogLevel::Error), start == 0 ? 1 : 0) << "start " << start;
+        s.setInt("tutorial", start);
+    }
+    int copies = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path)) {
+        if (entry.path().filename().string().starts_with("settings.json.corrupt-")) ++copies;
+    }
+    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(services::SettingsStore(dir.path.string()).getInt("tutorial"), 3);
+}
+
+TEST(SettingsStore, AFileThatCannotBeReadIsLeftAloneAndNothingWaitsOnIt) {
+    const struct {
+        const char* name;
+        bool fifo;
+    } cases[] = {{"a FIFO", true}, {"a folder", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir.path / "settings.json";
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+        } else {
+            fs::create_directories(file / "inside");
+        }
+        engine::LogCapture log;
+        services::SettingsStore s(dir.path.string());
+        EXPECT_EQ(log.count(engine::LogLevel::Error), 1);
+        s.setInt("highScore", 5);  // kept in memory
+        EXPECT_EQ(s.getInt("highScore"), 5);
+        EXPECT_EQ(c.fifo, fs::is_fifo(file));
+        EXPECT_EQ(!c.fifo, fs::is_directory(file));
     }
 }
