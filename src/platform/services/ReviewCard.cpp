@@ -108,16 +108,21 @@ void ReviewCard::build() {
     text(node(e, "body", card, {0.5f, 1.0f}, {0, -380}, {760, 150}), options_.body, 46, Color::rgb255(96, 100, 120), false);
 
     engine::Ref<Driver> driver = driver_;
-    auto button = [&](const char* name, float x, const std::string& label, Color colour, void (ReviewCard::*action)()) {
+    auto button = [&](const char* name, float x, const std::string& label, Color colour, bool rates) {
         GameObject& b = node(e, name, card, {0.5f, 0.0f}, {x, 110}, {340, 130});
         fill(b, colour, 65);
         text(node(e, "label", b, {0.5f, 0.5f}, {0, 0}, {340, 130}), label, 54, Color::white(), true);
-        b.addComponent<engine::Button>().onClick = [driver, action] {
-            if (Driver* d = driver.get(); d && d->owner) (d->owner->*action)();
+        b.addComponent<engine::Button>().onClick = [driver, rates] {
+            Driver* d = driver.get();
+            if (!d || !d->owner) return;
+            if (rates)
+                d->owner->rate();
+            else
+                d->owner->notNow();
         };
     };
-    button("notNow", -190, options_.laterLabel, Color::rgb255(150, 154, 170), &ReviewCard::notNow);
-    button("rate", 190, options_.rateLabel, Color::rgb255(63, 166, 92), &ReviewCard::rate);
+    button("notNow", -190, options_.laterLabel, Color::rgb255(150, 154, 170), false);
+    button("rate", 190, options_.rateLabel, Color::rgb255(63, 166, 92), true);
     root.setActive(false);
     canvas_ = root;
 }
