@@ -165,7 +165,7 @@ void logStats(const FrameStats& s) {
                   "frame; last frame %d meshes drawn, %d off screen, %d triangles; %ld MB resident",
                   s.frames, s.wallSeconds, s.fps, s.updateMs, s.drawMs, s.drawCalls, s.averageTriangles, s.meshInstances, s.culled,
                   s.triangles, s.residentKb / 1024);
-    Log::info(line);
+    Log::notice(line);
 }
 
 }  // namespace
