@@ -46,8 +46,9 @@ struct SdlVideo {
 
 void playSounds(Engine& engine, Sound& sound) {
     if (engine.audio().sound)
-        for (const std::string& clip : engine.soundEvents()) sound.play(clip);
+        for (const Engine::SoundEvent& e : engine.soundEvents()) sound.play(e.clip, e.pitch, e.volume);
     engine.soundEvents().clear();
+    sound.setMusic(engine.music());
 }
 
 class Loop {
