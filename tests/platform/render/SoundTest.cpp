@@ -144,7 +144,7 @@ TEST(SoundMixer, VolumeScalesAVoiceAndZeroIsSilent) {
     SoundMixer mixer;
     const auto loudest = [&mixer](float volume) {
         mixer.play("coin", 1.0f, volume);
-        std::vector<float> out(kSampleRate / 4);
+        std::vector<float> out(kSampleRate / 2);  // the whole clip, so no voice is left for the next
         mixer.mix(out.data(), out.size());
         return peak(out);
     };
