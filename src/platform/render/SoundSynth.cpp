@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace engine::render {
@@ -145,23 +146,27 @@ struct Timbre {
     std::vector<float> levels;
 };
 
-// The note's loudness over its samples: a linear attack and release around an exponential decay.
-std::vector<float> envelope(const Note& n, std::size_t count) {
-    std::vector<float> env(count);
-    const float fade = std::exp(-n.decay / kSampleRate);
-    float decayed = 1.0f;
-    for (std::size_t i = 0; i < count; ++i) {
-        const float time = static_cast<float>(i) / kSampleRate;
-        env[i] = std::min(1.0f, time / n.attack) * std::min(1.0f, (n.length - time) / n.release) * decayed;
-        decayed *= fade;
+// The note's loudness, sample by sample: a linear attack and release around an exponential decay.
+class Envelope {
+public:
+    explicit Envelope(const Note& n) : note_(n), fade_(std::exp(-n.decay / kSampleRate)) {}
+    float next() {
+        const float time = static_cast<float>(i_++) / kSampleRate;
+        const float e = std::min(1.0f, time / note_.attack) * std::min(1.0f, (note_.length - time) / note_.release) * decayed_;
+        decayed_ *= fade_;
+        return e;
     }
-    return env;
-}
+
+private:
+    const Note& note_;
+    float fade_;
+    float decayed_ = 1.0f;
+    std::size_t i_ = 0;
+};
 
 void addNote(std::vector<float>& out, const Note& n, const Timbre& timbre) {
     const auto first = static_cast<std::size_t>(n.start * kSampleRate);
     const std::size_t count = std::min(static_cast<std::size_t>(n.length * kSampleRate), out.size() - std::min(first, out.size()));
-    const std::vector<float> env = envelope(n, count);
     if (n.vibrato == 0.0f && n.bend == 1.0f) {
         // A steady note: each partial is a phasor turned by a fixed step, far cheaper than a sine
         // per sample (the music is hundreds of notes long).
@@ -169,9 +174,10 @@ void addNote(std::vector<float>& out, const Note& n, const Timbre& timbre) {
             const double step = kTwoPi * static_cast<double>(n.frequency * timbre.ratios[k]) / kSampleRate;
             const double c = std::cos(step), s = std::sin(step);
             const float level = n.volume * timbre.levels[k];
+            Envelope env(n);
             double x = 1.0, y = 0.0;
             for (std::size_t i = 0; i < count; ++i) {
-                out[first + i] += level * env[i] * static_cast<float>(y);
+                out[first + i] += level * env.next() * static_cast<float>(y);
                 const double nx = x * c - y * s;
                 y = x * s + y * c;
                 x = nx;
@@ -181,6 +187,7 @@ void addNote(std::vector<float>& out, const Note& n, const Timbre& timbre) {
     }
     std::vector<double> phases(timbre.ratios.size(), 0.0);
     const float logBend = std::log(n.bend);
+    Envelope env(n);
     for (std::size_t i = 0; i < count; ++i) {
         const float time = static_cast<float>(i) / kSampleRate;
         float f = n.frequency;
@@ -191,7 +198,7 @@ void addNote(std::vector<float>& out, const Note& n, const Timbre& timbre) {
             phases[k] += static_cast<double>(f * timbre.ratios[k]) / kSampleRate;
             sample += timbre.levels[k] * std::sin(static_cast<float>(phases[k] - std::floor(phases[k])) * kTwoPi);
         }
-        out[first + i] += n.volume * env[i] * sample;
+        out[first + i] += n.volume * env.next() * sample;
     }
 }
 
@@ -274,7 +281,8 @@ std::vector<float> music() {
     const auto length = static_cast<std::size_t>(loop * kSampleRate);
     for (std::size_t i = length; i < out.size(); ++i) out[i - length] += out[i];
     out.resize(length);
-    return normalised(out, 0.5f);
+    out.shrink_to_fit();
+    return normalised(std::move(out), 0.5f);
 }
 
 }  // namespace
