@@ -25,6 +25,7 @@ using namespace engine::render;
 namespace {
 
 constexpr double kMaxFrameDt = 0.1;  // a stall (window drag, breakpoint) is not replayed
+constexpr long kResidentEvery = 30;  // frames between two readings of resident memory
 
 double secondsSince(Uint64 start) {
     return static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(SDL_GetPerformanceFrequency());
@@ -101,6 +102,8 @@ public:
             }
             window_.swap();
             drawSeconds += secondsSince(drawStart);
+            // Memory is read while the run goes on, where it counts, not after the renderer is gone.
+            if (stats.frames % kResidentEvery == 1) stats.residentKb = std::max(stats.residentKb, residentKilobytes());
         }
         stats.wallSeconds = secondsSince(begin);
         const double frames = static_cast<double>(std::max(1L, stats.frames));
@@ -163,7 +166,7 @@ void logStats(const FrameStats& s) {
     char line[384];
     std::snprintf(line, sizeof line,
                   "frames %ld in %.2f s: %.1f fps, %.3f ms update + %.3f ms draw per frame, %.1f draw calls, %.0f mesh triangles a "
-                  "frame; last frame %d meshes drawn, %d off screen, %d triangles; %ld MB resident",
+                  "frame; last frame %d meshes drawn, %d off screen, %d triangles; %ld MB resident at most",
                   s.frames, s.wallSeconds, s.fps, s.updateMs, s.drawMs, s.drawCalls, s.averageTriangles, s.meshInstances, s.culled,
                   s.triangles, s.residentKb / 1024);
     Log::notice(line);
@@ -203,7 +206,6 @@ int runWindowed(Engine& engine, const WindowOptions& options, FrameStats* stats)
         }
         code = loop.run(out);
     }
-    out.residentKb = residentKilobytes();
     if (options.printStats) logStats(out);
     return code;
 }

@@ -46,7 +46,7 @@ struct FrameStats {
     int triangles = 0;      // mesh triangles submitted in the last frame
     int culled = 0;         // mesh instances left out as off screen in the last frame
     double averageTriangles = 0;  // mesh triangles submitted per frame, on average
-    long residentKb = 0;    // resident memory at the end of the run
+    long residentKb = 0;    // the most resident memory read while the run went on
 };
 
 // Exit codes of runWindowed.
