@@ -2,6 +2,8 @@
 
 #include "actors/AutoPlayer.h"
 #include "actors/Ball.h"
+#include "actors/BallJuice.h"
+#include "actors/BallShadow.h"
 #include "actors/Bird.h"
 #include "actors/BotHand.h"
 #include "actors/CameraFollow.h"
@@ -20,9 +22,12 @@
 #include "platform/core/ParticleEffect.h"
 #include "platform/core/SpriteRenderer.h"
 #include "platform/core/Ui.h"
+#include "platform/core/WorldStretch.h"
 #include "run/StairCreator.h"
+#include "scene/LevelLook.h"
 #include "scene/MenuScreens.h"
 #include "scene/ResultScreens.h"
+#include "scene/MusicPlayer.h"
 #include "scene/SceneBuilding.h"
 #include "scene/Templates.h"
 #include "services/AdManagerHandler.h"
@@ -154,6 +159,7 @@ void buildMainScene(engine::Engine& e, const SceneOptions& options) {
     camera.fieldOfView = 58.0f;
     // The sky before the palette's tint comes in: a soft morning blue, not a night.
     camera.background = Color::rgb255(118, 134, 200);
+    cam.addComponent<LevelLook>();  // ahead of the run controller: the palette comes first
     auto& sc = cam.addComponent<StairCreator>();
     auto& follow = cam.addComponent<CameraFollow>();
     sc.CircleStair = res.findTemplate("CircleStair");
@@ -188,13 +194,16 @@ void buildMainScene(engine::Engine& e, const SceneOptions& options) {
     GameObject& tower = object(e, "Cylinder");
     sc.Cylinder = tower;
     GameObject& baseColumn = object(e, "towerBase", &tower, {0, -3.0f, 0});
-    mesh(baseColumn, "cylinder", Color::rgb255(244, 241, 236), {0.8f, 6.0f, 0.8f});
+    mesh(baseColumn, "cylinder", Color::rgb255(244, 241, 236), {0.8f, 6.0f, 0.8f}).material.look = "tower";
 
     GameObject& ballObj = object(e, "ball", nullptr, {0, 1.2f, kStairRadius});
     mesh(ballObj, "sphere", Color::rgb255(235, 52, 64), glm::vec3(2 * kBallRadius));
     engine::addSphereCollider(ballObj, kBallRadius).mover = true;
     auto& ball = ballObj.addComponent<Ball>();
     ballObj.addComponent<engine::AudioSource>("bounce");
+    ballObj.addComponent<BallShadow>();
+    ballObj.addComponent<engine::WorldStretch>();
+    ballObj.addComponent<BallJuice>();
     GameObject& trails = object(e, "trails", &ballObj);
     trails.addComponent<engine::ParticleEffect>().look = "trail";
     trails.setActive(false);
@@ -218,7 +227,7 @@ void buildMainScene(engine::Engine& e, const SceneOptions& options) {
     GameObject& finisher = object(e, "finisher", nullptr, {0, -3.0f, 0});
     finisher.tag = "Finisher";
     // A deep dusk violet: it reads as the danger below without punching a black hole in the sky.
-    mesh(finisher, "cylinder", Color::rgb255(78, 64, 126), {9.0f, 0.2f, 9.0f}, {0, -0.1f, 0});
+    mesh(finisher, "cylinder", Color::rgb255(78, 64, 126), {9.0f, 0.2f, 9.0f}, {0, -0.1f, 0}).material.look = "hazard";
     engine::addCylinderCollider(finisher, 4.5f, 0.2f, {0, -0.1f, 0});
     sc.finisher = finisher;
 
@@ -245,4 +254,5 @@ void buildMainScene(engine::Engine& e, const SceneOptions& options) {
     input.addComponent<Rotation>().cylinder = tower;
 
     buildMenuScreens(e, sc);
+    object(e, "Music").addComponent<MusicPlayer>();
 }

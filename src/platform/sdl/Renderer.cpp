@@ -55,6 +55,7 @@ MeshInstance instanceFor(const MeshDraw& d, const glm::mat4& model) {
     i.normal = glm::transpose(glm::inverse(glm::mat3(model)));
     i.colour = {d.material->color.r, d.material->color.g, d.material->color.b, layerOpacity(d.material->color.a)};
     i.secondary = {secondaryColour(look, d.material->secondary), 1.0f};
+    if (look == Look::Tinted) i.colour = {glm::vec3(i.colour) * glm::vec3(i.secondary), i.colour.a};
     i.params = {static_cast<float>(look), static_cast<float>(motionOf(*d.mesh)), d.phase, static_cast<float>(finishOf(*d.mesh))};
     return i;
 }
@@ -212,6 +213,9 @@ void Renderer::setMeshUniforms(const ShaderProgram& program, const glm::mat4& vi
     program.set("uGroundLight", kGroundLight);
     program.set("uFogColour", fog);
     program.set("uFog", glm::vec3(kFogStart, kFogEnd, kFogStrength));
+    const ShadowBlob& b = scene_.shadow;
+    program.set("uShadow", glm::vec4(b.position.x, b.position.z, b.radius, b.strength));
+    program.set("uShadowHeight", b.receiverHeight);
 }
 
 void Renderer::prepareMeshes(const View& view) {
@@ -230,7 +234,7 @@ void Renderer::prepareMeshes(const View& view) {
         }
         const MeshInstance instance = instanceFor(d, model);
         if (instance.colour.a <= 0.0f) continue;
-        (instance.colour.a < 0.999f ? transparent_ : opaque_).push_back({instance, mesh, instance.params.x > 0.5f});
+        (instance.colour.a < 0.999f ? transparent_ : opaque_).push_back({instance, mesh, isBallLook(lookFromName(d.material->look))});
     }
     stats_.meshInstances = static_cast<int>(opaque_.size() + transparent_.size());
     std::stable_sort(opaque_.begin(), opaque_.end(), [](const Drawn& a, const Drawn& b) {
