@@ -12,6 +12,7 @@
 #include "actors/LevelProgressUI.h"
 #include "actors/MultiStairBottom.h"
 #include "actors/PlayerName.h"
+#include "actors/ProgressBarFit.h"
 #include "actors/Rotation.h"
 #include "data/SaveNotice.h"
 #include "platform/core/AudioSource.h"
@@ -79,14 +80,19 @@ void buildHud(engine::Engine& e, StairCreator& sc) {
     GameObject& progress = object(e, "levelProgress", &canvas);
     rect(progress, {0.0f, 0.5f}, {0.0f, 0.5f}, {44, -60}, {110, 1000});
     GameObject& track = object(e, "track", &progress);
-    rect(track, {0.5f, 0.0f}, {0.5f, 0.0f}, {0, 92}, {64, 816});
+    // The track runs under both bubbles, from the middle of one to the middle of the other, and
+    // the bars' frame is stretched so a full level's bar meets the top bubble.
+    rect(track, {0.5f, 0.0f}, {0.5f, 0.0f}, {0, 43}, {64, 914});
     image(track, Color{1, 1, 1, 0.28f}, 32);
-    GameObject& barObj = object(e, "bar", &track);
+    GameObject& fill = object(e, "fill", &track);
+    rect(fill, {0.5f, 0.0f}, {0.5f, 0.0f}, {0, 0}, {64, 914});
+    fill.addComponent<ProgressBarFit>();
+    GameObject& barObj = object(e, "bar", &fill);
     image(barObj, Color::rgb255(63, 166, 92), 22);
-    sc.bar = &rect(barObj, {0.3f, 0.0f}, {0.5f, 0.0f}, {0, 8}, {45, 0});
-    GameObject& enemyBarObj = object(e, "enemyBar", &track);
+    sc.bar = &rect(barObj, {0.3f, 0.0f}, {0.5f, 0.0f}, {0, 0}, {45, 0});
+    GameObject& enemyBarObj = object(e, "enemyBar", &fill);
     image(enemyBarObj, Color::rgb255(255, 82, 82), 10);
-    sc.enemyBar = &rect(enemyBarObj, {0.78f, 0.0f}, {0.5f, 0.0f}, {0, 8}, {45, 0});
+    sc.enemyBar = &rect(enemyBarObj, {0.78f, 0.0f}, {0.5f, 0.0f}, {0, 0}, {45, 0});
     enemyBarObj.setActive(false);
     auto& lpu = progress.addComponent<LevelProgressUI>();
     GameObject& low = object(e, "low", &progress);
@@ -111,10 +117,10 @@ void buildHud(engine::Engine& e, StairCreator& sc) {
     rect(secureText, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {110, 60});
     label(secureText, "SAFE", 30);
 
-    // The run's coins, top centre; the wallet, top right.
+    // The run's coins, top left, clear of the tower and the coin spiral; the wallet, top right.
     GameObject& runCoins = object(e, "currentCoin", &canvas);
-    rect(runCoins, {0.5f, 1.0f}, {0.5f, 1.0f}, {0, -150}, {500, 90});
-    sc.currentCoin_UI = &label(runCoins, "", 72, Color::rgb255(255, 214, 64));
+    rect(runCoins, {0.0f, 1.0f}, {0.0f, 1.0f}, {44, -40}, {420, 90});
+    sc.currentCoin_UI = &label(runCoins, "", 72, Color::rgb255(255, 214, 64), engine::TextAlign::Left);
     runCoins.addComponent<engine::AudioSource>("coin");
 
     GameObject& wallet = object(e, "CoinLabel", &canvas);
@@ -129,7 +135,7 @@ void buildHud(engine::Engine& e, StairCreator& sc) {
     walletLabel.coinText = &label(coinText, "0", 56, Color::white(), engine::TextAlign::Right);
 
     GameObject& score = object(e, "scoreText", &canvas);
-    rect(score, {0.5f, 1.0f}, {0.5f, 1.0f}, {0, -260}, {600, 160});
+    rect(score, {0.5f, 1.0f}, {0.5f, 1.0f}, {0, -150}, {600, 160});
     sc.scoreText = &label(score, "0", 140);
     sc.scoreText->enabled = false;
 

@@ -282,12 +282,16 @@ void main() {
     float glyph = texture(uAtlas, vUv).r;
     float w = max(fwidth(glyph) * 0.7, 0.004);
     float glyphCover = smoothstep(0.5 - w, 0.5 + w, glyph);
+    // A glyph's outline: its second colour, reaching `a` further out in the distance field.
+    float outline = vSecondary.a;
+    float outlineCover = outline > 0.0 ? smoothstep(0.5 - outline - w, 0.5 - outline + w, glyph) : 0.0;
     float d = length(vUv - 0.5) * 2.0;
     float blob = smoothstep(1.0, 0.25, d);
     vec3 glow = mix(vColour.rgb, vec3(1.0), pow(max(1.0 - d, 0.0), 3.0) * 0.6);
     if (kind == 0 && linearFillAway()) discard;
-    float cover = kind == 1 ? glyphCover : kind == 7 ? blob : roundedCover(p);
-    fragColour = vec4(kind == 7 ? glow : vColour.rgb, vColour.a * cover);
+    float cover = kind == 1 ? max(glyphCover, outlineCover) : kind == 7 ? blob : roundedCover(p);
+    vec3 colour = kind == 7 ? glow : kind == 1 ? mix(vSecondary.rgb, vColour.rgb, glyphCover / max(cover, 1e-3)) : vColour.rgb;
+    fragColour = vec4(colour, vColour.a * cover);
 }
 )";
 

@@ -92,6 +92,14 @@ CanvasFrame CanvasFrame::fit(float screenWidth, float screenHeight) {
     return f;
 }
 
+CanvasFrame CanvasFrame::forScreen(float screenWidth, float screenHeight) {
+    CanvasFrame f = fit(screenWidth, screenHeight);
+    if (f.screen.x <= f.screen.y) return f;
+    f.scale = std::min(f.screen.x / kCanvasWidth, f.screen.y / kLandscapeHeight);
+    f.extent = f.screen / f.scale;
+    return f;
+}
+
 glm::vec2 CanvasFrame::toCanvas(glm::vec2 p) const { return {p.x / scale, (screen.y - p.y) / scale}; }
 
 glm::vec4 CanvasFrame::toScreen(const UiRect& r) const {

@@ -322,8 +322,10 @@ void Renderer::prepareWorldQuads(const Engine& engine, const View& view) {
     }
     for (const WorldLabel& l : scene_.labels) {
         const Color& c = l.label->color;
+        const glm::vec4 colour{c.r, c.g, c.b, layerOpacity(c.a)};
+        const glm::vec4 outline = textNeedsOutline(colour) ? glm::vec4(0.08f, 0.04f, 0.12f, 0.14f) : glm::vec4(0.0f);
         text_.addWorldText(*worldQuads_, l.label->text, l.position, view.right, view.up, l.label->fontSize / 100.0f, l.label->bold,
-                           l.label->align, {c.r, c.g, c.b, layerOpacity(c.a)});
+                           l.label->align, colour, outline);
     }
 }
 

@@ -137,11 +137,11 @@ private:
     void update(double dt) {
         // The pointer's pixels are window coordinates, which may differ from the drawable's.
         const glm::ivec2 size = window_.size();
-        ui_input_.setScreen(CanvasFrame::fit(static_cast<float>(size.x), static_cast<float>(size.y)));
+        ui_input_.setScreen(CanvasFrame::forScreen(static_cast<float>(size.x), static_cast<float>(size.y)));
         engine_.step(static_cast<float>(dt));
         playSounds(engine_, sound_);
         const glm::ivec2 pixels = window_.drawableSize();
-        drawFrame_ = CanvasFrame::fit(static_cast<float>(pixels.x), static_cast<float>(pixels.y));
+        drawFrame_ = CanvasFrame::forScreen(static_cast<float>(pixels.x), static_cast<float>(pixels.y));
         collectUi(engine_, drawFrame_, ui_input_.heldButton(), ui_);
     }
 
