@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr float kSquash = 0.26f;       // how much flatter the ball is at the moment of landing
+constexpr float kSquash = 0.22f;       // how much flatter the ball is at the moment of landing
 constexpr float kFloorHeight = 1.0f;   // a landing below this is on the safety floor
 
 }  // namespace
@@ -61,9 +61,10 @@ void BallJuice::update(float dt) {
     if (!ball_) return;
     const float speed = ball_->speed;
     const int climbs = run_ ? run_->colCount : 0;
-    // A bounce is the fall turning into a rise within this frame; the contacts that caused it
-    // ran before this step, so the climb they counted is already in.
-    if (lastSpeed_ <= 0.0f && speed > 0.0f) landed(climbs > lastClimbs_, -lastSpeed_);
+    // Only a bounce raises the ball's speed (each tick lowers it), so a rise since the last frame
+    // is a landing; the contacts that caused it ran before this step, so the climb they counted
+    // is already in.
+    if (speed > 0.0f && speed > lastSpeed_ + 1.0f) landed(climbs > lastClimbs_, std::max(0.0f, -lastSpeed_));
     lastSpeed_ = speed;
     lastClimbs_ = climbs;
     sinceLanding_ += dt;

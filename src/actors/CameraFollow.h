@@ -22,6 +22,7 @@ public:
 
     // A short jolt of the view, `strength` units at its start, dying away over `seconds`.
     void shake(float strength, float seconds);
+    bool shaking() const { return shakeTime < shakeSeconds; }
     // The view's offset from the jolt at a time into it (zero before and after).
     static glm::vec3 shakeOffset(float strength, float seconds, float time);
 

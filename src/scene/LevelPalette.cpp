@@ -1,6 +1,7 @@
 #include "scene/LevelPalette.h"
 
 #include <cmath>
+#include <cstddef>
 
 using engine::Color;
 
@@ -54,8 +55,8 @@ Lab toLab(const Color& c) {
 std::span<const LevelPalette> LevelPalette::all() { return kPalettes; }
 
 const LevelPalette& LevelPalette::forLevel(int levelId, int gameType) {
-    const int index = ((levelId + 3 * gameType) % kCount + kCount) % kCount;
-    return kPalettes[index];
+    const long long n = (static_cast<long long>(levelId) + 3LL * gameType) % kCount;
+    return kPalettes[static_cast<std::size_t>(n < 0 ? n + kCount : n)];
 }
 
 const LevelPalette& LevelPalette::current() { return *chosen; }

@@ -44,6 +44,26 @@ INSTANTIATE_TEST_SUITE_P(Screens, CanvasFit,
                              return std::to_string(static_cast<int>(info.param.width)) + "x" + std::to_string(static_cast<int>(info.param.height));
                          });
 
+TEST(CanvasFrame, ForAScreenLandscapeKeepsTheHudReadableAndPortraitIsTheReferenceFit) {
+    struct Case {
+        float width, height;
+        float scale;
+    };
+    const Case cases[] = {{540, 960, 0.5f}, {1080, 1920, 1.0f}, {1080, 1080, 0.5625f}, {1081, 1080, 0.675f},
+                          {1280, 720, 0.45f}, {1920, 1080, 0.675f}, {4000, 400, 0.25f}, {1600, 100, 0.0625f}};
+    for (const Case& c : cases) {
+        const CanvasFrame f = CanvasFrame::forScreen(c.width, c.height);
+        EXPECT_FLOAT_EQ(f.scale, c.scale) << c.width << "x" << c.height;
+        EXPECT_NEAR(f.extent.x * f.scale, c.width, 1e-2f);
+        EXPECT_NEAR(f.extent.y * f.scale, c.height, 1e-2f);
+        if (c.width <= c.height) {
+            EXPECT_FLOAT_EQ(f.scale, CanvasFrame::fit(c.width, c.height).scale);
+        }
+        // However wide, the whole reference width is on the screen.
+        EXPECT_GE(f.extent.x, kCanvasWidth - 1e-2f);
+    }
+}
+
 TEST(CanvasFrame, ScreenAndCanvasPointsMapBothWays) {
     const CanvasFrame f = CanvasFrame::fit(540, 960);
     EXPECT_EQ(f.toCanvas({0, 960}), glm::vec2(0, 0));      // bottom-left corner
