@@ -140,8 +140,8 @@ RenderStats Renderer::render(const Engine& engine, int width, int height, const 
     if (offscreen) {
         sky.addStars(*backgroundQuads_, w, h, time);
         SceneTarget::SkyGradient gradient;
-        for (int i = 0; i < SceneTarget::kSkySteps; ++i)
-            gradient[static_cast<std::size_t>(i)] = sky.colourAt((static_cast<float>(i) + 0.5f) / SceneTarget::kSkySteps);
+        for (int i = 0; i <= SceneTarget::kSkySteps; ++i)
+            gradient[static_cast<std::size_t>(i)] = sky.colourAt(static_cast<float>(i) / SceneTarget::kSkySteps);
         target_.setSky(gradient);
         for (int strip = 0; strip < strips; ++strip) {
             const int bottom = strip * stripRows, rows = std::min(stripRows, height - bottom);

@@ -1,16 +1,22 @@
 #include "platform/sdl/SceneTarget.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 namespace engine::sdl {
 namespace {
 
+// The sky's bands: x and y in the window's normalised heights, and the colour there; the strip
+// being drawn is stretched to fill the viewport.
 const char* kCompositeVertex = R"(
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec3 aSky;
+uniform vec2 uStrip;  // the strip's middle and half height, in the window's normalised heights
+out vec3 vSky;
 void main() {
-    // One triangle that covers the screen.
-    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-    gl_Position = vec4(p, 0.0, 1.0);
+    vSky = aSky;
+    gl_Position = vec4(aPosition.x, (aPosition.y - uStrip.x) / uStrip.y, 0.0, 1.0);
 }
 )";
 
@@ -22,9 +28,8 @@ uniform highp sampler2DMS uScene;
 #else
 uniform sampler2D uScene;
 #endif
-uniform sampler2D uSky;
-uniform float uHeight;  // of the window
-uniform int uBottom;    // the strip's first row in the window
+uniform int uBottom;  // the strip's first row in the window
+in vec3 vSky;
 out vec4 fragColour;
 
 void main() {
@@ -36,17 +41,22 @@ void main() {
 #else
     vec4 scene = texelFetch(uScene, p, 0);
 #endif
-    vec3 sky = texture(uSky, vec2(gl_FragCoord.y / uHeight, 0.5)).rgb;
-    float dither = (fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453) - 0.5) / 255.0;
-    fragColour = vec4(scene.rgb + (1.0 - scene.a) * (sky + dither), 1.0);
+    // Interleaved gradient noise: no sine, which a software rasteriser pays dearly for.
+    float dither = (fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5) / 255.0;
+    fragColour = vec4(scene.rgb + (1.0 - scene.a) * (vSky + dither), 1.0);
 }
 )";
+
+struct SkyVertex {
+    glm::vec2 position;
+    glm::vec3 colour;
+};
 
 }  // namespace
 
 SceneTarget::~SceneTarget() {
     release();
-    if (sky_) glDeleteTextures(1, &sky_);
+    if (skyBuffer_) glDeleteBuffers(1, &skyBuffer_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
 }
 
@@ -99,15 +109,17 @@ bool SceneTarget::buildProgram() {
     programSamples_ = samples_;
     const std::string defines = "#define SAMPLES " + std::to_string(samples_) + "\n";
     if (!composite_.build("scene composite", kCompositeVertex, defines + kCompositeFragment)) return false;
-    if (!vao_) glGenVertexArrays(1, &vao_);
-    if (!sky_) {
-        glGenTextures(1, &sky_);
-        glBindTexture(GL_TEXTURE_2D, sky_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB16F, kSkySteps, 1, 0, GL_RGB, GL_FLOAT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (!vao_) {
+        glGenVertexArrays(1, &vao_);
+        glGenBuffers(1, &skyBuffer_);
+        glBindVertexArray(vao_);
+        glBindBuffer(GL_ARRAY_BUFFER, skyBuffer_);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(SkyVertex) * 2 * (kSkySteps + 1)), nullptr, GL_STREAM_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(SkyVertex), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(SkyVertex), reinterpret_cast<const void*>(offsetof(SkyVertex, colour)));
+        glBindVertexArray(0);
     }
     return true;
 }
@@ -137,10 +149,14 @@ bool SceneTarget::begin(int width, int height, std::string& why) {
 }
 
 void SceneTarget::setSky(const SkyGradient& sky) {
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, sky_);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kSkySteps, 1, GL_RGB, GL_FLOAT, sky.data());
-    glActiveTexture(GL_TEXTURE0);
+    std::array<SkyVertex, 2 * (kSkySteps + 1)> strip;
+    for (int i = 0; i <= kSkySteps; ++i) {
+        const float y = -1.0f + 2.0f * static_cast<float>(i) / kSkySteps;
+        strip[static_cast<std::size_t>(2 * i)] = {{-1.0f, y}, sky[static_cast<std::size_t>(i)]};
+        strip[static_cast<std::size_t>(2 * i + 1)] = {{1.0f, y}, sky[static_cast<std::size_t>(i)]};
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, skyBuffer_);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sizeof strip), strip.data());
 }
 
 void SceneTarget::finish(int windowHeight, int bottom, int rows) {
@@ -149,17 +165,16 @@ void SceneTarget::finish(int windowHeight, int bottom, int rows) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, sky_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(samples_ > 1 ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D, colour_);
     composite_.use();
     composite_.set("uScene", 0);
-    composite_.set("uSky", 1);
-    composite_.set("uHeight", static_cast<float>(windowHeight));
     composite_.set("uBottom", bottom);
+    const float h = static_cast<float>(windowHeight);
+    const float lo = -1.0f + 2.0f * static_cast<float>(bottom) / h, hi = -1.0f + 2.0f * static_cast<float>(bottom + rows) / h;
+    composite_.set("uStrip", glm::vec2(0.5f * (lo + hi), 0.5f * (hi - lo)));
     glBindVertexArray(vao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 2 * (kSkySteps + 1));
     glBindVertexArray(0);
 }
 

@@ -23,8 +23,10 @@ namespace engine::sdl {
 // budget (and a software rasteriser's) can't spare; the strips cost a little vertex work.
 class SceneTarget {
 public:
-    static constexpr int kSkySteps = 32;  // the gradient's colours from the bottom to the top
-    using SkyGradient = std::array<glm::vec3, kSkySteps>;
+    // The sky's gradient as bands of colour from the bottom to the top: the colours at the
+    // band edges, which the pass interpolates (a fetch from a texture costs more).
+    static constexpr int kSkySteps = 32;
+    using SkyGradient = std::array<glm::vec3, kSkySteps + 1>;
     static constexpr long kMaxPixels = 1080L * 640L;
 
     // The strips a picture of this size is drawn in (1 up to kMaxPixels).
@@ -55,7 +57,7 @@ private:
     int wanted_;
     int samples_ = 0;
     int width_ = 0, height_ = 0;
-    GLuint framebuffer_ = 0, colour_ = 0, depth_ = 0, sky_ = 0, vao_ = 0;
+    GLuint framebuffer_ = 0, colour_ = 0, depth_ = 0, skyBuffer_ = 0, vao_ = 0;
     ShaderProgram composite_;
     int programSamples_ = 0;
 };
