@@ -2,14 +2,12 @@
 
 #include "platform/core/Component.h"
 
-// Keeps the soft music loop playing while the player has music on: the settings key "music"
-// (1 on, 0 off; on when it was never set), which the settings panel toggles. Read every frame, so
-// a change is heard at once.
+// Puts the soft music loop under the game scene. Whether it is heard is the player's: the
+// settings key "music" (1 on, 0 off, absent on), which the settings put into the engine's audio
+// settings and the sound device follows.
 class MusicPlayer : public engine::Component {
 public:
-    static constexpr const char* kSetting = "music";
     static constexpr const char* kClip = "music";
 
-    void onStart() override { update(0.0f); }
-    void update(float dt) override;
+    void onStart() override;
 };

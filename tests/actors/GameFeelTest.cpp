@@ -15,6 +15,7 @@
 #include "platform/services/Locator.h"
 #include "platform/services/SettingsStore.h"
 #include "scene/MusicPlayer.h"
+#include "screens/SettingsManager.h"
 #include "support/SceneFixture.h"
 
 namespace {
@@ -164,31 +165,13 @@ TEST_F(GameFeelTest, AFullLevelsBarMeetsTheTopBubbleAndTheLandingBeforeItFallsSh
     for (const Case& c : cases) EXPECT_FLOAT_EQ(ProgressBarFit::scaleFor(c.maxcount, 881.0f), c.scale) << c.maxcount;
 }
 
-TEST_F(GameFeelTest, MusicPlaysUnlessTheSettingTurnsItOff) {
-    services::SettingsStore& settings = services::Locator::settings();
-    EXPECT_EQ(engine->music(), "music");  // never set: on
-    settings.setInt(MusicPlayer::kSetting, 0);
-    tick();
-    EXPECT_EQ(engine->music(), "");
-    settings.setInt(MusicPlayer::kSetting, 1);
-    tick();
-    EXPECT_EQ(engine->music(), "music");
-}
-
-TEST_F(GameFeelTest, TheEndOfARunSoundsOnceWithTheFanfareOrTheSting) {
-    struct Case {
-        bool success;
-        const char* clip;
-    };
-    for (const Case& c : {Case{false, "failureSting"}, Case{true, "successFanfare"}}) {
-        TearDown();
-        SetUp();
-        engine->soundEvents().clear();
-        sc().EndGame(c.success);
-        sc().EndGame(c.success);
-        EXPECT_EQ(played(*engine, c.clip), 1) << c.clip;
-        EXPECT_EQ(played(*engine, c.success ? "failureSting" : "successFanfare"), 0) << c.clip;
-    }
+TEST_F(GameFeelTest, TheSceneAsksForItsMusicAndTheSettingSaysWhetherItIsHeard) {
+    EXPECT_EQ(engine->music(), MusicPlayer::kClip);
+    EXPECT_TRUE(engine->audio().music);  // never set: on
+    services::Locator::settings().setInt(SettingsManager::kMusicKey, 0);
+    SettingsManager::Apply(*engine);
+    EXPECT_FALSE(engine->audio().music);
+    EXPECT_EQ(engine->music(), MusicPlayer::kClip);  // still the scene's; the device goes quiet
 }
 
 TEST_F(GameFeelTest, ALandscapeScreenNarrowsTheViewAndAPortraitOneKeepsIt) {

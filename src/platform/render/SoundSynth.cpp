@@ -102,25 +102,6 @@ std::vector<float> chest() {
     return normalised(out, 0.6f);
 }
 
-std::vector<float> win() {
-    // A bright fanfare: two quick notes up to a held major chord with a sparkle on top.
-    auto out = silence(1.5f);
-    addTone(out, {0.0f, 0.16f, 783.99f, 1.0f, 0.55f, 8.0f});
-    addTone(out, {0.14f, 0.16f, 987.77f, 1.0f, 0.55f, 8.0f});
-    for (float f : {783.99f, 987.77f, 1174.66f, 1567.98f}) addTone(out, {0.3f, 1.2f, f, 1.0f, 0.32f, 2.6f});
-    for (int i = 0; i < 5; ++i) addTone(out, {0.36f + 0.07f * static_cast<float>(i), 0.25f, 2349.3f + 300.0f * static_cast<float>(i), 1.0f, 0.14f, 12.0f});
-    return normalised(out, 0.7f);
-}
-
-std::vector<float> lose() {
-    // A soft falling pair and a low sigh: a miss, not a punishment.
-    auto out = silence(1.2f);
-    addTone(out, {0.0f, 0.3f, 493.88f, 0.94f, 0.55f, 5.0f});
-    addTone(out, {0.26f, 0.36f, 415.3f, 0.94f, 0.55f, 5.0f});
-    addTone(out, {0.56f, 0.62f, 329.63f, 0.8f, 0.6f, 3.5f});
-    return normalised(out, 0.6f);
-}
-
 std::vector<float> button() {
     auto out = silence(0.06f);
     addTone(out, {0.0f, 0.06f, 1200.0f, 0.7f, 0.6f, 60.0f});
@@ -243,13 +224,13 @@ std::vector<float> successFanfare() {
 
 // Four falling notes of a muted horn, the last one sagging: the run is over.
 std::vector<float> failureSting() {
-    auto out = silence(1.9f);
+    auto out = silence(1.55f);
     const float g4 = 392.0f;
     const float fall[] = {0.0f, -1.0f, -2.0f};
     for (int i = 0; i < 3; ++i)
-        addNote(out, {0.28f * static_cast<float>(i), 0.3f, semitones(g4, fall[i]), 0.6f, 0.03f, 1.5f, 0.06f}, kMuted);
-    addNote(out, {0.84f, 1.0f, semitones(g4, -3.0f), 0.6f, 0.03f, 1.2f, 0.3f, 0.018f, 0.94f}, kMuted);
-    addNote(out, {0.84f, 1.0f, semitones(g4, -15.0f), 0.35f, 0.03f, 1.5f, 0.3f}, kSoft);
+        addNote(out, {0.24f * static_cast<float>(i), 0.26f, semitones(g4, fall[i]), 0.6f, 0.03f, 1.5f, 0.06f}, kMuted);
+    addNote(out, {0.72f, 0.8f, semitones(g4, -3.0f), 0.6f, 0.03f, 1.2f, 0.25f, 0.018f, 0.94f}, kMuted);
+    addNote(out, {0.72f, 0.8f, semitones(g4, -15.0f), 0.35f, 0.03f, 1.5f, 0.25f}, kSoft);
     return normalised(out, 0.65f);
 }
 
@@ -294,8 +275,9 @@ std::vector<float> synthesizeClip(std::string_view name) {
     if (name == "lastRise") return lastRise();
     if (name == "chest") return chest();
     if (name == "button") return button();
-    if (name == "win") return win();
-    if (name == "lose") return lose();
+    // The result screens play the end of a run by these names.
+    if (name == "win") return successFanfare();
+    if (name == "lose") return failureSting();
     if (name == "streak") return streak();
     if (name == "thud") return thud();
     if (name == "successFanfare") return successFanfare();

@@ -49,7 +49,7 @@ void playSounds(Engine& engine, Sound& sound) {
     if (engine.audio().sound)
         for (const Engine::SoundEvent& e : engine.soundEvents()) sound.play(e.clip, e.pitch, e.volume);
     engine.soundEvents().clear();
-    sound.setMusic(engine.music());
+    sound.setMusic(musicToPlay(engine));
 }
 
 class Loop {
@@ -173,6 +173,8 @@ void logStats(const FrameStats& s) {
 }
 
 }  // namespace
+
+std::string musicToPlay(const Engine& engine) { return engine.audio().music ? engine.music() : std::string(); }
 
 long residentKilobytes() {
     std::ifstream statm("/proc/self/statm");

@@ -21,16 +21,10 @@ TEST(SoundSynth, EveryClipIsShortAudibleAndUnclipped) {
     const struct {
         std::string_view name;
         float minSeconds, maxSeconds;
-<<<<<<< HEAD
-    } table[] = {{"bounce", 0.05f, 0.4f}, {"coin", 0.1f, 0.5f},   {"finish", 0.5f, 2.0f},
-                 {"lastRise", 0.5f, 2.5f}, {"chest", 0.3f, 1.5f}, {"button", 0.02f, 0.2f},
-                 {"win", 0.8f, 2.0f},      {"lose", 0.6f, 1.6f}};
-=======
     } table[] = {{"bounce", 0.05f, 0.4f},        {"coin", 0.1f, 0.5f},          {"finish", 0.5f, 2.0f},
                  {"lastRise", 0.5f, 2.5f},       {"chest", 0.3f, 1.5f},         {"button", 0.02f, 0.2f},
-                 {"streak", 0.1f, 0.6f},         {"thud", 0.2f, 0.8f},          {"successFanfare", 1.0f, 2.5f},
-                 {"failureSting", 1.0f, 2.5f}};
->>>>>>> 785d4e5 (Sound: each play carries a pitch and a volume from the engine's sound events to the mixer; a looping music clip that fades on change and ducks while effects sound; synthesized streak note, floor thud, success fanfare, failure sting and a soft four-bar loop)
+                 {"win", 0.8f, 2.0f},            {"lose", 0.6f, 1.6f},          {"streak", 0.1f, 0.6f},
+                 {"thud", 0.2f, 0.8f},           {"successFanfare", 1.0f, 2.5f}, {"failureSting", 1.0f, 2.5f}};
     for (const auto& row : table) {
         const std::vector<float> clip = synthesizeClip(row.name);
         const float seconds = static_cast<float>(clip.size()) / kSampleRate;
@@ -99,6 +93,12 @@ TEST(SoundSynth, TheThudIsLowTheStingFallsAndTheFanfareRises) {
     const std::vector<float> sting = synthesizeClip("failureSting"), fanfare = synthesizeClip("successFanfare");
     EXPECT_GT(pitchIn(sting, 0.0f, 0.25f), pitchIn(sting, 0.9f, 1.4f));
     EXPECT_LT(pitchIn(fanfare, 0.0f, 0.12f), pitchIn(fanfare, 0.36f, 0.48f));
+}
+
+TEST(SoundSynth, TheResultScreensNamesAreTheFanfareAndTheSting) {
+    EXPECT_EQ(synthesizeClip("win"), synthesizeClip("successFanfare"));
+    EXPECT_EQ(synthesizeClip("lose"), synthesizeClip("failureSting"));
+    EXPECT_NE(synthesizeClip("win"), synthesizeClip("lose"));
 }
 
 TEST(SoundSynth, TheMusicLoopsWithoutASeamAndStaysSoft) {
