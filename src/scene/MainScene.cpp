@@ -117,10 +117,10 @@ void buildHud(engine::Engine& e, StairCreator& sc) {
     rect(secureText, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {110, 60});
     label(secureText, "SAFE", 30);
 
-    // The run's coins, top left, clear of the tower and the coin spiral; the wallet, top right.
+    // The run's coins right under the wallet, top right, clear of the tower and the coin spiral.
     GameObject& runCoins = object(e, "currentCoin", &canvas);
-    rect(runCoins, {0.0f, 1.0f}, {0.0f, 1.0f}, {44, -40}, {420, 90});
-    sc.currentCoin_UI = &label(runCoins, "", 72, Color::rgb255(255, 214, 64), engine::TextAlign::Left);
+    rect(runCoins, {1.0f, 1.0f}, {1.0f, 1.0f}, {-44, -140}, {420, 90});
+    sc.currentCoin_UI = &label(runCoins, "", 72, Color::rgb255(255, 214, 64), engine::TextAlign::Right);
     runCoins.addComponent<engine::AudioSource>("coin");
 
     GameObject& wallet = object(e, "CoinLabel", &canvas);
