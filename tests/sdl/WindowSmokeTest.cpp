@@ -193,8 +193,8 @@ TEST(SceneTarget, AsManyStripsAsKeepTheBufferWithinItsPixels) {
     struct Case {
         int width, height, strips;
     };
-    const Case cases[] = {{540, 960, 1},  {1080, 640, 1},  {1080, 641, 2},   {1280, 720, 2}, {1080, 1920, 3},
-                          {1080, 1921, 4}, {1, 1, 1},      {0, 0, 1},        {16384, 64, 2}};
+    const Case cases[] = {{540, 960, 1},   {540, 961, 2}, {1080, 480, 1}, {1080, 481, 2}, {1280, 720, 2},
+                          {1080, 1920, 4}, {1080, 1921, 5}, {1, 1, 1},     {0, 0, 1},      {16384, 64, 3}};
     for (const Case& c : cases) {
         const int strips = SceneTarget::stripsFor(c.width, c.height);
         EXPECT_EQ(strips, c.strips) << c.width << "x" << c.height;

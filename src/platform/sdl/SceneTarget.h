@@ -18,16 +18,17 @@ namespace engine::sdl {
 // The UI (which smooths its own edges) then goes on top. It asks for `wanted` samples and takes
 // fewer where the driver refuses them, down to a plain single-sampled buffer.
 //
-// The buffers hold at most kMaxPixels: a larger picture is drawn in horizontal strips, the scene
-// once for each. At four samples a pixel a whole 1080 x 1920 buffer takes 50 MB, which a phone's
-// budget (and a software rasteriser's) can't spare; the strips cost a little vertex work.
+// The buffers hold at most kMaxPixels (a 540 x 960 picture in one piece): a larger picture is
+// drawn in horizontal strips, the scene once for each. At four samples a pixel a whole 1080 x 1920
+// buffer takes 50 MB, which a phone's budget (and a software rasteriser's) can't spare; the strips
+// cost a little vertex work.
 class SceneTarget {
 public:
     // The sky's gradient as bands of colour from the bottom to the top: the colours at the
     // band edges, which the pass interpolates (a fetch from a texture costs more).
     static constexpr int kSkySteps = 32;
     using SkyGradient = std::array<glm::vec3, kSkySteps + 1>;
-    static constexpr long kMaxPixels = 1080L * 640L;
+    static constexpr long kMaxPixels = 1080L * 480L;
 
     // The strips a picture of this size is drawn in (1 up to kMaxPixels).
     static int stripsFor(int width, int height);
