@@ -234,11 +234,15 @@ void Renderer::prepareMeshes(const View& view) {
         }
         const MeshInstance instance = instanceFor(d, model);
         if (instance.colour.a <= 0.0f) continue;
-        (instance.colour.a < 0.999f ? transparent_ : opaque_).push_back({instance, mesh, isBallLook(lookFromName(d.material->look))});
+        (instance.colour.a < 0.999f ? transparent_ : opaque_).push_back({instance, mesh, isBallLook(lookFromName(d.material->look)), slack});
     }
     stats_.meshInstances = static_cast<int>(opaque_.size() + transparent_.size());
+    // By program and mesh, and within a mesh from the bottom up: on the upright tower height
+    // follows the screen, so the copies one strip sees lie together.
     std::stable_sort(opaque_.begin(), opaque_.end(), [](const Drawn& a, const Drawn& b) {
-        return a.ball != b.ball ? b.ball : std::less<const GpuMesh*>()(a.mesh, b.mesh);
+        if (a.ball != b.ball) return b.ball;
+        if (a.mesh != b.mesh) return std::less<const GpuMesh*>()(a.mesh, b.mesh);
+        return a.instance.model[3].y < b.instance.model[3].y;
     });
     // See-through meshes go far to near, over the solid ones, without hiding each other.
     const auto distance = [&](const Drawn& d) { return glm::distance(glm::vec3(d.instance.model[3]), view.position); };
@@ -274,19 +278,34 @@ void Renderer::drawMeshes(const glm::mat4& viewProjection, const View& view, con
     glFrontFace(GL_CCW);
 }
 
+std::pair<std::size_t, std::size_t> Renderer::seenRange(const std::vector<Drawn>& drawn, std::size_t first, std::size_t last,
+                                                         const Frustum& strip) {
+    const auto sees = [&](std::size_t i) { return strip.sees(drawn[i].mesh->bounds(), drawn[i].instance.model, drawn[i].slack); };
+    std::size_t lo = first, hi = last;
+    while (lo < hi && !sees(lo)) ++lo;
+    while (hi > lo && !sees(hi - 1)) --hi;
+    return {lo, hi};
+}
+
 void Renderer::drawInstances(const std::vector<Drawn>& drawn, std::size_t offset, const glm::mat4& viewProjection, const View& view,
                              const glm::vec3& fog, float time) {
+    // Each strip draws only the copies it sees some of: the others would cost vertex work for
+    // nothing, once for every strip.
+    const Frustum strip(viewProjection);
     int program = -1;
     for (std::size_t first = 0; first < drawn.size();) {
         std::size_t last = first + 1;
         while (last < drawn.size() && drawn[last].mesh == drawn[first].mesh && drawn[last].ball == drawn[first].ball) ++last;
-        if (program != static_cast<int>(drawn[first].ball)) {
-            program = static_cast<int>(drawn[first].ball);
-            setMeshUniforms(drawn[first].ball ? meshBall_ : meshPlain_, viewProjection, view, fog, time);
+        const auto [lo, hi] = seenRange(drawn, first, last, strip);
+        if (lo < hi) {
+            if (program != static_cast<int>(drawn[first].ball)) {
+                program = static_cast<int>(drawn[first].ball);
+                setMeshUniforms(drawn[first].ball ? meshBall_ : meshPlain_, viewProjection, view, fog, time);
+            }
+            drawn[lo].mesh->draw(instanceBuffer_, offset + lo, hi - lo);
+            ++stats_.drawCalls;
+            stats_.triangles += static_cast<int>(drawn[lo].mesh->triangles() * (hi - lo));
         }
-        drawn[first].mesh->draw(instanceBuffer_, offset + first, last - first);
-        ++stats_.drawCalls;
-        stats_.triangles += static_cast<int>(drawn[first].mesh->triangles() * (last - first));
         first = last;
     }
 }

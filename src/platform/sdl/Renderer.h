@@ -77,12 +77,16 @@ private:
         MeshInstance instance;
         const GpuMesh* mesh;
         bool ball;
+        float slack;  // how far the shader may move vertices past the mesh's bounds
     };
 
     void drawScene(const glm::mat4& screen, const glm::mat4& viewProjection, bool withCamera, const View& view, const glm::vec3& fog,
                    float time);
     void prepareMeshes(const View& view);
     void drawMeshes(const glm::mat4& viewProjection, const View& view, const glm::vec3& fog, float time);
+    // Of the instances [first, last) of one mesh, the range that this strip's frustum sees some of.
+    static std::pair<std::size_t, std::size_t> seenRange(const std::vector<Drawn>& drawn, std::size_t first, std::size_t last,
+                                                         const Frustum& strip);
     void setMeshUniforms(const ShaderProgram& program, const glm::mat4& viewProjection, const View& view, const glm::vec3& fog,
                          float time) const;
     void drawInstances(const std::vector<Drawn>& drawn, std::size_t offset, const glm::mat4& viewProjection, const View& view,
