@@ -37,7 +37,7 @@ struct CanvasFrame {
     // How the game lays its canvas on a screen: the reference fit on a portrait screen; on a
     // landscape one, a canvas only kLandscapeHeight units tall, so that the HUD, pinned to the
     // corners and edges, keeps a readable size instead of shrinking to fit 1920 units into the
-    // short side. Whole-screen panels there show their middle kLandscapeHeight units.
+    // short side. A panel of the whole reference size is shrunk there to fit (see collectUi).
     static CanvasFrame forScreen(float screenWidth, float screenHeight);
     static constexpr float kLandscapeHeight = 1600.0f;
     // A point in screen pixels from the top-left to canvas units from the bottom-left.

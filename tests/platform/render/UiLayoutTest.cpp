@@ -155,6 +155,34 @@ TEST(UiLayout, ScaleAppliesAroundThePivotToTheWholeSubtree) {
     EXPECT_FLOAT_EQ(ui[3].scale, 0.5f);  // text shrinks with it
 }
 
+TEST(UiLayout, AWholeScreenPanelShowsWholeOnALandscapeScreenWhileTheHudKeepsItsSize) {
+    UiScene s;
+    GameObject& canvas = *s.panel->parent();
+    GameObject& screen = s.rect(canvas, {0.5f, 0.5f}, {0, 0}, {kCanvasWidth, kCanvasHeight});
+    GameObject& top = s.rect(screen, {0.5f, 1.0f}, {0, -40}, {190, 90});
+    top.getComponent<RectTransform>()->pivot = {0.5f, 1.0f};
+    top.addComponent<Image>();
+    GameObject& corner = s.rect(canvas, {1.0f, 1.0f}, {-40, -40}, {300, 90});
+    corner.getComponent<RectTransform>()->pivot = {1.0f, 1.0f};
+    corner.addComponent<Image>();
+    struct Case {
+        float width, height;
+        float panelScale;  // the whole-screen panel's, against the canvas
+    };
+    for (const Case& c : {Case{1280, 720, 1600.0f / 1920.0f}, Case{540, 960, 1.0f}, Case{1080, 1080, 1.0f}}) {
+        const CanvasFrame frame = CanvasFrame::forScreen(c.width, c.height);
+        const std::vector<UiElement> ui = collectUi(s.engine, frame);
+        const auto find = [&](const GameObject* o) {
+            return *std::find_if(ui.begin(), ui.end(), [&](const UiElement& e) { return e.object == o; });
+        };
+        const UiElement panelTop = find(&top), hud = find(&corner);
+        EXPECT_LE(panelTop.rect.max().y, frame.extent.y + 1e-3f) << c.width;  // on the screen
+        EXPECT_NEAR(panelTop.scale, c.panelScale, 1e-4f) << c.width;
+        EXPECT_NEAR(hud.scale, 1.0f, 1e-6f) << c.width;
+        EXPECT_NEAR(hud.rect.max().y, frame.extent.y - 40.0f, 1e-3f) << c.width;
+    }
+}
+
 TEST(UiLayout, HiddenThingsAreNotLaidOut) {
     UiScene s;
     s.button->setActive(false);
