@@ -49,8 +49,10 @@ TEST(CanvasFrame, ForAScreenLandscapeKeepsTheHudReadableAndPortraitIsTheReferenc
         float width, height;
         float scale;
     };
-    const Case cases[] = {{540, 960, 0.5f}, {1080, 1920, 1.0f}, {1080, 1080, 0.5625f}, {1081, 1080, 0.675f},
-                          {1280, 720, 0.45f}, {1920, 1080, 0.675f}, {4000, 400, 0.25f}, {1600, 100, 0.0625f}};
+    const float tall = CanvasFrame::kLandscapeHeight;
+    const Case cases[] = {{540, 960, 0.5f},           {1080, 1920, 1.0f},         {1080, 1080, 0.5625f},
+                          {1081, 1080, 1080 / tall},  {1280, 720, 720 / tall},    {1920, 1080, 1080 / tall},
+                          {4000, 400, 400 / tall},    {1600, 100, 100 / tall},    {1100, 1099, 1099 / tall}};
     for (const Case& c : cases) {
         const CanvasFrame f = CanvasFrame::forScreen(c.width, c.height);
         EXPECT_FLOAT_EQ(f.scale, c.scale) << c.width << "x" << c.height;
@@ -169,7 +171,7 @@ TEST(UiLayout, AWholeScreenPanelShowsWholeOnALandscapeScreenWhileTheHudKeepsItsS
         float width, height;
         float panelScale;  // the whole-screen panel's, against the canvas
     };
-    for (const Case& c : {Case{1280, 720, 1600.0f / 1920.0f}, Case{540, 960, 1.0f}, Case{1080, 1080, 1.0f}}) {
+    for (const Case& c : {Case{1280, 720, CanvasFrame::kLandscapeHeight / kCanvasHeight}, Case{540, 960, 1.0f}, Case{1080, 1080, 1.0f}}) {
         const CanvasFrame frame = CanvasFrame::forScreen(c.width, c.height);
         const std::vector<UiElement> ui = collectUi(s.engine, frame);
         const auto find = [&](const GameObject* o) {
