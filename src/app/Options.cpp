@@ -84,18 +84,19 @@ const char* usageText() {
            "  --runs N            stop a headless or bot run after N ended runs (default 1)\n"
            "  --mode MODE         levels, endless or vs\n"
            "  --level N           play level index N (0 is the first level)\n"
-           "  --data-dir DIR      where the save files live\n"
+           "  --data-dir DIR      where the save files and the log (ringhop.log) live\n"
            "                      (default $XDG_DATA_HOME/ringhop, or ~/.local/share/ringhop)\n"
            "  --config-dir DIR    where the settings file lives\n"
            "                      (default $XDG_CONFIG_HOME/ringhop, or ~/.config/ringhop)\n"
            "  --level-file FILE   play the levels of FILE instead of the shipped ones\n"
            "  --summary           print one JSON line describing the run at exit\n"
-           "  --quiet             leave out the information lines of the log\n"
+           "  --quiet             show only errors on the console (no start line)\n"
+           "  --verbose           show the log's information lines on the console too\n"
            "  --window WxH        window size in pixels (default 540x960)\n"
            "  --no-vsync          draw as fast as possible (for measuring)\n"
            "  --screenshot FILE   after the last frame, save the window's picture as a PNG\n"
            "  --script FILE       drive the game from FILE, one UI command a line (see the README)\n"
-           "  --stats             at the end of a windowed run, log frame rate, draw calls, memory\n"
+           "  --stats             at the end of a windowed run, print frame rate, draw calls, memory\n"
            "  --ads FILL          house ads: fill (always ready), nofill (never) or skip (every\n"
            "                      rewarded ad counts as skipped); default fill\n"
            "  --remote-config URL fetch the remote settings from this http or https address\n"
@@ -113,6 +114,7 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
     app.add_flag("--headless", o.headless);
     app.add_flag("--summary", o.summary);
     app.add_flag("--quiet", o.quiet);
+    app.add_flag("--verbose", o.verbose);
     app.add_flag("--autoplay", o.game.autoplay);
     app.add_flag("--stats", o.stats);
     bool noVsync = false;

@@ -12,6 +12,7 @@ struct Options {
     bool headless = false;
     bool summary = false;
     bool quiet = false;
+    bool verbose = false;
     bool vsync = true;
     bool stats = false;
     long frames = -1;

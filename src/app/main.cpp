@@ -22,6 +22,8 @@
 namespace {
 
 constexpr float kHeadlessFrame = 1.0f / 60.0f;
+// The log of the latest launch, beside the saves; the one before it is kept with ".1" added.
+constexpr const char* kLogFileName = "ringhop.log";
 // The last run's result screen stays this long before the game stops, so its end is seen
 // through; the bot reads a screen for longer than this before it presses anything.
 constexpr double kAfterEnd = 0.4;
@@ -158,6 +160,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     engine::Log::setQuiet(options.quiet);
+    engine::Log::setVerbose(options.verbose);
+    // The diagnostics of start-up wait for the log file, which lives in the data folder that
+    // start-up settles on.
+    engine::Log::holdForFile();
 
     // The script is read first, so a mistake in it is reported before anything is saved.
     std::vector<ScriptDriver::Command> commands;
@@ -175,6 +181,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ringhop: %s\n", error->c_str());
         return 1;
     }
+    const std::string logPath = game.dataDirectory() + "/" + kLogFileName;
+    std::string why;
+    if (!engine::Log::keepFile(logPath, why)) engine::Log::error("log: can't write " + logPath + ": " + why);
+    if (!options.quiet) engine::Log::notice("ringhop: saves and the log (" + std::string(kLogFileName) + ") are in " + game.dataDirectory());
 
     auto runs = std::make_shared<EndedRuns>(e, options.runs);
     std::unique_ptr<ScriptDriver> script;
@@ -184,5 +194,6 @@ int main(int argc, char** argv) {
     if (script && script->failed()) std::fprintf(stderr, "ringhop: %s\n", script->error().c_str());
     if (code == engine::sdl::kExitNoDisplay) return code;
     if (options.summary) std::cout << summaryOf(e, *runs).dump() << std::endl;
+    engine::Log::closeFile();
     return code;
 }

@@ -13,6 +13,7 @@
 #include "platform/services/Locator.h"
 #include "platform/services/ReviewCard.h"
 #include "platform/services/SettingsStore.h"
+#include "scene/LevelPalette.h"
 #include "scene/MainScene.h"
 #include "scene/Templates.h"
 #include "services/HousePromotions.h"
@@ -136,5 +137,6 @@ void resetProcessState() {
     LocalDBManager::ResetForTests();
     CoinManager::ResetForTests();
     StoreResource::ResetForTests();
+    LevelPalette::resetForTests();
     services::Locator::reset();
 }

@@ -2,6 +2,8 @@
 
 #include "actors/AutoPlayer.h"
 #include "actors/Ball.h"
+#include "actors/BallJuice.h"
+#include "actors/BallShadow.h"
 #include "actors/Bird.h"
 #include "actors/BotHand.h"
 #include "actors/CameraFollow.h"
@@ -10,6 +12,7 @@
 #include "actors/LevelProgressUI.h"
 #include "actors/MultiStairBottom.h"
 #include "actors/PlayerName.h"
+#include "actors/ProgressBarFit.h"
 #include "actors/Rotation.h"
 #include "data/SaveNotice.h"
 #include "platform/core/AudioSource.h"
@@ -20,9 +23,12 @@
 #include "platform/core/ParticleEffect.h"
 #include "platform/core/SpriteRenderer.h"
 #include "platform/core/Ui.h"
+#include "platform/core/WorldStretch.h"
 #include "run/StairCreator.h"
+#include "scene/LevelLook.h"
 #include "scene/MenuScreens.h"
 #include "scene/ResultScreens.h"
+#include "scene/MusicPlayer.h"
 #include "scene/SceneBuilding.h"
 #include "scene/Templates.h"
 #include "services/AdManagerHandler.h"
@@ -74,14 +80,19 @@ void buildHud(engine::Engine& e, StairCreator& sc) {
     GameObject& progress = object(e, "levelProgress", &canvas);
     rect(progress, {0.0f, 0.5f}, {0.0f, 0.5f}, {44, -60}, {110, 1000});
     GameObject& track = object(e, "track", &progress);
-    rect(track, {0.5f, 0.0f}, {0.5f, 0.0f}, {0, 92}, {64, 816});
+    // The track runs under both bubbles, from the middle of one to the middle of the other, and
+    // the bars' frame is stretched so a full level's bar meets the top bubble.
+    rect(track, {0.5f, 0.0f}, {0.5f, 0.0f}, {0, 43}, {64, 914});
     image(track, Color{1, 1, 1, 0.28f}, 32);
-    GameObject& barObj = object(e, "bar", &track);
+    GameObject& fill = object(e, "fill", &track);
+    rect(fill, {0.5f, 0.0f}, {0.5f, 0.0f}, {0, 0}, {64, 914});
+    fill.addComponent<ProgressBarFit>();
+    GameObject& barObj = object(e, "bar", &fill);
     image(barObj, Color::rgb255(63, 166, 92), 22);
-    sc.bar = &rect(barObj, {0.3f, 0.0f}, {0.5f, 0.0f}, {0, 8}, {45, 0});
-    GameObject& enemyBarObj = object(e, "enemyBar", &track);
+    sc.bar = &rect(barObj, {0.3f, 0.0f}, {0.5f, 0.0f}, {0, 0}, {45, 0});
+    GameObject& enemyBarObj = object(e, "enemyBar", &fill);
     image(enemyBarObj, Color::rgb255(255, 82, 82), 10);
-    sc.enemyBar = &rect(enemyBarObj, {0.78f, 0.0f}, {0.5f, 0.0f}, {0, 8}, {45, 0});
+    sc.enemyBar = &rect(enemyBarObj, {0.78f, 0.0f}, {0.5f, 0.0f}, {0, 0}, {45, 0});
     enemyBarObj.setActive(false);
     auto& lpu = progress.addComponent<LevelProgressUI>();
     GameObject& low = object(e, "low", &progress);
@@ -106,10 +117,10 @@ void buildHud(engine::Engine& e, StairCreator& sc) {
     rect(secureText, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {110, 60});
     label(secureText, "SAFE", 30);
 
-    // The run's coins, top centre; the wallet, top right.
+    // The run's coins right under the wallet, top right, clear of the tower and the coin spiral.
     GameObject& runCoins = object(e, "currentCoin", &canvas);
-    rect(runCoins, {0.5f, 1.0f}, {0.5f, 1.0f}, {0, -150}, {500, 90});
-    sc.currentCoin_UI = &label(runCoins, "", 72, Color::rgb255(255, 214, 64));
+    rect(runCoins, {1.0f, 1.0f}, {1.0f, 1.0f}, {-44, -140}, {420, 90});
+    sc.currentCoin_UI = &label(runCoins, "", 72, Color::rgb255(255, 214, 64), engine::TextAlign::Right);
     runCoins.addComponent<engine::AudioSource>("coin");
 
     GameObject& wallet = object(e, "CoinLabel", &canvas);
@@ -124,7 +135,7 @@ void buildHud(engine::Engine& e, StairCreator& sc) {
     walletLabel.coinText = &label(coinText, "0", 56, Color::white(), engine::TextAlign::Right);
 
     GameObject& score = object(e, "scoreText", &canvas);
-    rect(score, {0.5f, 1.0f}, {0.5f, 1.0f}, {0, -260}, {600, 160});
+    rect(score, {0.5f, 1.0f}, {0.5f, 1.0f}, {0, -150}, {600, 160});
     sc.scoreText = &label(score, "0", 140);
     sc.scoreText->enabled = false;
 
@@ -154,6 +165,7 @@ void buildMainScene(engine::Engine& e, const SceneOptions& options) {
     camera.fieldOfView = 58.0f;
     // The sky before the palette's tint comes in: a soft morning blue, not a night.
     camera.background = Color::rgb255(118, 134, 200);
+    cam.addComponent<LevelLook>();  // ahead of the run controller: the palette comes first
     auto& sc = cam.addComponent<StairCreator>();
     auto& follow = cam.addComponent<CameraFollow>();
     sc.CircleStair = res.findTemplate("CircleStair");
@@ -188,13 +200,16 @@ void buildMainScene(engine::Engine& e, const SceneOptions& options) {
     GameObject& tower = object(e, "Cylinder");
     sc.Cylinder = tower;
     GameObject& baseColumn = object(e, "towerBase", &tower, {0, -3.0f, 0});
-    mesh(baseColumn, "cylinder", Color::rgb255(244, 241, 236), {0.8f, 6.0f, 0.8f});
+    mesh(baseColumn, "cylinder", Color::rgb255(244, 241, 236), {0.8f, 6.0f, 0.8f}).material.look = "tower";
 
     GameObject& ballObj = object(e, "ball", nullptr, {0, 1.2f, kStairRadius});
     mesh(ballObj, "sphere", Color::rgb255(235, 52, 64), glm::vec3(2 * kBallRadius));
     engine::addSphereCollider(ballObj, kBallRadius).mover = true;
     auto& ball = ballObj.addComponent<Ball>();
     ballObj.addComponent<engine::AudioSource>("bounce");
+    ballObj.addComponent<BallShadow>();
+    ballObj.addComponent<engine::WorldStretch>();
+    ballObj.addComponent<BallJuice>();
     GameObject& trails = object(e, "trails", &ballObj);
     trails.addComponent<engine::ParticleEffect>().look = "trail";
     trails.setActive(false);
@@ -218,7 +233,7 @@ void buildMainScene(engine::Engine& e, const SceneOptions& options) {
     GameObject& finisher = object(e, "finisher", nullptr, {0, -3.0f, 0});
     finisher.tag = "Finisher";
     // A deep dusk violet: it reads as the danger below without punching a black hole in the sky.
-    mesh(finisher, "cylinder", Color::rgb255(78, 64, 126), {9.0f, 0.2f, 9.0f}, {0, -0.1f, 0});
+    mesh(finisher, "cylinder", Color::rgb255(78, 64, 126), {9.0f, 0.2f, 9.0f}, {0, -0.1f, 0}).material.look = "hazard";
     engine::addCylinderCollider(finisher, 4.5f, 0.2f, {0, -0.1f, 0});
     sc.finisher = finisher;
 
@@ -245,4 +260,5 @@ void buildMainScene(engine::Engine& e, const SceneOptions& options) {
     input.addComponent<Rotation>().cylinder = tower;
 
     buildMenuScreens(e, sc);
+    object(e, "Music").addComponent<MusicPlayer>();
 }

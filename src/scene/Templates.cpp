@@ -10,6 +10,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/MeshRenderer.h"
 #include "platform/core/ParticleEffect.h"
+#include "scene/LevelPalette.h"
 #include "scene/SceneBuilding.h"
 #include "services/AdManager.h"
 
@@ -23,8 +24,6 @@ using namespace ringlayout;
 using scenebuild::child;
 using scenebuild::mesh;
 
-const Color kPole = Color::rgb255(244, 241, 236);
-const Color kStair = Color::rgb255(255, 94, 120);
 const Color kGold = Color::rgb255(255, 196, 38);
 
 
@@ -35,7 +34,7 @@ GameObject& stairPiece(GameObject& parent, glm::vec3 pos, bool oneWay) {
     piece.tag = "Stair";
     const glm::vec3 size{kStairWidth, kStairThickness, kStairDepth};
     const glm::vec3 centre{0.0f, -kStairThickness / 2.0f, 0.0f};
-    mesh(piece, "slab", kStair, size, centre);
+    mesh(piece, "slab", LevelPalette::current().stair, size, centre);
     engine::addBoxCollider(piece, size, centre).oneWay = oneWay;
     auto& stair = piece.addComponent<Stair>();
     GameObject& particle = child(piece, "particle", {0.0f, 0.05f, 0.0f});
@@ -52,9 +51,9 @@ void buildCircleStair(GameObject& root) {
     root.addComponent<engine::AudioSource>("coin");
 
     GameObject& tube = child(root, "tube", {0.0f, -1.0f, 0.0f});
-    mesh(tube, "cylinder", kPole, {0.8f, 2.0f, 0.8f});
+    mesh(tube, "cylinder", LevelPalette::current().tower, {0.8f, 2.0f, 0.8f}).material.look = "tower";
     GameObject& pipe = child(root, "pipe", {0.0f, -0.12f, 0.75f});
-    mesh(pipe, "cube", kPole, {0.22f, 0.14f, 0.9f});
+    mesh(pipe, "cube", LevelPalette::current().tower, {0.22f, 0.14f, 0.9f});
     GameObject& piece = stairPiece(root, {0.0f, 0.0f, kStairRadius}, false);
 
     GameObject& coin = child(root, "smallCoin", {0.0f, 0.32f, kStairRadius});
@@ -73,6 +72,7 @@ void buildCircleGold(GameObject& root) {
     auto& ring = root.addComponent<CircleGold>();
     root.addComponent<engine::AudioSource>("coin");
     ring.mesh = &mesh(root, "torus", Color::white(), {1.5f, 1.0f, 1.5f});
+    ring.mesh->material = Material{"", Color::white(), "tinted", LevelPalette::current().ring};
     GameObject& gold = child(root, "gold", {0.0f, 0.0f, kStairRadius});
     gold.tag = "Gold";
     mesh(gold, "coin", kGold, glm::vec3(0.5f));

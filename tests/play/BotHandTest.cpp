@@ -142,7 +142,8 @@ TEST(GameBinary, ThreeBotRunsOnAFreshDataDirectoryWinLevelsOneToThreeAndBankEver
     const std::string base = std::string(RINGHOP_BIN_DIR) + "/ringhop --headless --autoplay --summary --data-dir " + data +
                              " --config-dir " + (dir / "config").string();
 
-    const Output levels = run(base + " --runs 3", (dir / "levels.log").string());
+    // The coin lines are information: --verbose shows them on the console beside the log file.
+    const Output levels = run(base + " --runs 3 --verbose", (dir / "levels.log").string());
     ASSERT_EQ(levels.code, 0) << levels.err;
     const nlohmann::json j = lastJson(levels.out);
     EXPECT_EQ(j["runs"], 3);

@@ -203,3 +203,32 @@ TEST(GameBinary, BadFlagsAndBadFilesGetAClearMessage) {
     }
     std::filesystem::remove_all(dir);
 }
+
+TEST(GameBinary, TheConsoleShowsOneStartLineAndTheLogFileKeepsTheDiagnostics) {
+    const std::string dir = std::filesystem::temp_directory_path() / "ringhop-binary-log";
+    std::filesystem::remove_all(dir);
+    const auto run = [&](const std::string& flags) {
+        const std::string cmd = std::string(RINGHOP_BIN_DIR) + "/ringhop --headless --frames 5 --data-dir " + dir +
+                                "/data --config-dir " + dir + "/config " + flags + " 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        std::string out;
+        char buf[512];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        EXPECT_EQ(WEXITSTATUS(pclose(p)), 0) << out;
+        return out;
+    };
+    const std::string plain = run("");
+    EXPECT_EQ(plain, "ringhop: saves and the log (ringhop.log) are in " + dir + "/data\n");
+    std::ifstream file(dir + "/data/ringhop.log");
+    const std::string log((std::istreambuf_iterator<char>(file)), {});
+    // The lines the game's design quotes are all still there, word for word.
+    for (const char* line : {"data written", "intertimelimit setted: 60", "ball speed setted: 12.5"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
+
+    EXPECT_EQ(run("--quiet"), "");
+    const std::string verbose = run("--verbose");
+    EXPECT_NE(verbose.find("ball speed setted: 12.5\n"), std::string::npos) << verbose;
+    EXPECT_NE(verbose.find("ringhop: saves and the log"), std::string::npos) << verbose;
+    EXPECT_TRUE(std::filesystem::exists(dir + "/data/ringhop.log.1"));
+    std::filesystem::remove_all(dir);
+}

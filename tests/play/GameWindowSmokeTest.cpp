@@ -17,6 +17,9 @@
 #define STBI_ONLY_PNG
 #include <stb/stb_image.h>
 
+#include "levels/GameType.h"
+#include "scene/LevelPalette.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -77,16 +80,25 @@ TEST(GameWindowSmoke, TheTowerAndTheBallAreWhereTheyShouldBe) {
         }
     EXPECT_GT(colours.size(), 200u);
 
-    // The tower stands in the middle: its stair pieces, pink until climbed and green after, fill
-    // the middle half of the picture from top to bottom.
+    // The tower stands in the middle: its stair pieces, in the first level's colour until climbed
+    // and green after, fill the middle half of the picture from top to bottom. A lit or shaded
+    // piece keeps its colour's proportions, whatever its brightness.
+    const engine::Color stairColour = LevelPalette::forLevel(0, Levels).stair;
+    const auto sameHue = [](const unsigned char* c, const engine::Color& want) {
+        const float sum = static_cast<float>(c[0] + c[1] + c[2]) / 255.0f, wantSum = want.r + want.g + want.b;
+        if (sum < 0.5f) return false;
+        const float dr = c[0] / 255.0f / sum - want.r / wantSum, dg = c[1] / 255.0f / sum - want.g / wantSum,
+                    db = c[2] / 255.0f / sum - want.b / wantSum;
+        return dr * dr + dg * dg + db * db < 0.004f;
+    };
     int stairRows = 0;
     for (int y = 0; y < p.h; y += 8) {
         bool seen = false;
         for (int x = p.w / 4; x < 3 * p.w / 4 && !seen; ++x) {
             const unsigned char* c = p.at(x, y);
-            const bool pink = c[0] > 200 && c[1] > 70 && c[1] < 140 && c[2] > 90 && c[2] < 160;
+            const bool unclimbed = sameHue(c, stairColour);
             const bool green = c[1] > 130 && c[0] < 110 && c[2] < 130 && c[1] > c[0] + 40;
-            seen = pink || green;
+            seen = unclimbed || green;
         }
         stairRows += seen;
     }

@@ -15,6 +15,7 @@
 #include "platform/core/MeshRenderer.h"
 #include "platform/core/Ui.h"
 #include "platform/sdl/RunWindowed.h"
+#include "platform/sdl/SceneTarget.h"
 
 namespace engine::sdl {
 namespace {
@@ -120,6 +121,8 @@ TEST(WindowSmoke, DrawsTheSceneAndCanvasIntoTheScreenshot) {
     EXPECT_EQ(stats.frames, 8);
     EXPECT_GT(stats.drawCalls, 0);
     EXPECT_EQ(scene.button->pressCount, 1);
+    EXPECT_TRUE(log.contains("the scene is drawn with 4 samples a pixel, in 1 piece")) << "llvmpipe multisamples";
+    EXPECT_GT(stats.residentKb, 0);
 
     const Png png = readPng(path);
     ASSERT_EQ(png.width, 540);
@@ -147,6 +150,57 @@ TEST(RunWindowed, WithoutADisplayItSaysSoAndPointsAtHeadless) {
     unsetenv("SDL_VIDEODRIVER");
     EXPECT_EQ(code, kExitNoDisplay);
     EXPECT_TRUE(log.contains("--headless"));
+}
+
+
+TEST(WindowSmoke, ATallWindowIsDrawnInStripsThatJoinWithoutASeam) {
+    if (!haveDisplay()) GTEST_SKIP() << "no display";
+    SmokeScene scene;
+    const std::string path = std::string(RINGHOP_TEST_OUTPUT_DIR) + "/strips.png";
+    std::filesystem::remove(path);
+    WindowOptions options;
+    options.width = 720;
+    options.height = 1280;
+    options.vsync = false;
+    options.frames = 2;
+    options.fixedDt = 0.02;
+    options.screenshot = path;
+    LogCapture log;
+    ASSERT_EQ(runWindowed(scene.engine, options), kExitOk);
+    EXPECT_TRUE(log.contains("in 2 strips"));
+    const Png png = readPng(path);
+    ASSERT_EQ(png.height, 1280);
+    // Down the sky at the left edge, across the join at row 640, no step is bigger than the
+    // gradient's own (and its dither's).
+    for (int y = 600; y < 680; ++y) {
+        const glm::ivec3 a = png.at(20, y), b = png.at(20, y + 1);
+        EXPECT_LE(std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b), 6) << "row " << y;
+    }
+    const glm::ivec3 centre = png.at(360, 640);
+    EXPECT_GT(centre.r, 140) << "the lit red slab, in both strips";
+}
+
+TEST(RunWindowed, TheDevicePlaysTheScenesMusicOnlyWhileMusicIsOn) {
+    Engine engine;
+    EXPECT_EQ(musicToPlay(engine), "");  // a scene that asks for none
+    engine.setMusic("music");
+    EXPECT_EQ(musicToPlay(engine), "music");
+    engine.audio().music = false;
+    EXPECT_EQ(musicToPlay(engine), "");
+}
+
+TEST(SceneTarget, AsManyStripsAsKeepTheBufferWithinItsPixels) {
+    struct Case {
+        int width, height, strips;
+    };
+    const Case cases[] = {{540, 960, 1},   {540, 961, 2}, {1080, 480, 1}, {1080, 481, 2}, {1280, 720, 2},
+                          {1080, 1920, 4}, {1080, 1921, 5}, {1, 1, 1},     {0, 0, 1},      {16384, 64, 3}};
+    for (const Case& c : cases) {
+        const int strips = SceneTarget::stripsFor(c.width, c.height);
+        EXPECT_EQ(strips, c.strips) << c.width << "x" << c.height;
+        const long rows = (c.height + strips - 1) / strips;
+        EXPECT_LE(static_cast<long>(c.width) * rows, std::max(SceneTarget::kMaxPixels, static_cast<long>(c.width))) << c.width;
+    }
 }
 
 }  // namespace

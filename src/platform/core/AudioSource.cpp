@@ -6,7 +6,7 @@ namespace engine {
 
 void AudioSource::play() {
     ++playCount;
-    if (!clip.empty()) engine().playSound(clip);
+    if (!clip.empty()) engine().playSound(clip, pitch, volume);
 }
 
 }  // namespace engine

@@ -7,6 +7,8 @@
 namespace engine {
 
 // Plays a sound clip by name. With playOnEnable it sounds each time its object becomes active.
+// Each play takes the pitch and volume set at that moment, so a caller may change them between
+// plays (a note that climbs with a streak).
 class AudioSource : public Component {
 public:
     bool ticks() const override { return false; }
@@ -15,6 +17,8 @@ public:
 
     std::string clip;
     bool playOnEnable = false;
+    float pitch = 1.0f;   // 2 is an octave up
+    float volume = 1.0f;
     int playCount = 0;
 
     void play();

@@ -401,7 +401,7 @@ void Engine::buildScene(int index) {
 
 // ---- the frame -----------------------------------------------------------------------------
 
-void Engine::playSound(const std::string& clip) { soundEvents_.push_back(clip); }
+void Engine::playSound(const std::string& clip, float pitch, float volume) { soundEvents_.push_back({clip, pitch, volume}); }
 
 void Engine::step(float frameDt) {
     ++frameCount_;

@@ -108,9 +108,18 @@ public:
     AudioSettings& audio() { return audio_; }
     const AudioSettings& audio() const { return audio_; }
 
-    // Sounds asked for since the audio backend last took them (clip names).
-    std::vector<std::string>& soundEvents() { return soundEvents_; }
-    void playSound(const std::string& clip);
+    // Sounds asked for since the audio backend last took them: a clip by name, played faster and
+    // higher by `pitch` (2 is an octave up) at `volume` (1 is the clip as made).
+    struct SoundEvent {
+        std::string clip;
+        float pitch = 1.0f;
+        float volume = 1.0f;
+    };
+    std::vector<SoundEvent>& soundEvents() { return soundEvents_; }
+    void playSound(const std::string& clip, float pitch = 1.0f, float volume = 1.0f);
+    // The looping music the backend should be playing: a clip name, or empty for none.
+    void setMusic(std::string clip) { music_ = std::move(clip); }
+    const std::string& music() const { return music_; }
 
 private:
     friend class GameObject;
@@ -149,7 +158,8 @@ private:
     std::vector<GameObject*> destroyQueue_;
     std::vector<RoutineEntry> routines_;
     std::vector<Scene> scenes_;
-    std::vector<std::string> soundEvents_;
+    std::vector<SoundEvent> soundEvents_;
+    std::string music_;
     std::function<void()> uiStep_;
 
     Resources resources_;

@@ -1,52 +1,134 @@
 #include "platform/core/Log.h"
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <mutex>
+#include <string>
 
 namespace engine {
 namespace {
 
-std::mutex& logMutex() {
-    static std::mutex m;
-    return m;
+struct State {
+    std::mutex mutex;
+    Log::Sink sink;
+    bool quiet = false;
+    bool verbose = false;
+    bool holding = false;  // information lines wait for the file
+    std::vector<std::pair<LogLevel, std::string>> held;
+    std::FILE* file = nullptr;
+    std::size_t written = 0;
+    bool full = false;
+};
+
+State& state() {
+    static State s;
+    return s;
 }
 
-Log::Sink& currentSink() {
-    static Log::Sink sink;
-    return sink;
+const char* prefix(LogLevel level) { return level == LogLevel::Error ? "error: " : ""; }
+
+void toConsole(LogLevel level, std::string_view line) {
+    std::fprintf(stderr, "%s%.*s\n", prefix(level), static_cast<int>(line.size()), line.data());
 }
 
-bool& quietFlag() {
-    static bool quiet = false;
-    return quiet;
+// A file line starts with the wall-clock time, so a report can be matched to what the player saw.
+void toFile(State& s, LogLevel level, std::string_view line) {
+    if (!s.file || s.full) return;
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[16];
+    std::strftime(stamp, sizeof stamp, "%H:%M:%S ", &local);
+    std::string text = std::string(stamp) + prefix(level);
+    text.append(line);
+    text += '\n';
+    if (s.written + text.size() > Log::kFileLimit) {
+        text = std::string(stamp) + "log: the file reached its size limit; later lines are left out\n";
+        s.full = true;
+    }
+    s.written += std::fwrite(text.data(), 1, text.size(), s.file);
+    std::fflush(s.file);
 }
 
 }  // namespace
 
 void Log::info(std::string_view line) { write(LogLevel::Info, line); }
 void Log::error(std::string_view line) { write(LogLevel::Error, line); }
+void Log::notice(std::string_view line) { write(LogLevel::Notice, line); }
 
 void Log::write(LogLevel level, std::string_view line) {
-    std::lock_guard lock(logMutex());
-    if (currentSink()) {
-        currentSink()(level, line);
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.sink) {
+        s.sink(level, line);
         return;
     }
-    if (level == LogLevel::Info && quietFlag()) return;
-    std::fprintf(stderr, "%s%.*s\n", level == LogLevel::Error ? "error: " : "", static_cast<int>(line.size()),
-                 line.data());
+    const bool info = level == LogLevel::Info;
+    const bool console = !info || ((s.verbose || !(s.holding || s.file)) && !s.quiet);
+    if (console) toConsole(level, line);
+    if (s.file)
+        toFile(s, level, line);
+    else if (s.holding && s.held.size() < kHeldLimit)
+        s.held.emplace_back(level, std::string(line));
 }
 
 Log::Sink Log::setSink(Sink sink) {
-    std::lock_guard lock(logMutex());
-    Sink previous = std::move(currentSink());
-    currentSink() = std::move(sink);
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    Sink previous = std::move(s.sink);
+    s.sink = std::move(sink);
     return previous;
 }
 
 void Log::setQuiet(bool quiet) {
-    std::lock_guard lock(logMutex());
-    quietFlag() = quiet;
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.quiet = quiet;
+}
+
+void Log::setVerbose(bool verbose) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.verbose = verbose;
+}
+
+void Log::holdForFile() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.holding = true;
+}
+
+bool Log::keepFile(const std::string& path, std::string& error) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.file) std::fclose(s.file);
+    s.file = nullptr;
+    std::error_code ignored;
+    if (std::filesystem::exists(path, ignored)) std::filesystem::rename(path, path + ".1", ignored);
+    s.file = std::fopen(path.c_str(), "w");
+    if (!s.file) {
+        error = std::strerror(errno);
+        s.held.clear();
+        return false;
+    }
+    s.written = 0;
+    s.full = false;
+    for (const auto& [level, line] : s.held) toFile(s, level, line);
+    s.held.clear();
+    return true;
+}
+
+void Log::closeFile() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.file) std::fclose(s.file);
+    s.file = nullptr;
+    s.holding = false;
+    s.held.clear();
 }
 
 LogCapture::LogCapture() {

@@ -36,8 +36,13 @@ const LookEntry* find(Look look) {
 Look lookFromName(std::string_view name) {
     for (const LookEntry& e : kLooks)
         if (e.name == name) return e.look;
+    if (name == "tower") return Look::Tower;
+    if (name == "tinted") return Look::Tinted;
+    if (name == "hazard") return Look::Hazard;
     return Look::Plain;
 }
+
+bool isBallLook(Look look) { return look >= Look::BallBasic && look <= Look::BallBasketball; }
 
 glm::vec3 defaultBaseColour(Look look) {
     const LookEntry* e = find(look);
@@ -45,6 +50,7 @@ glm::vec3 defaultBaseColour(Look look) {
 }
 
 glm::vec3 defaultSecondaryColour(Look look) {
+    if (look == Look::Tinted) return glm::vec3(1.0f);  // no tint given: the colour as it is
     const LookEntry* e = find(look);
     return e ? e->secondary : glm::vec3(0.0f);
 }

@@ -20,10 +20,16 @@ enum class Look {
     BallBaseball = 7,
     BallBeach = 8,
     BallBasketball = 9,
+    // Surfaces of the plain program.
+    Tower = 10,   // "tower": a column of stacked segments, shaded as a solid lit form
+    Tinted = 11,  // "tinted": the colour multiplied by the second colour (a grey scale in a hue)
+    Hazard = 12,  // "hazard": a warning pad of rings with a glowing rim
 };
 
 // Plain for an empty or unknown look name.
 Look lookFromName(std::string_view name);
+// The ball skins, drawn by their own program.
+bool isBallLook(Look look);
 
 // The colours a look is drawn with when no material gives them (store previews of a skin
 // whose material isn't registered).

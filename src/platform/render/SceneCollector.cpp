@@ -7,11 +7,13 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/Animator.h"
+#include "platform/core/BlobShadow.h"
 #include "platform/core/Engine.h"
 #include "platform/core/MeshRenderer.h"
 #include "platform/core/ParticleEffect.h"
 #include "platform/core/SpriteRenderer.h"
 #include "platform/core/Ui.h"
+#include "platform/core/WorldStretch.h"
 
 namespace engine::render {
 namespace {
@@ -59,6 +61,7 @@ struct Walker {
             if (const auto* m = dynamic_cast<const MeshRenderer*>(c.get())) addMesh(obj, *m, world);
             else if (const auto* s = dynamic_cast<const SpriteRenderer*>(c.get())) addSprite(*s, position);
             else if (const auto* p = dynamic_cast<const ParticleEffect*>(c.get())) out.particles.push_back({p, position});
+            else if (const auto* b = dynamic_cast<const BlobShadow*>(c.get())) addShadow(*b, position);
             else if (const auto* t = dynamic_cast<const TextLabel*>(c.get()); t && !obj.getComponent<RectTransform>())
                 out.labels.push_back({t, position});
         }
@@ -73,7 +76,17 @@ struct Walker {
             if (angle != 0.0f) model = glm::rotate(model, glm::radians(-angle), {1.0f, 0.0f, 0.0f});
         }
         model = glm::scale(glm::translate(model, m.meshOffset), m.meshScale);
+        if (const auto* stretch = obj.getComponent<WorldStretch>(); stretch && stretch->enabled && stretch->scale != glm::vec3(1.0f)) {
+            const glm::vec3 centre(world[3]);
+            model = glm::translate(glm::mat4(1.0f), centre) * glm::scale(glm::mat4(1.0f), stretch->scale) *
+                    glm::translate(glm::mat4(1.0f), -centre) * model;
+        }
         out.meshes.push_back({&m.mesh, model, &m.material, phaseOf(obj)});
+    }
+
+    void addShadow(const BlobShadow& b, const glm::vec3& position) {
+        if (!(b.strength > out.shadow.strength) || !(b.radius > 0.0f) || position.y < b.receiverHeight) return;
+        out.shadow = {position, b.radius, std::min(b.strength, 1.0f), b.receiverHeight};
     }
 
     void addSprite(const SpriteRenderer& s, const glm::vec3& position) {
@@ -92,6 +105,7 @@ void SceneFrame::clear() {
     particles.clear();
     labels.clear();
     sprites.clear();
+    shadow = {};
 }
 
 void collectScene(const Engine& engine, SceneFrame& out) {

@@ -49,6 +49,13 @@ struct WorldSprite {
     int order = 0;
 };
 
+struct ShadowBlob {
+    glm::vec3 position{0.0f};  // of the caster
+    float radius = 0.0f;
+    float strength = 0.0f;  // 0: no shadow this frame
+    float receiverHeight = 0.0f;
+};
+
 // Everything of the 3D scene that one frame draws, found in one walk over the object tree.
 struct SceneFrame {
     std::vector<MeshDraw> meshes;
@@ -56,6 +63,7 @@ struct SceneFrame {
     std::vector<ParticleSource> particles;
     std::vector<WorldLabel> labels;
     std::vector<WorldSprite> sprites;
+    ShadowBlob shadow;  // the strongest one, if several
 
     void clear();
 };

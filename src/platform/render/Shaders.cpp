@@ -167,6 +167,8 @@ uniform vec3 uSkyLight;
 uniform vec3 uGroundLight;
 uniform vec3 uFogColour;
 uniform vec3 uFog;  // start distance, end distance, strength
+uniform vec4 uShadow;  // the caster's x and z, the radius, the strength
+uniform float uShadowHeight;  // the receiving surface's height
 
 out vec4 fragColour;
 
@@ -175,10 +177,31 @@ void main() {
     vec3 V = normalize(uCameraPosition - vWorld);
 #ifdef BALL
     Surface s = ballSurface(vLook, normalize(vLocal), vColour.rgb, vSecondary);
-#else
-    Surface s = vFinish == 1 ? Surface(vColour.rgb, 0.8, 1.0) : Surface(vColour.rgb, 0.25, 0.0);
-#endif
     vec3 c = lightSurface(s, N, V, uLightDirection, uSkyLight, uGroundLight);
+#else
+    // The plain looks are weighed in rather than branched to: a software rasteriser would run
+    // every branch for every pixel anyway.
+    float tower = float(vLook == 10);
+    float hazard = float(vLook == 12);
+    float radial = length(vLocal.xz) * 2.0;
+    float rings = step(0.5, fract(radial * 5.0)) * step(radial, 0.9);
+    vec3 base = mix(vColour.rgb, mix(vColour.rgb, vColour.rgb * 0.55, rings), hazard);
+    Surface s = vFinish == 1 ? Surface(base, 0.8, 1.0) : Surface(base, mix(0.25, 0.45, tower), 0.0);
+    vec3 c = lightSurface(s, N, V, uLightDirection, uSkyLight, uGroundLight);
+    // The column: a deeper shadow side, a rim of sky light on its edges and a dark seam where
+    // one ring's segment meets the next, so it reads as a solid stack rather than a flat strip.
+    float lit = max(dot(N, uLightDirection), 0.0);
+    float rim = pow(1.0 - max(dot(N, V), 0.0), 3.0);
+    float seam = smoothstep(0.44, 0.5, abs(vLocal.y)) * step(abs(N.y), 0.5);
+    vec3 column = c * (0.72 + 0.45 * lit) * (1.0 - 0.4 * seam) + uSkyLight * rim * 0.22;
+    c = mix(c, column, tower);
+    // The hazard pad's rim glows, warning of the edge below.
+    c += hazard * vec3(1.0, 0.35, 0.45) * smoothstep(0.82, 0.98, radial) * 0.6;
+    // The ball's blob shadow, on upward faces at the receiving height only.
+    float away = length(vWorld.xz - uShadow.xy) / max(uShadow.z, 1e-3);
+    float onTop = step(abs(vWorld.y - uShadowHeight), 0.03) * step(0.7, N.y);
+    c *= 1.0 - uShadow.w * onTop * (1.0 - smoothstep(0.3, 1.0, away));
+#endif
     float fog = smoothstep(uFog.x, uFog.y, length(uCameraPosition - vWorld)) * uFog.z;
     fragColour = vec4(mix(c, uFogColour, fog), vColour.a);
 }
@@ -259,12 +282,16 @@ void main() {
     float glyph = texture(uAtlas, vUv).r;
     float w = max(fwidth(glyph) * 0.7, 0.004);
     float glyphCover = smoothstep(0.5 - w, 0.5 + w, glyph);
+    // A glyph's outline: its second colour, reaching `a` further out in the distance field.
+    float outline = vSecondary.a;
+    float outlineCover = outline > 0.0 ? smoothstep(0.5 - outline - w, 0.5 - outline + w, glyph) : 0.0;
     float d = length(vUv - 0.5) * 2.0;
     float blob = smoothstep(1.0, 0.25, d);
     vec3 glow = mix(vColour.rgb, vec3(1.0), pow(max(1.0 - d, 0.0), 3.0) * 0.6);
     if (kind == 0 && linearFillAway()) discard;
-    float cover = kind == 1 ? glyphCover : kind == 7 ? blob : roundedCover(p);
-    fragColour = vec4(kind == 7 ? glow : vColour.rgb, vColour.a * cover);
+    float cover = kind == 1 ? max(glyphCover, outlineCover) : kind == 7 ? blob : roundedCover(p);
+    vec3 colour = kind == 7 ? glow : kind == 1 ? mix(vSecondary.rgb, vColour.rgb, glyphCover / max(cover, 1e-3)) : vColour.rgb;
+    fragColour = vec4(colour, vColour.a * cover);
 }
 )";
 

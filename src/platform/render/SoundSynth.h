@@ -11,7 +11,11 @@ constexpr int kSampleRate = 44100;
 // kSampleRate. Unknown names give an empty clip.
 std::vector<float> synthesizeClip(std::string_view name);
 
-// The clip names the game plays.
-constexpr std::string_view kClipNames[] = {"bounce", "coin", "finish", "lastRise", "chest", "button", "win", "lose"};
+// The clip names the game plays. "streak" is the note of a counted landing (played higher as a
+// streak grows), "thud" a heavy fall onto the safety floor, "successFanfare" and "failureSting"
+// the ends of a run ("win" and "lose" are the same two, by the names the result screens use),
+// and "music" the soft loop under it all.
+constexpr std::string_view kClipNames[] = {"bounce", "coin",         "finish",       "lastRise", "chest", "button", "win",
+                                           "lose",   "streak",       "thud",         "successFanfare", "failureSting", "music"};
 
 }  // namespace engine::render

@@ -18,6 +18,13 @@ struct Placement {
     UiRect map(const UiRect& r) const { return {map(r.min), r.size * scale}; }
 };
 
+// A panel the size of the reference canvas is laid out for a whole portrait screen; on a canvas
+// shorter or narrower than that (a landscape screen) it is shrunk to fit, so all of it shows.
+float panelFit(const RectTransform& rt, const UiRect& parent) {
+    if (rt.size != glm::vec2(kCanvasWidth, kCanvasHeight)) return 1.0f;
+    return std::min({1.0f, parent.size.x / kCanvasWidth, parent.size.y / kCanvasHeight});
+}
+
 struct Walker {
     const CanvasFrame& frame;
     const GameObject* heldButton;
@@ -35,6 +42,7 @@ struct Walker {
         } else if (const auto* rt = obj.getComponent<RectTransform>(); rt && rt->enabled) {
             local = placeRect(*rt, parentRect);
             glm::vec2 s{obj.transform.localScale().x, obj.transform.localScale().y};
+            s *= panelFit(*rt, parentRect);
             if (&obj == heldButton) s *= kHeldScale;
             const glm::vec2 pivot = local.min + rt->pivot * local.size;
             place.offset = parentPlace.map(pivot) - parentPlace.scale * s * pivot;
@@ -88,6 +96,14 @@ CanvasFrame CanvasFrame::fit(float screenWidth, float screenHeight) {
     CanvasFrame f;
     f.screen = {std::max(1.0f, screenWidth), std::max(1.0f, screenHeight)};
     f.scale = std::min(f.screen.x / kCanvasWidth, f.screen.y / kCanvasHeight);
+    f.extent = f.screen / f.scale;
+    return f;
+}
+
+CanvasFrame CanvasFrame::forScreen(float screenWidth, float screenHeight) {
+    CanvasFrame f = fit(screenWidth, screenHeight);
+    if (f.screen.x <= f.screen.y) return f;
+    f.scale = std::min(f.screen.x / kCanvasWidth, f.screen.y / kLandscapeHeight);
     f.extent = f.screen / f.scale;
     return f;
 }

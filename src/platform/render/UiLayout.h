@@ -34,6 +34,12 @@ struct CanvasFrame {
     glm::vec2 extent{kCanvasWidth, kCanvasHeight};   // the screen in canvas units
 
     static CanvasFrame fit(float screenWidth, float screenHeight);
+    // How the game lays its canvas on a screen: the reference fit on a portrait screen; on a
+    // landscape one, a canvas only kLandscapeHeight units tall, so that the HUD, pinned to the
+    // corners and edges, keeps a readable size instead of shrinking to fit 1920 units into the
+    // short side. A panel of the whole reference size is shrunk there to fit (see collectUi).
+    static CanvasFrame forScreen(float screenWidth, float screenHeight);
+    static constexpr float kLandscapeHeight = 1720.0f;
     // A point in screen pixels from the top-left to canvas units from the bottom-left.
     glm::vec2 toCanvas(glm::vec2 screenPoint) const;
     // A canvas rectangle in screen pixels from the top-left: (left, top, width, height).

@@ -58,6 +58,7 @@ void QuadBatch::add(const glm::vec3 corners[4], glm::vec2 uvMin, glm::vec2 uvMax
     const QuadKind kind = style.kind == QuadKind::Circle ? QuadKind::Rect : style.kind;
     const glm::vec4 params{static_cast<float>(kind), radius, static_cast<float>(style.fillMethod), style.fillAmount};
     const shaders::QuadProgram program = programFor(style);
+    uploaded_ = false;
     if (runs_.empty() || runs_.back().program != program) runs_.push_back({program, vertices_.size() / 4, 0});
     ++runs_.back().quads;
     for (int i = 0; i < 4; ++i) vertices_.push_back({corners[i], uvs[i], style.colour, style.secondary, params, sizePx});
@@ -76,25 +77,40 @@ void QuadBatch::addScreenRect(const glm::vec4& r, const QuadStyle& style, glm::v
 }
 
 int QuadBatch::flush(const std::array<const ShaderProgram*, shaders::kQuadPrograms>& programs, const glm::mat4& matrix) {
+    const int calls = draw(programs, matrix);
+    clear();
+    return calls;
+}
+
+void QuadBatch::clear() {
+    vertices_.clear();
+    runs_.clear();
+    uploaded_ = false;
+}
+
+int QuadBatch::draw(const std::array<const ShaderProgram*, shaders::kQuadPrograms>& programs, const glm::mat4& matrix) {
     if (vertices_.empty()) return 0;
     const std::size_t quads = vertices_.size() / 4;
     glBindVertexArray(vao_);
-    if (quads * 6 > indexCapacity_) {
-        indexCapacity_ = quads * 6 * 2;
-        std::vector<std::uint32_t> indices;
-        indices.reserve(indexCapacity_);
-        for (std::uint32_t q = 0; q < indexCapacity_ / 6; ++q)
-            for (std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(q * 4 + k);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
-                     GL_STATIC_DRAW);
+    if (!uploaded_) {
+        if (quads * 6 > indexCapacity_) {
+            indexCapacity_ = quads * 6 * 2;
+            std::vector<std::uint32_t> indices;
+            indices.reserve(indexCapacity_);
+            for (std::uint32_t q = 0; q < indexCapacity_ / 6; ++q)
+                for (std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(q * 4 + k);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+                         GL_STATIC_DRAW);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+        const std::size_t bytes = vertices_.size() * sizeof(QuadVertex);
+        if (bytes > vboCapacity_) {
+            vboCapacity_ = bytes * 2;
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboCapacity_), nullptr, GL_STREAM_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
+        uploaded_ = true;
     }
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    const std::size_t bytes = vertices_.size() * sizeof(QuadVertex);
-    if (bytes > vboCapacity_) {
-        vboCapacity_ = bytes * 2;
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboCapacity_), nullptr, GL_STREAM_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
     std::array<bool, shaders::kQuadPrograms> prepared{};
     for (const Run& run : runs_) {
         const auto index = static_cast<std::size_t>(run.program);
@@ -108,10 +124,7 @@ int QuadBatch::flush(const std::array<const ShaderProgram*, shaders::kQuadProgra
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.quads * 6), GL_UNSIGNED_INT,
                        offsetOf(run.firstQuad * 6 * sizeof(std::uint32_t)));
     }
-    const int calls = static_cast<int>(runs_.size());
-    vertices_.clear();
-    runs_.clear();
-    return calls;
+    return static_cast<int>(runs_.size());
 }
 
 }  // namespace engine::sdl

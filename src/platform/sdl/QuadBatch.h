@@ -62,6 +62,10 @@ public:
     // Draws what was added and clears; returns the draw calls made. Each program gets the
     // matrix and the atlas on texture unit 0.
     int flush(const std::array<const ShaderProgram*, shaders::kQuadPrograms>& programs, const glm::mat4& matrix);
+    // Draws what was added and keeps it, to draw again with another matrix; the quads go up
+    // to the GPU once.
+    int draw(const std::array<const ShaderProgram*, shaders::kQuadPrograms>& programs, const glm::mat4& matrix);
+    void clear();
 
 private:
     struct Run {
@@ -73,6 +77,7 @@ private:
     GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
     std::size_t indexCapacity_ = 0;
     std::size_t vboCapacity_ = 0;
+    bool uploaded_ = false;
 };
 
 }  // namespace engine::sdl

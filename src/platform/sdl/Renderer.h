@@ -12,6 +12,8 @@
 #include "platform/sdl/MeshCache.h"
 #include "platform/render/Particles.h"
 #include "platform/sdl/QuadBatch.h"
+#include "platform/sdl/SceneTarget.h"
+#include "platform/sdl/Sky.h"
 #include "platform/render/SceneCollector.h"
 #include "platform/sdl/ShaderProgram.h"
 #include "platform/sdl/TextRenderer.h"
@@ -65,25 +67,40 @@ public:
 
     // False when the shaders or the font can't be made (logged).
     bool init(const std::string& fontPath);
-    // Draws one frame into the current framebuffer of the given size in pixels.
+    // Draws one frame into the window's framebuffer of the given size in pixels.
     RenderStats render(const Engine& engine, int width, int height, const std::vector<UiElement>& ui, const CanvasFrame& frame);
+    // The samples of the scene's buffer (1: no multisampling), known after the first frame.
+    int samples() const { return target_.samples(); }
 
 private:
     struct Drawn {
         MeshInstance instance;
         const GpuMesh* mesh;
         bool ball;
+        float slack;  // how far the shader may move vertices past the mesh's bounds
     };
 
-    glm::vec3 drawSky(const Engine& engine, const Camera* camera, int width, int height);
-    void drawMeshes(const View& view, const glm::vec3& fog, float time);
-    void setMeshUniforms(const ShaderProgram& program, const View& view, const glm::vec3& fog, float time) const;
-    void drawInstances(std::vector<Drawn>& drawn, bool sortByMesh, const View& view, const glm::vec3& fog, float time);
-    void drawWorldQuads(const Engine& engine, const View& view);
+    void drawScene(const glm::mat4& screen, const glm::mat4& viewProjection, bool withCamera, const View& view, const glm::vec3& fog,
+                   float time);
+    void prepareMeshes(const View& view);
+    void drawMeshes(const glm::mat4& viewProjection, const View& view, const glm::vec3& fog, float time);
+    // Of the instances [first, last) of one mesh, the range that this strip's frustum sees some of.
+    static std::pair<std::size_t, std::size_t> seenRange(const std::vector<Drawn>& drawn, std::size_t first, std::size_t last,
+                                                         const Frustum& strip);
+    void setMeshUniforms(const ShaderProgram& program, const glm::mat4& viewProjection, const View& view, const glm::vec3& fog,
+                         float time) const;
+    void drawInstances(const std::vector<Drawn>& drawn, std::size_t offset, const glm::mat4& viewProjection, const View& view,
+                       const glm::vec3& fog, float time);
+    void prepareWorldQuads(const Engine& engine, const View& view);
     void drawUi(const Engine& engine, int width, int height, const std::vector<UiElement>& ui, const CanvasFrame& frame);
     int flush(QuadBatch& batch, const glm::mat4& matrix);
+    int drawBatch(QuadBatch& batch, const glm::mat4& matrix);
     void checkErrors();
 
+    // Four samples smooth the edges well; llvmpipe's frame rate and memory stay in budget.
+    static constexpr int kSamples = 4;
+    SceneTarget target_{kSamples};
+    bool targetReported_ = false;
     ShaderProgram meshPlain_, meshBall_;
     std::array<ShaderProgram, shaders::kQuadPrograms> quadPrograms_;
     MeshCache meshes_;

@@ -25,6 +25,7 @@ using namespace engine::render;
 namespace {
 
 constexpr double kMaxFrameDt = 0.1;  // a stall (window drag, breakpoint) is not replayed
+constexpr long kResidentEvery = 30;  // frames between two readings of resident memory
 
 double secondsSince(Uint64 start) {
     return static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(SDL_GetPerformanceFrequency());
@@ -46,8 +47,9 @@ struct SdlVideo {
 
 void playSounds(Engine& engine, Sound& sound) {
     if (engine.audio().sound)
-        for (const std::string& clip : engine.soundEvents()) sound.play(clip);
+        for (const Engine::SoundEvent& e : engine.soundEvents()) sound.play(e.clip, e.pitch, e.volume);
     engine.soundEvents().clear();
+    sound.setMusic(musicToPlay(engine));
 }
 
 class Loop {
@@ -100,6 +102,8 @@ public:
             }
             window_.swap();
             drawSeconds += secondsSince(drawStart);
+            // Memory is read while the run goes on, where it counts, not after the renderer is gone.
+            if (stats.frames % kResidentEvery == 1) stats.residentKb = std::max(stats.residentKb, residentKilobytes());
         }
         stats.wallSeconds = secondsSince(begin);
         const double frames = static_cast<double>(std::max(1L, stats.frames));
@@ -133,11 +137,11 @@ private:
     void update(double dt) {
         // The pointer's pixels are window coordinates, which may differ from the drawable's.
         const glm::ivec2 size = window_.size();
-        ui_input_.setScreen(CanvasFrame::fit(static_cast<float>(size.x), static_cast<float>(size.y)));
+        ui_input_.setScreen(CanvasFrame::forScreen(static_cast<float>(size.x), static_cast<float>(size.y)));
         engine_.step(static_cast<float>(dt));
         playSounds(engine_, sound_);
         const glm::ivec2 pixels = window_.drawableSize();
-        drawFrame_ = CanvasFrame::fit(static_cast<float>(pixels.x), static_cast<float>(pixels.y));
+        drawFrame_ = CanvasFrame::forScreen(static_cast<float>(pixels.x), static_cast<float>(pixels.y));
         collectUi(engine_, drawFrame_, ui_input_.heldButton(), ui_);
     }
 
@@ -162,13 +166,15 @@ void logStats(const FrameStats& s) {
     char line[384];
     std::snprintf(line, sizeof line,
                   "frames %ld in %.2f s: %.1f fps, %.3f ms update + %.3f ms draw per frame, %.1f draw calls, %.0f mesh triangles a "
-                  "frame; last frame %d meshes drawn, %d off screen, %d triangles; %ld MB resident",
+                  "frame; last frame %d meshes drawn, %d off screen, %d triangles; %ld MB resident at most",
                   s.frames, s.wallSeconds, s.fps, s.updateMs, s.drawMs, s.drawCalls, s.averageTriangles, s.meshInstances, s.culled,
                   s.triangles, s.residentKb / 1024);
-    Log::info(line);
+    Log::notice(line);
 }
 
 }  // namespace
+
+std::string musicToPlay(const Engine& engine) { return engine.audio().music ? engine.music() : std::string(); }
 
 long residentKilobytes() {
     std::ifstream statm("/proc/self/statm");
@@ -202,7 +208,6 @@ int runWindowed(Engine& engine, const WindowOptions& options, FrameStats* stats)
         }
         code = loop.run(out);
     }
-    out.residentKb = residentKilobytes();
     if (options.printStats) logStats(out);
     return code;
 }

@@ -46,7 +46,7 @@ struct FrameStats {
     int triangles = 0;      // mesh triangles submitted in the last frame
     int culled = 0;         // mesh instances left out as off screen in the last frame
     double averageTriangles = 0;  // mesh triangles submitted per frame, on average
-    long residentKb = 0;    // resident memory at the end of the run
+    long residentKb = 0;    // the most resident memory read while the run went on
 };
 
 // Exit codes of runWindowed.
@@ -59,6 +59,9 @@ constexpr int kExitNoDisplay = 2;
 // reaches the game as Input::backPressed; the game decides what it does. Without a display it logs an error that
 // points at --headless and returns kExitNoDisplay.
 int runWindowed(Engine& engine, const WindowOptions& options, FrameStats* stats = nullptr);
+
+// The music the sound device plays: the scene's loop while the player has music on, else none.
+std::string musicToPlay(const Engine& engine);
 
 // Resident memory of this process in kilobytes (0 where it can't be read).
 long residentKilobytes();

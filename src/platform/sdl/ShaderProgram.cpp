@@ -46,6 +46,7 @@ bool ShaderProgram::build(const std::string& name, const std::string& vertex, co
         if (fs) glDeleteShader(fs);
         return false;
     }
+    if (program_) glDeleteProgram(program_);
     program_ = glCreateProgram();
     glAttachShader(program_, vs);
     glAttachShader(program_, fs);

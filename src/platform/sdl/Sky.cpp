@@ -57,6 +57,10 @@ void Sky::addTo(QuadBatch& batch, float width, float height, float time) const {
         const glm::vec4 colours[4] = {lo, lo, hi, hi};
         batch.addShaded(corners, colours);
     }
+    addStars(batch, width, height, time);
+}
+
+void Sky::addStars(QuadBatch& batch, float width, float height, float time) const {
     if (stars_ <= 0.0f) return;
     QuadStyle star;
     star.kind = QuadKind::Particle;

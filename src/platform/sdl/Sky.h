@@ -28,6 +28,8 @@ public:
 
     // Colour bands and stars covering a screen of this size in pixels (y down).
     void addTo(QuadBatch& batch, float width, float height, float time) const;
+    // The stars alone, for a scene laid over the gradient afterwards.
+    void addStars(QuadBatch& batch, float width, float height, float time) const;
 
 private:
     glm::vec3 top_, bottom_;

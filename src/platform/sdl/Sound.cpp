@@ -58,10 +58,18 @@ Sound::~Sound() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void Sound::play(std::string_view clip) {
+void Sound::play(std::string_view clip, float pitch, float volume) {
     if (device_ == 0) return;
     SDL_LockAudioDevice(device_);
-    mixer_.play(clip);
+    mixer_.play(clip, pitch, volume);
+    SDL_UnlockAudioDevice(device_);
+}
+
+void Sound::setMusic(const std::string& clip) {
+    if (device_ == 0 || clip == music_) return;
+    music_ = clip;
+    SDL_LockAudioDevice(device_);
+    if (!mixer_.setMusic(clip)) Log::error("sound: no music clip '" + clip + "'");
     SDL_UnlockAudioDevice(device_);
 }
 

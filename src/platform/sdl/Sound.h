@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include <SDL.h>
@@ -20,7 +21,9 @@ public:
     Sound(const Sound&) = delete;
     Sound& operator=(const Sound&) = delete;
 
-    void play(std::string_view clip);
+    void play(std::string_view clip, float pitch = 1.0f, float volume = 1.0f);
+    // The looping music by clip name, empty for none; cheap to call every frame.
+    void setMusic(const std::string& clip);
     bool open() const { return device_ != 0; }
 
 private:
@@ -28,6 +31,7 @@ private:
 
     SoundMixer mixer_;
     SDL_AudioDeviceID device_ = 0;
+    std::string music_;
 };
 
 }  // namespace engine::sdl

@@ -1,5 +1,7 @@
 #include "platform/sdl/TextRenderer.h"
 
+#include <algorithm>
+
 #include "platform/sdl/QuadBatch.h"
 #include "platform/render/TextLayout.h"
 
@@ -31,13 +33,14 @@ void TextRenderer::bindAtlas(GLenum unit) const {
 }
 
 void TextRenderer::addScreenText(QuadBatch& batch, const std::string& text, const glm::vec4& rect, float fontPx, bool bold,
-                                 TextAlign align, const glm::vec4& colour) const {
+                                 TextAlign align, const glm::vec4& colour, const glm::vec4& outline) const {
     if (text.empty() || fontPx < 1.0f || colour.a <= 0.0f) return;
     const TextBlock block = layoutText(font_, text, fontPx, bold, align, rect.z, rect.z);
     const glm::vec2 origin{rect.x, rect.y + (rect.w - block.size.y) * 0.5f};
     QuadStyle style;
     style.kind = QuadKind::Glyph;
     style.colour = colour;
+    style.secondary = {glm::vec3(outline), std::clamp(outline.a, 0.0f, 0.4f)};
     for (const PlacedGlyph& g : block.glyphs) {
         const glm::vec2 a = origin + g.min, b = origin + g.max;
         // Atlas rows run downwards like the screen, so the glyph's top gets uvMin.y.
@@ -47,7 +50,8 @@ void TextRenderer::addScreenText(QuadBatch& batch, const std::string& text, cons
 }
 
 void TextRenderer::addWorldText(QuadBatch& batch, const std::string& text, const glm::vec3& centre, const glm::vec3& right,
-                                const glm::vec3& up, float height, bool bold, TextAlign align, const glm::vec4& colour) const {
+                                const glm::vec3& up, float height, bool bold, TextAlign align, const glm::vec4& colour,
+                                const glm::vec4& outline) const {
     if (text.empty() || height <= 0.0f || colour.a <= 0.0f) return;
     const TextBlock block = layoutText(font_, text, height, bold, align, 0.0f);
     const float left = align == TextAlign::Left ? 0.0f : align == TextAlign::Right ? -block.size.x : -block.size.x * 0.5f;
@@ -55,6 +59,7 @@ void TextRenderer::addWorldText(QuadBatch& batch, const std::string& text, const
     QuadStyle style;
     style.kind = QuadKind::Glyph;
     style.colour = colour;
+    style.secondary = {glm::vec3(outline), std::clamp(outline.a, 0.0f, 0.4f)};
     const auto place = [&](glm::vec2 p) { return centre + right * (left + p.x) + up * (top - p.y); };
     for (const PlacedGlyph& g : block.glyphs) {
         const glm::vec3 corners[4] = {place({g.min.x, g.max.y}), place({g.max.x, g.max.y}), place({g.max.x, g.min.y}),

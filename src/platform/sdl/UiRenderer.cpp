@@ -15,6 +15,7 @@ using namespace engine::render;
 namespace {
 
 constexpr float kHeldShade = 0.82f;
+constexpr float kOutline = 0.12f;  // in the glyphs' distance field: about an eighth of a stroke
 
 glm::vec4 toVec(const Color& c) { return {c.r, c.g, c.b, c.a}; }
 
@@ -59,16 +60,23 @@ void addLabel(QuadBatch& batch, const UiElement& e, const CanvasFrame& frame, co
     if (e.held) colour = {glm::vec3(colour) * kHeldShade, colour.a};
     const float size = label.fontSize * frame.scale * e.scale;
     const glm::vec4 rect = frame.toScreen(e.rect);
-    // Light text gets a soft drop shadow so it stays readable over a pale sky or white rings.
-    if (glm::dot(glm::vec3(colour), glm::vec3(0.3f, 0.55f, 0.15f)) > 0.55f && colour.a > 0.0f) {
-        const float drop = std::max(1.0f, size * 0.045f);
+    // Light text gets a dark outline and a soft drop shadow, so it stays readable over whatever the
+    // scene puts behind it: a pale sky, a tower, white rings.
+    glm::vec4 outline(0.0f);
+    if (textNeedsOutline(colour)) {
+        const float drop = std::max(1.0f, size * 0.05f);
         text.addScreenText(batch, label.text, rect + glm::vec4(0.0f, drop, 0.0f, 0.0f), size, label.bold, label.align,
-                           {0.12f, 0.06f, 0.16f, 0.35f * colour.a});
+                           {0.08f, 0.04f, 0.12f, 0.3f * colour.a}, {0.08f, 0.04f, 0.12f, 0.22f});
+        outline = {glm::vec3(colour) * 0.18f + glm::vec3(0.05f, 0.03f, 0.08f), kOutline};
     }
-    text.addScreenText(batch, label.text, rect, size, label.bold, label.align, colour);
+    text.addScreenText(batch, label.text, rect, size, label.bold, label.align, colour, outline);
 }
 
 }  // namespace
+
+bool textNeedsOutline(const glm::vec4& colour) {
+    return colour.a > 0.0f && glm::dot(glm::vec3(colour), glm::vec3(0.3f, 0.55f, 0.15f)) > 0.55f;
+}
 
 SpriteShape spriteShape(const std::string& sprite, const Resources& resources) {
     SpriteShape shape;

@@ -27,6 +27,9 @@ struct SpriteShape {
 };
 SpriteShape spriteShape(const std::string& sprite, const Resources& resources);
 
+// Light text is outlined in dark wherever it is drawn, on the screen or in the scene.
+bool textNeedsOutline(const glm::vec4& colour);
+
 // Fills a quad batch with the laid-out UI: images, buttons and text, in order. Elements inside
 // a scroll view are cut to it with the scissor: where the clip changes, `flush` draws what the
 // batch holds so far under the scissor then in force. The scissor is off again on return.

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Animator.h"
+#include "platform/core/BlobShadow.h"
 #include "platform/core/Engine.h"
 #include "platform/core/MeshRenderer.h"
 #include "platform/core/ParticleEffect.h"
 #include "platform/core/SpriteRenderer.h"
 #include "platform/core/Ui.h"
+#include "platform/core/WorldStretch.h"
 #include "platform/render/Particles.h"
 #include "platform/render/SceneCollector.h"
 
@@ -182,6 +184,59 @@ TEST(Particles, TrailStreaksBelowTheBallFromWhenItWasSwitchedOn) {
         EXPECT_NEAR(p.position.z, 1.6f, 0.1f);
     }
     EXPECT_GT(out.front().colour.a, out.back().colour.a);  // fading away from the ball
+}
+
+
+TEST(SceneCollector, AWorldStretchScalesAlongTheWorldsAxesWhateverWayTheObjectTurns) {
+    Engine engine;
+    GameObject& ball = engine.createObject("Ball");
+    ball.transform.setLocalPosition({2, 3, 4});
+    ball.transform.setLocalEulerAngles({0, 0, 90});  // spun a quarter turn about z
+    addMesh(ball, "sphere").meshScale = glm::vec3(0.6f);
+    auto& stretch = ball.addComponent<WorldStretch>();
+    stretch.scale = {1.2f, 0.7f, 1.2f};
+    SceneFrame frame;
+    collectScene(engine, frame);
+    ASSERT_EQ(frame.meshes.size(), 1u);
+    const glm::mat4& m = frame.meshes[0].model;
+    EXPECT_NEAR(glm::vec3(m[3]).x, 2.0f, 1e-5f);  // about its own place
+    EXPECT_NEAR(glm::vec3(m[3]).y, 3.0f, 1e-5f);
+    // A point at the mesh's top in the world goes down to 0.7 of the way, the side out to 1.2.
+    const glm::vec3 top = glm::vec3(m * glm::vec4(glm::inverse(glm::mat3(m)) * glm::vec3(0, 0.3f * 0.7f, 0), 0.0f));
+    EXPECT_NEAR(top.y, 0.21f, 1e-4f);
+    EXPECT_NEAR(glm::length(glm::vec3(m * glm::vec4(1, 0, 0, 0))), 0.6f * 0.7f, 1e-4f);  // local x now points up
+    EXPECT_NEAR(glm::length(glm::vec3(m * glm::vec4(0, 1, 0, 0))), 0.6f * 1.2f, 1e-4f);
+    stretch.enabled = false;
+    collectScene(engine, frame);
+    EXPECT_NEAR(glm::length(glm::vec3(frame.meshes[0].model * glm::vec4(1, 0, 0, 0))), 0.6f, 1e-4f);
+}
+
+TEST(SceneCollector, TheStrongestBlobShadowAboveItsSurfaceIsTheOneDrawn) {
+    struct Case {
+        float strength, height, receiver;
+        bool drawn;
+    };
+    const Case cases[] = {{0.4f, 3.0f, 2.0f, true},  {0.0f, 3.0f, 2.0f, false}, {0.4f, 1.9f, 2.0f, false},
+                          {0.4f, 2.0f, 2.0f, true},  {7.0f, 3.0f, 2.0f, true}};
+    for (const Case& c : cases) {
+        Engine engine;
+        GameObject& caster = engine.createObject("Ball");
+        caster.transform.setLocalPosition({0, c.height, 1.6f});
+        auto& shadow = caster.addComponent<BlobShadow>();
+        shadow.strength = c.strength;
+        shadow.receiverHeight = c.receiver;
+        GameObject& faint = engine.createObject("Faint");
+        auto& other = faint.addComponent<BlobShadow>();
+        other.strength = 0.01f;
+        SceneFrame frame;
+        collectScene(engine, frame);
+        if (c.drawn) {
+            EXPECT_EQ(frame.shadow.position, glm::vec3(0, c.height, 1.6f)) << c.strength << " " << c.height;
+            EXPECT_LE(frame.shadow.strength, 1.0f);
+        } else {
+            EXPECT_LE(frame.shadow.strength, 0.01f) << c.strength << " " << c.height;
+        }
+    }
 }
 
 }  // namespace

@@ -21,9 +21,10 @@ TEST(SoundSynth, EveryClipIsShortAudibleAndUnclipped) {
     const struct {
         std::string_view name;
         float minSeconds, maxSeconds;
-    } table[] = {{"bounce", 0.05f, 0.4f}, {"coin", 0.1f, 0.5f},   {"finish", 0.5f, 2.0f},
-                 {"lastRise", 0.5f, 2.5f}, {"chest", 0.3f, 1.5f}, {"button", 0.02f, 0.2f},
-                 {"win", 0.8f, 2.0f},      {"lose", 0.6f, 1.6f}};
+    } table[] = {{"bounce", 0.05f, 0.4f},        {"coin", 0.1f, 0.5f},          {"finish", 0.5f, 2.0f},
+                 {"lastRise", 0.5f, 2.5f},       {"chest", 0.3f, 1.5f},         {"button", 0.02f, 0.2f},
+                 {"win", 0.8f, 2.0f},            {"lose", 0.6f, 1.6f},          {"streak", 0.1f, 0.6f},
+                 {"thud", 0.2f, 0.8f},           {"successFanfare", 1.0f, 2.5f}, {"failureSting", 1.0f, 2.5f}};
     for (const auto& row : table) {
         const std::vector<float> clip = synthesizeClip(row.name);
         const float seconds = static_cast<float>(clip.size()) / kSampleRate;
@@ -62,6 +63,122 @@ TEST(SoundMixer, ManyVoicesAtOnceStayBoundedAndBelowFullScale) {
     std::vector<float> out(4096);
     mixer.mix(out.data(), out.size());
     EXPECT_LT(peak(out), 1.0f);
+}
+
+
+// The landmarks of a clip: where its loudest moment is and how low it sits.
+struct Shape {
+    float peakAt;     // seconds
+    float centroid;   // Hz, from zero crossings: a rough pitch
+};
+
+Shape shapeOf(const std::vector<float>& clip) {
+    std::size_t loudest = 0;
+    for (std::size_t i = 0; i < clip.size(); ++i)
+        if (std::abs(clip[i]) > std::abs(clip[loudest])) loudest = i;
+    int crossings = 0;
+    for (std::size_t i = 1; i < clip.size(); ++i) crossings += (clip[i - 1] < 0.0f) != (clip[i] < 0.0f);
+    const float seconds = static_cast<float>(clip.size()) / kSampleRate;
+    return {static_cast<float>(loudest) / kSampleRate, crossings / (2.0f * seconds)};
+}
+
+TEST(SoundSynth, TheThudIsLowTheStingFallsAndTheFanfareRises) {
+    EXPECT_LT(shapeOf(synthesizeClip("thud")).centroid, 250.0f);
+    EXPECT_GT(shapeOf(synthesizeClip("streak")).centroid, 400.0f);
+    // Pitch over time from zero crossings in the first and the last half second of each.
+    const auto pitchIn = [](const std::vector<float>& c, float from, float to) {
+        const auto a = static_cast<std::size_t>(from * kSampleRate), b = static_cast<std::size_t>(to * kSampleRate);
+        return shapeOf(std::vector<float>(c.begin() + static_cast<long>(a), c.begin() + static_cast<long>(b))).centroid;
+    };
+    const std::vector<float> sting = synthesizeClip("failureSting"), fanfare = synthesizeClip("successFanfare");
+    EXPECT_GT(pitchIn(sting, 0.0f, 0.25f), pitchIn(sting, 0.9f, 1.4f));
+    EXPECT_LT(pitchIn(fanfare, 0.0f, 0.12f), pitchIn(fanfare, 0.36f, 0.48f));
+}
+
+TEST(SoundSynth, TheResultScreensNamesAreTheFanfareAndTheSting) {
+    EXPECT_EQ(synthesizeClip("win"), synthesizeClip("successFanfare"));
+    EXPECT_EQ(synthesizeClip("lose"), synthesizeClip("failureSting"));
+    EXPECT_NE(synthesizeClip("win"), synthesizeClip("lose"));
+}
+
+TEST(SoundSynth, TheMusicLoopsWithoutASeamAndStaysSoft) {
+    const std::vector<float> m = synthesizeClip("music");
+    const float seconds = static_cast<float>(m.size()) / kSampleRate;
+    EXPECT_GT(seconds, 8.0f);
+    EXPECT_LT(seconds, 30.0f);
+    EXPECT_LE(peak(m), 0.55f);
+    // Across the join the step is no bigger than the steps inside the loop.
+    float largestStep = 0.0f;
+    for (std::size_t i = 1; i < m.size(); ++i) largestStep = std::max(largestStep, std::abs(m[i] - m[i - 1]));
+    EXPECT_LE(std::abs(m.front() - m.back()), largestStep);
+    EXPECT_GT(std::abs(m.front() - m.back()) + largestStep, 0.0f);
+}
+
+TEST(SoundMixer, PitchPlaysAClipFasterAndIsKeptInItsRange) {
+    const std::size_t length = synthesizeClip("coin").size();
+    struct Case {
+        float pitch;
+        double samples;  // how long the voice lasts
+    };
+    const Case cases[] = {{1.0f, static_cast<double>(length)},
+                          {2.0f, length / 2.0},
+                          {0.5f, length * 2.0},
+                          {SoundMixer::kMaxPitch, length / static_cast<double>(SoundMixer::kMaxPitch)},
+                          {100.0f, length / static_cast<double>(SoundMixer::kMaxPitch)},
+                          {0.0f, length / static_cast<double>(SoundMixer::kMinPitch)},
+                          {std::nanf(""), static_cast<double>(length)}};
+    SoundMixer mixer;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(mixer.play("coin", c.pitch));
+        const auto before = static_cast<std::size_t>(c.samples) - 2;
+        std::vector<float> out(before);
+        mixer.mix(out.data(), out.size());
+        EXPECT_EQ(mixer.voiceCount(), 1u) << c.pitch;
+        std::vector<float> more(4);
+        mixer.mix(more.data(), more.size());
+        EXPECT_EQ(mixer.voiceCount(), 0u) << c.pitch;
+    }
+}
+
+TEST(SoundMixer, VolumeScalesAVoiceAndZeroIsSilent) {
+    SoundMixer mixer;
+    const auto loudest = [&mixer](float volume) {
+        mixer.play("coin", 1.0f, volume);
+        std::vector<float> out(kSampleRate / 2);  // the whole clip, so no voice is left for the next
+        mixer.mix(out.data(), out.size());
+        return peak(out);
+    };
+    EXPECT_EQ(loudest(0.0f), 0.0f);
+    EXPECT_EQ(loudest(std::nanf("")), 0.0f);
+    EXPECT_NEAR(loudest(0.5f), std::tanh(0.5f * std::atanh(loudest(1.0f))), 0.01f);
+}
+
+TEST(SoundMixer, MusicLoopsDucksUnderEffectsAndFadesWhenStopped) {
+    SoundMixer mixer;
+    EXPECT_FALSE(mixer.setMusic("no such clip"));
+    ASSERT_TRUE(mixer.setMusic("music"));
+    const std::size_t loop = synthesizeClip("music").size();
+    std::vector<float> out(loop + kSampleRate);  // past the end of the loop it goes on
+    mixer.mix(out.data(), out.size());
+    EXPECT_FLOAT_EQ(mixer.musicGain(), SoundMixer::kMusicLevel);
+    EXPECT_GT(peak(std::vector<float>(out.end() - kSampleRate / 2, out.end())), 0.02f);
+
+    mixer.play("streak");
+    std::vector<float> block(kSampleRate / 10);
+    mixer.mix(block.data(), block.size());
+    EXPECT_FLOAT_EQ(mixer.musicGain(), SoundMixer::kMusicLevel * SoundMixer::kDuckedShare);
+    std::vector<float> rest(kSampleRate);
+    mixer.mix(rest.data(), rest.size());  // the note is over and the music swells back
+    EXPECT_FLOAT_EQ(mixer.musicGain(), SoundMixer::kMusicLevel);
+
+    EXPECT_TRUE(mixer.setMusic(""));
+    std::vector<float> fade(kSampleRate / 4);
+    mixer.mix(fade.data(), fade.size());
+    EXPECT_EQ(mixer.musicGain(), 0.0f);
+    EXPECT_GT(peak(fade), 0.0f);  // fading, not cut
+    std::vector<float> after(kSampleRate / 2);
+    mixer.mix(after.data(), after.size());
+    EXPECT_EQ(peak(std::vector<float>(after.end() - 100, after.end())), 0.0f);
 }
 
 }  // namespace

@@ -44,6 +44,28 @@ INSTANTIATE_TEST_SUITE_P(Screens, CanvasFit,
                              return std::to_string(static_cast<int>(info.param.width)) + "x" + std::to_string(static_cast<int>(info.param.height));
                          });
 
+TEST(CanvasFrame, ForAScreenLandscapeKeepsTheHudReadableAndPortraitIsTheReferenceFit) {
+    struct Case {
+        float width, height;
+        float scale;
+    };
+    const float tall = CanvasFrame::kLandscapeHeight;
+    const Case cases[] = {{540, 960, 0.5f},           {1080, 1920, 1.0f},         {1080, 1080, 0.5625f},
+                          {1081, 1080, 1080 / tall},  {1280, 720, 720 / tall},    {1920, 1080, 1080 / tall},
+                          {4000, 400, 400 / tall},    {1600, 100, 100 / tall},    {1100, 1099, 1099 / tall}};
+    for (const Case& c : cases) {
+        const CanvasFrame f = CanvasFrame::forScreen(c.width, c.height);
+        EXPECT_FLOAT_EQ(f.scale, c.scale) << c.width << "x" << c.height;
+        EXPECT_NEAR(f.extent.x * f.scale, c.width, 1e-2f);
+        EXPECT_NEAR(f.extent.y * f.scale, c.height, 1e-2f);
+        if (c.width <= c.height) {
+            EXPECT_FLOAT_EQ(f.scale, CanvasFrame::fit(c.width, c.height).scale);
+        }
+        // However wide, the whole reference width is on the screen.
+        EXPECT_GE(f.extent.x, kCanvasWidth - 1e-2f);
+    }
+}
+
 TEST(CanvasFrame, ScreenAndCanvasPointsMapBothWays) {
     const CanvasFrame f = CanvasFrame::fit(540, 960);
     EXPECT_EQ(f.toCanvas({0, 960}), glm::vec2(0, 0));      // bottom-left corner
@@ -133,6 +155,34 @@ TEST(UiLayout, ScaleAppliesAroundThePivotToTheWholeSubtree) {
     EXPECT_EQ(ui[0].rect.size, glm::vec2(400, 400));
     EXPECT_EQ(ui[1].rect.min, glm::vec2(440, 760 + 25));
     EXPECT_FLOAT_EQ(ui[3].scale, 0.5f);  // text shrinks with it
+}
+
+TEST(UiLayout, AWholeScreenPanelShowsWholeOnALandscapeScreenWhileTheHudKeepsItsSize) {
+    UiScene s;
+    GameObject& canvas = *s.panel->parent();
+    GameObject& screen = s.rect(canvas, {0.5f, 0.5f}, {0, 0}, {kCanvasWidth, kCanvasHeight});
+    GameObject& top = s.rect(screen, {0.5f, 1.0f}, {0, -40}, {190, 90});
+    top.getComponent<RectTransform>()->pivot = {0.5f, 1.0f};
+    top.addComponent<Image>();
+    GameObject& corner = s.rect(canvas, {1.0f, 1.0f}, {-40, -40}, {300, 90});
+    corner.getComponent<RectTransform>()->pivot = {1.0f, 1.0f};
+    corner.addComponent<Image>();
+    struct Case {
+        float width, height;
+        float panelScale;  // the whole-screen panel's, against the canvas
+    };
+    for (const Case& c : {Case{1280, 720, CanvasFrame::kLandscapeHeight / kCanvasHeight}, Case{540, 960, 1.0f}, Case{1080, 1080, 1.0f}}) {
+        const CanvasFrame frame = CanvasFrame::forScreen(c.width, c.height);
+        const std::vector<UiElement> ui = collectUi(s.engine, frame);
+        const auto find = [&](const GameObject* o) {
+            return *std::find_if(ui.begin(), ui.end(), [&](const UiElement& e) { return e.object == o; });
+        };
+        const UiElement panelTop = find(&top), hud = find(&corner);
+        EXPECT_LE(panelTop.rect.max().y, frame.extent.y + 1e-3f) << c.width;  // on the screen
+        EXPECT_NEAR(panelTop.scale, c.panelScale, 1e-4f) << c.width;
+        EXPECT_NEAR(hud.scale, 1.0f, 1e-6f) << c.width;
+        EXPECT_NEAR(hud.rect.max().y, frame.extent.y - 40.0f, 1e-3f) << c.width;
+    }
 }
 
 TEST(UiLayout, HiddenThingsAreNotLaidOut) {

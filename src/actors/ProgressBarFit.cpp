@@ -1,0 +1,18 @@
+#include "actors/ProgressBarFit.h"
+
+#include "platform/core/Engine.h"
+#include "run/StairCreator.h"
+
+float ProgressBarFit::scaleFor(int maxcount, float span) {
+    if (maxcount < 2) return 1.0f;
+    const int full = (maxcount - 1) * (800 / maxcount);  // the bar on the top ring, as the run sets it
+    return full > 0 ? span / static_cast<float>(full) : 1.0f;
+}
+
+void ProgressBarFit::update(float) {
+    if (!run_)
+        if (engine::GameObject* cam = engine().mainCamera()) run_ = cam->getComponent<StairCreator>();
+    const float scale = run_ ? scaleFor(run_->maxcount, span) : 1.0f;
+    const glm::vec3 s{1.0f, scale, 1.0f};
+    if (transform().localScale() != s) transform().setLocalScale(s);
+}
