@@ -4,10 +4,6 @@
 #include "platform/core/Ref.h"
 #include "platform/core/Ui.h"
 
-namespace engine {
-class Engine;
-}
-
 // The failure screen's and the endless result screen's offer: for three seconds a rewarded ad
 // may continue the run; the restart button joins the offer once its bar is 0.15 full and stays
 // alone when the offer closes. The offer is made at most once per scene load.
@@ -30,11 +26,3 @@ public:
     // Closes the offer for the rest of the scene's life: only the restart button shows.
     void Done();
 };
-
-// What both result screens show by game type: in VS play the statistics and the way back to the
-// levels, in levelled play the way to VS play; endless play keeps what the scene gives.
-void ShowModeSwitches(engine::GameObject* vsModeStats, engine::GameObject* vsButton, engine::GameObject* levelsButton);
-
-// Whether the ad manager (the object tagged "AdManager") has a rewarded ad ready; without one,
-// nothing can be offered.
-bool RewardedAdReady(const engine::Engine& engine);

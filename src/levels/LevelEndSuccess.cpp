@@ -1,6 +1,6 @@
 #include "levels/LevelEndSuccess.h"
 
-#include "levels/LevelEndFail.h"
+#include "levels/EndScreenOffer.h"
 #include "levels/LevelManager.h"
 #include "levels/VSModeStat.h"
 #include "platform/core/Engine.h"
@@ -9,46 +9,36 @@
 
 namespace {
 
+// An empty bar fills in this many seconds.
 constexpr float kCountdownSeconds = 10.0f;
-constexpr float kPlainButtonFill = 0.15f;
-
-void setActive(engine::GameObject* obj, bool active) {
-    if (obj) obj->setActive(active);
-}
 
 }  // namespace
 
-void LevelEndSuccess::onStart() { ShowModeSwitches(VSModeStats.get(), VSButton.get(), LevelsButton.get()); }
+void LevelEndSuccess::onStart() { endscreen::ShowModeSwitches(VSModeStats.get(), VSButton.get(), LevelsButton.get()); }
 
 void LevelEndSuccess::Show() {
     if (VSModeStats)
         if (auto* stat = VSModeStats->getComponent<VSModeStat>()) stat->Show();
     if (LevelManager::levelId == 7 || LevelManager::levelId == 30) {
-        setActive(reqRat.get(), true);
+        if (reqRat) reqRat->setActive(true);
         services::Locator::reviewPrompt().requestReview();
     }
-    if (!RewardedAdReady(engine())) {
+    if (!endscreen::RewardedAdReady(engine())) {
         Done();
         return;
     }
     if (done) return;
     start = true;
-    setActive(nextButton.get(), false);
-    setActive(coinButton.get(), true);
+    endscreen::OpenOffer(coinButton.get(), nextButton.get());
 }
 
 void LevelEndSuccess::Done() {
     // Closed for good: the countdown stops where it is.
     start = false;
     done = true;
-    setActive(nextButton.get(), true);
-    setActive(coinButton.get(), false);
+    endscreen::CloseOffer(coinButton.get(), nextButton.get());
 }
 
 void LevelEndSuccess::update(float dt) {
-    if (!start) return;
-    engine::Image* bar = coinBar.get();
-    const float fill = bar ? (bar->fillAmount += dt / kCountdownSeconds) : 1.0f;
-    if (fill >= kPlainButtonFill && nextButton && !nextButton->activeSelf()) nextButton->setActive(true);
-    if (fill >= 1.0f) Done();
+    if (start && endscreen::CountDown(coinBar.get(), nextButton.get(), dt, kCountdownSeconds)) Done();
 }

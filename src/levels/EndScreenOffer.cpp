@@ -1,0 +1,47 @@
+#include "levels/EndScreenOffer.h"
+
+#include "levels/LevelManager.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Ui.h"
+#include "services/AdManager.h"
+
+namespace endscreen {
+namespace {
+
+void setActive(engine::GameObject* obj, bool active) {
+    if (obj) obj->setActive(active);
+}
+
+}  // namespace
+
+void OpenOffer(engine::GameObject* offerButton, engine::GameObject* plainButton) {
+    setActive(plainButton, false);
+    setActive(offerButton, true);
+}
+
+void CloseOffer(engine::GameObject* offerButton, engine::GameObject* plainButton) {
+    setActive(plainButton, true);
+    setActive(offerButton, false);
+}
+
+bool CountDown(engine::Image* bar, engine::GameObject* plainButton, float dt, float seconds) {
+    const float fill = bar ? (bar->fillAmount += dt / seconds) : 1.0f;
+    if (fill >= kPlainButtonFill && plainButton && !plainButton->activeSelf()) plainButton->setActive(true);
+    return fill >= 1.0f;
+}
+
+void ShowModeSwitches(engine::GameObject* vsModeStats, engine::GameObject* vsButton, engine::GameObject* levelsButton) {
+    if (LevelManager::type == Multi) {
+        setActive(vsModeStats, true);
+        setActive(levelsButton, true);
+    }
+    if (LevelManager::type == Levels) setActive(vsButton, true);
+}
+
+bool RewardedAdReady(const engine::Engine& engine) {
+    engine::GameObject* holder = engine.findWithTag("AdManager");
+    AdManager* ads = holder ? holder->getComponent<AdManager>() : nullptr;
+    return ads && ads->IsRewardedReady();
+}
+
+}  // namespace endscreen
