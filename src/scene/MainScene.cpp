@@ -31,6 +31,7 @@
 #include "scene/MusicPlayer.h"
 #include "scene/SceneBuilding.h"
 #include "scene/Templates.h"
+#include "scene/UiBuilding.h"
 #include "services/AdManagerHandler.h"
 
 using engine::Color;
@@ -40,35 +41,9 @@ namespace {
 
 using scenebuild::mesh;
 using scenebuild::object;
-
-
-
-engine::RectTransform& rect(GameObject& obj, glm::vec2 anchor, glm::vec2 pivot, glm::vec2 pos, glm::vec2 size) {
-    auto& r = obj.addComponent<engine::RectTransform>();
-    r.anchor = anchor;
-    r.pivot = pivot;
-    r.anchoredPosition = pos;
-    r.size = size;
-    return r;
-}
-
-engine::Image& image(GameObject& obj, Color color, float corner = 0.0f, const char* sprite = "") {
-    auto& i = obj.addComponent<engine::Image>();
-    i.color = color;
-    i.cornerRadius = corner;
-    i.sprite = sprite;
-    return i;
-}
-
-engine::TextLabel& label(GameObject& obj, std::string text, float size, Color color = Color::white(),
-                         engine::TextAlign align = engine::TextAlign::Center) {
-    auto& t = obj.addComponent<engine::TextLabel>(std::move(text));
-    t.fontSize = size;
-    t.color = color;
-    t.align = align;
-    t.bold = true;
-    return t;
-}
+using uibuild::image;
+using uibuild::label;
+using uibuild::rect;
 
 void buildHud(engine::Engine& e, StairCreator& sc) {
     GameObject& canvas = object(e, "Canvas");
@@ -120,7 +95,7 @@ void buildHud(engine::Engine& e, StairCreator& sc) {
     // The run's coins right under the wallet, top right, clear of the tower and the coin spiral.
     GameObject& runCoins = object(e, "currentCoin", &canvas);
     rect(runCoins, {1.0f, 1.0f}, {1.0f, 1.0f}, {-44, -140}, {420, 90});
-    sc.currentCoin_UI = &label(runCoins, "", 72, Color::rgb255(255, 214, 64), engine::TextAlign::Right);
+    sc.currentCoin_UI = &label(runCoins, "", 72, Color::rgb255(255, 214, 64), true, engine::TextAlign::Right);
     runCoins.addComponent<engine::AudioSource>("coin");
 
     GameObject& wallet = object(e, "CoinLabel", &canvas);
@@ -132,7 +107,7 @@ void buildHud(engine::Engine& e, StairCreator& sc) {
     GameObject& coinText = object(e, "coinText", &wallet);
     rect(coinText, {1.0f, 0.5f}, {1.0f, 0.5f}, {-24, 0}, {200, 80});
     auto& walletLabel = wallet.addComponent<CoinLabel>();
-    walletLabel.coinText = &label(coinText, "0", 56, Color::white(), engine::TextAlign::Right);
+    walletLabel.coinText = &label(coinText, "0", 56, Color::white(), true, engine::TextAlign::Right);
 
     GameObject& score = object(e, "scoreText", &canvas);
     rect(score, {0.5f, 1.0f}, {0.5f, 1.0f}, {0, -150}, {600, 160});

@@ -11,6 +11,7 @@
 #include "platform/core/Ref.h"
 #include "platform/core/Ui.h"
 #include "run/StairCreator.h"
+#include "scene/UiBuilding.h"
 
 using engine::Color;
 using engine::GameObject;
@@ -37,62 +38,37 @@ constexpr float kBarBelowOffer = -125.0f;
 constexpr float kPlainY = -520.0f;
 constexpr float kSwitchY = -700.0f;
 
-GameObject& node(engine::Engine& e, const char* name, GameObject& parent, glm::vec2 pos, glm::vec2 size) {
-    GameObject& o = e.createObject(name, &parent);
-    auto& r = o.addComponent<engine::RectTransform>();
-    r.anchoredPosition = pos;
-    r.size = size;
-    return o;
-}
-
-engine::Image& paint(GameObject& o, Color color, float corner = 0.0f, const char* sprite = "") {
-    auto& i = o.addComponent<engine::Image>();
-    i.color = color;
-    i.cornerRadius = corner;
-    i.sprite = sprite;
-    return i;
-}
-
-engine::TextLabel& text(engine::Engine& e, const char* name, GameObject& parent, glm::vec2 pos, glm::vec2 size,
-                        std::string words, float fontSize, Color color) {
-    auto& t = node(e, name, parent, pos, size).addComponent<engine::TextLabel>(std::move(words));
-    t.fontSize = fontSize;
-    t.color = color;
-    t.bold = true;
-    return t;
-}
-
 Color shade(Color c, float f) { return Color{c.r * f, c.g * f, c.b * f, c.a}; }
 
 // A rounded button with its text. A darker lip under the face gives it depth; the whole of it
 // takes the press. Without an action it only shows.
 GameObject& button(engine::Engine& e, const char* name, GameObject& parent, glm::vec2 pos, glm::vec2 size, Color color,
                    const char* words, float fontSize, std::function<void()> action) {
-    GameObject& b = node(e, name, parent, pos, size);
-    paint(b, shade(color, 0.72f), size.y / 2.0f);
+    GameObject& b = uibuild::node(parent, name, uibuild::kCentre, pos, size);
+    uibuild::image(b, shade(color, 0.72f), size.y / 2.0f);
     auto& press = b.addComponent<engine::Button>();
     if (action) press.onClick = [&e, action = std::move(action)] {
         e.playSound("button");
         action();
     };
-    GameObject& face = node(e, "face", b, {0.0f, 9.0f}, size);
-    paint(face, color, size.y / 2.0f);
-    text(e, "text", face, {0.0f, 0.0f}, {size.x - 40.0f, size.y}, words, fontSize, Color::white());
+    GameObject& face = uibuild::node(b, "face", uibuild::kCentre, {0.0f, 9.0f}, size);
+    uibuild::image(face, color, size.y / 2.0f);
+    uibuild::text(face, "text", uibuild::kCentre, {0.0f, 0.0f}, {size.x - 40.0f, size.y}, words, fontSize, Color::white());
     return b;
 }
 
 // The small mark on an offer that says a video ad pays for it.
-void adBadge(engine::Engine& e, GameObject& offer, float width) {
-    GameObject& badge = node(e, "adBadge", *offer.find("face"), {width / 2.0f - 90.0f, 0.0f}, {116.0f, 66.0f});
-    paint(badge, Color{0.0f, 0.0f, 0.0f, 0.22f}, 33.0f);
-    text(e, "adText", badge, {0.0f, 0.0f}, {116.0f, 66.0f}, "\u25B6 AD", 34.0f, Color::white());
+void adBadge(GameObject& offer, float width) {
+    GameObject& badge = uibuild::node(*offer.find("face"), "adBadge", uibuild::kCentre, {width / 2.0f - 90.0f, 0.0f}, {116.0f, 66.0f});
+    uibuild::image(badge, Color{0.0f, 0.0f, 0.0f, 0.22f}, 33.0f);
+    uibuild::text(badge, "adText", uibuild::kCentre, {0.0f, 0.0f}, {116.0f, 66.0f}, "\u25B6 AD", 34.0f, Color::white());
 }
 
 // A countdown bar under the offer, part of it, that fills from empty as the offer runs out.
-engine::Image& countdownBar(engine::Engine& e, GameObject& offer, const char* name) {
-    GameObject& track = node(e, "barTrack", offer, {0.0f, kBarBelowOffer}, {600.0f, 30.0f});
-    paint(track, Color{1.0f, 1.0f, 1.0f, 0.3f}, 15.0f);
-    engine::Image& bar = paint(node(e, name, track, {0.0f, 0.0f}, {600.0f, 30.0f}), kGold, 15.0f);
+engine::Image& countdownBar(GameObject& offer, const char* name) {
+    GameObject& track = uibuild::node(offer, "barTrack", uibuild::kCentre, {0.0f, kBarBelowOffer}, {600.0f, 30.0f});
+    uibuild::image(track, Color{1.0f, 1.0f, 1.0f, 0.3f}, 15.0f);
+    engine::Image& bar = uibuild::image(uibuild::node(track, name, uibuild::kCentre, {0.0f, 0.0f}, {600.0f, 30.0f}), kGold, 15.0f);
     bar.fill = engine::FillMethod::Horizontal;
     bar.fillAmount = 0.0f;
     return bar;
@@ -101,37 +77,37 @@ engine::Image& countdownBar(engine::Engine& e, GameObject& offer, const char* na
 // A hidden screen over the whole window: it dims the game behind it (past the reference canvas
 // in any window shape) and keeps the pointer off the HUD underneath. Its clip sounds each time
 // it is shown.
-GameObject& screen(engine::Engine& e, GameObject& canvas, const char* name, const char* clip) {
-    GameObject& s = node(e, name, canvas, {0.0f, 0.0f}, {engine::kCanvasWidth, engine::kCanvasHeight});
+GameObject& screen(GameObject& canvas, const char* name, const char* clip) {
+    GameObject& s = uibuild::node(canvas, name, uibuild::kCentre, {0.0f, 0.0f}, {engine::kCanvasWidth, engine::kCanvasHeight});
     if (clip) s.addComponent<engine::AudioSource>(clip, true);
-    paint(node(e, "backdrop", s, {0.0f, 0.0f}, {8000.0f, 8000.0f}), Color{0.08f, 0.05f, 0.16f, 0.64f});
+    uibuild::image(uibuild::node(s, "backdrop", uibuild::kCentre, {0.0f, 0.0f}, {8000.0f, 8000.0f}), Color{0.08f, 0.05f, 0.16f, 0.64f});
     return s;
 }
 
-void ribbon(engine::Engine& e, GameObject& screenObject, const char* words, Color color) {
-    GameObject& r = node(e, "ribbon", screenObject, {0.0f, kRibbonY}, {620.0f, 116.0f});
-    paint(r, color, 58.0f);
-    text(e, "ribbonText", r, {0.0f, 2.0f}, {600.0f, 110.0f}, words, 64.0f, Color::white());
+void ribbon(GameObject& screenObject, const char* words, Color color) {
+    GameObject& r = uibuild::node(screenObject, "ribbon", uibuild::kCentre, {0.0f, kRibbonY}, {620.0f, 116.0f});
+    uibuild::image(r, color, 58.0f);
+    uibuild::text(r, "ribbonText", uibuild::kCentre, {0.0f, 2.0f}, {600.0f, 110.0f}, words, 64.0f, Color::white());
 }
 
-GameObject& card(engine::Engine& e, GameObject& screenObject, float y, float height) {
-    GameObject& c = node(e, "card", screenObject, {0.0f, y}, {880.0f, height});
-    paint(c, kCard, 56.0f);
+GameObject& card(GameObject& screenObject, float y, float height) {
+    GameObject& c = uibuild::node(screenObject, "card", uibuild::kCentre, {0.0f, y}, {880.0f, height});
+    uibuild::image(c, kCard, 56.0f);
     return c;
 }
 
 // Wins, losses and the win rate in three columns.
-GameObject& vsStatistics(engine::Engine& e, GameObject& screenObject) {
-    GameObject& panel = node(e, "VSModeStats", screenObject, {0.0f, kStatsY}, {880.0f, 170.0f});
-    paint(panel, Color{1.0f, 1.0f, 1.0f, 0.9f}, 44.0f);
+GameObject& vsStatistics(GameObject& screenObject) {
+    GameObject& panel = uibuild::node(screenObject, "VSModeStats", uibuild::kCentre, {0.0f, kStatsY}, {880.0f, 170.0f});
+    uibuild::image(panel, Color{1.0f, 1.0f, 1.0f, 0.9f}, 44.0f);
     auto& stat = panel.addComponent<VSModeStat>();
     const char* captions[] = {"Wins", "Losses", "Win rate"};
     const char* values[] = {"0", "0", "%0"};
     engine::TextLabel* labels[3] = {};
     for (int i = 0; i < 3; ++i) {
         const float x = 290.0f * static_cast<float>(i - 1);
-        text(e, "caption", panel, {x, 44.0f}, {280.0f, 50.0f}, captions[i], 36.0f, kInk.withAlpha(0.6f));
-        labels[i] = &text(e, "value", panel, {x, -22.0f}, {280.0f, 90.0f}, values[i], 72.0f, kInk);
+        uibuild::text(panel, "caption", uibuild::kCentre, {x, 44.0f}, {280.0f, 50.0f}, captions[i], 36.0f, kInk.withAlpha(0.6f));
+        labels[i] = &uibuild::text(panel, "value", uibuild::kCentre, {x, -22.0f}, {280.0f, 90.0f}, values[i], 72.0f, kInk);
     }
     stat.win = labels[0];
     stat.lost = labels[1];
@@ -160,10 +136,10 @@ LevelEndFail& failOffer(engine::Engine& e, GameObject& s, StairCreator& run) {
     auto& offer = s.addComponent<LevelEndFail>();
     GameObject& go = button(e, "continueButton", s, {0.0f, kOfferY}, {720.0f, 170.0f}, kGreen, "Continue", 76.0f,
                             call(run, &StairCreator::Continue));
-    adBadge(e, go, 720.0f);
+    adBadge(go, 720.0f);
     go.setActive(false);
     offer.continueButton = go;
-    offer.continueBar = &countdownBar(e, go, "continueBar");
+    offer.continueBar = &countdownBar(go, "continueBar");
     offer.restartButton =
         button(e, "restartButton", s, {0.0f, kPlainY}, {540.0f, 140.0f}, kPurple, "Retry", 66.0f, call(run, &StairCreator::RestartLevel));
     offer.VSButton = modeSwitch(e, s, "VSButton", "Play VS");
@@ -172,53 +148,53 @@ LevelEndFail& failOffer(engine::Engine& e, GameObject& s, StairCreator& run) {
 }
 
 void buildFailScreen(engine::Engine& e, GameObject& canvas, StairCreator& run) {
-    GameObject& s = screen(e, canvas, "levelEndFailUI", "lose");
-    run.levelName_levelEndFailUI = &text(e, "levelName", s, {0.0f, kTitleY}, {1000.0f, 140.0f}, "", 104.0f, Color::white());
-    ribbon(e, s, "Oh no!", kRed);
-    GameObject& c = card(e, s, kCardY, 300.0f);
-    run.percentage_levelEndFailUI = &text(e, "percentage", c, {0.0f, 0.0f}, {820.0f, 280.0f}, "", 140.0f, kInk);
+    GameObject& s = screen(canvas, "levelEndFailUI", "lose");
+    run.levelName_levelEndFailUI = &uibuild::text(s, "levelName", uibuild::kCentre, {0.0f, kTitleY}, {1000.0f, 140.0f}, "", 104.0f, Color::white());
+    ribbon(s, "Oh no!", kRed);
+    GameObject& c = card(s, kCardY, 300.0f);
+    run.percentage_levelEndFailUI = &uibuild::text(c, "percentage", uibuild::kCentre, {0.0f, 0.0f}, {820.0f, 280.0f}, "", 140.0f, kInk);
     LevelEndFail& offer = failOffer(e, s, run);
-    offer.VSModeStats = vsStatistics(e, s);
+    offer.VSModeStats = vsStatistics(s);
     s.setActive(false);
     run.levelEndFailUI = s;
 }
 
 void buildEndlessScreen(engine::Engine& e, GameObject& canvas, StairCreator& run) {
-    GameObject& s = screen(e, canvas, "levelEndEndlessUI", "lose");
-    text(e, "title", s, {0.0f, kTitleY}, {1000.0f, 140.0f}, "Game over", 104.0f, Color::white());
-    ribbon(e, s, "Endless", kPurple);
-    GameObject& c = card(e, s, kCardY - 30.0f, 380.0f);
-    text(e, "caption", c, {0.0f, 132.0f}, {820.0f, 70.0f}, "SCORE", 46.0f, kInk.withAlpha(0.55f));
-    run.lastScoreText = &text(e, "lastScore", c, {0.0f, 0.0f}, {820.0f, 200.0f}, "0", 170.0f, kInk);
-    run.highScoreText = &text(e, "highScore", c, {0.0f, -130.0f}, {820.0f, 80.0f}, "", 54.0f, kOrange);
+    GameObject& s = screen(canvas, "levelEndEndlessUI", "lose");
+    uibuild::text(s, "title", uibuild::kCentre, {0.0f, kTitleY}, {1000.0f, 140.0f}, "Game over", 104.0f, Color::white());
+    ribbon(s, "Endless", kPurple);
+    GameObject& c = card(s, kCardY - 30.0f, 380.0f);
+    uibuild::text(c, "caption", uibuild::kCentre, {0.0f, 132.0f}, {820.0f, 70.0f}, "SCORE", 46.0f, kInk.withAlpha(0.55f));
+    run.lastScoreText = &uibuild::text(c, "lastScore", uibuild::kCentre, {0.0f, 0.0f}, {820.0f, 200.0f}, "0", 170.0f, kInk);
+    run.highScoreText = &uibuild::text(c, "highScore", uibuild::kCentre, {0.0f, -130.0f}, {820.0f, 80.0f}, "", 54.0f, kOrange);
     failOffer(e, s, run);
     s.setActive(false);
     run.levelEndEndlessUI = s;
 }
 
 void buildSuccessScreen(engine::Engine& e, GameObject& canvas, StairCreator& run) {
-    GameObject& s = screen(e, canvas, "levelEndSuccessUI", "win");
+    GameObject& s = screen(canvas, "levelEndSuccessUI", "win");
     auto& offer = s.addComponent<LevelEndSuccess>();
-    run.levelName_levelEndSuccessUI = &text(e, "levelName", s, {0.0f, kTitleY}, {1000.0f, 140.0f}, "", 104.0f, Color::white());
-    ribbon(e, s, "Well done!", kGreen);
-    GameObject& c = card(e, s, kCardY, 300.0f);
-    run.percentage_levelEndSuccessUI = &text(e, "percentage", c, {0.0f, 20.0f}, {820.0f, 240.0f}, "", 140.0f, kInk);
-    GameObject& rating = node(e, "reqRat", c, {0.0f, -100.0f}, {760.0f, 76.0f});
-    paint(rating, kGold.withAlpha(0.25f), 42.0f);
-    text(e, "rateText", rating, {0.0f, 0.0f}, {740.0f, 76.0f}, "Enjoying it? Rate us \u2605\u2605\u2605\u2605\u2605", 42.0f,
+    run.levelName_levelEndSuccessUI = &uibuild::text(s, "levelName", uibuild::kCentre, {0.0f, kTitleY}, {1000.0f, 140.0f}, "", 104.0f, Color::white());
+    ribbon(s, "Well done!", kGreen);
+    GameObject& c = card(s, kCardY, 300.0f);
+    run.percentage_levelEndSuccessUI = &uibuild::text(c, "percentage", uibuild::kCentre, {0.0f, 20.0f}, {820.0f, 240.0f}, "", 140.0f, kInk);
+    GameObject& rating = uibuild::node(c, "reqRat", uibuild::kCentre, {0.0f, -100.0f}, {760.0f, 76.0f});
+    uibuild::image(rating, kGold.withAlpha(0.25f), 42.0f);
+    uibuild::text(rating, "rateText", uibuild::kCentre, {0.0f, 0.0f}, {740.0f, 76.0f}, "Enjoying it? Rate us \u2605\u2605\u2605\u2605\u2605", 42.0f,
          kOrange);
     rating.setActive(false);
     offer.reqRat = rating;
-    offer.VSModeStats = vsStatistics(e, s);
+    offer.VSModeStats = vsStatistics(s);
 
     GameObject& boost = button(e, "coinButton", s, {0.0f, kOfferY}, {720.0f, 170.0f}, kOrange, "x3 Coins", 76.0f,
                                call(run, &StairCreator::CoinBoost));
-    GameObject& coin = node(e, "coinIcon", *boost.find("face"), {-360.0f + 95.0f, 0.0f}, {92.0f, 92.0f});
-    paint(coin, Color::white(), 0.0f, "ui/coin");
-    adBadge(e, boost, 720.0f);
+    GameObject& coin = uibuild::node(*boost.find("face"), "coinIcon", uibuild::kCentre, {-360.0f + 95.0f, 0.0f}, {92.0f, 92.0f});
+    uibuild::image(coin, Color::white(), 0.0f, "ui/coin");
+    adBadge(boost, 720.0f);
     boost.setActive(false);
     offer.coinButton = boost;
-    offer.coinBar = &countdownBar(e, boost, "coinBar");
+    offer.coinBar = &countdownBar(boost, "coinBar");
     offer.nextButton =
         button(e, "nextButton", s, {0.0f, kPlainY}, {540.0f, 140.0f}, kGreen, "Next", 66.0f, call(run, &StairCreator::NextLevel));
     offer.VSButton = modeSwitch(e, s, "VSButton", "Play VS");
@@ -228,11 +204,11 @@ void buildSuccessScreen(engine::Engine& e, GameObject& canvas, StairCreator& run
 }
 
 // Low on the screen, clear of the ball and the chest above it that the camera keeps in view.
-void buildChestPrompt(engine::Engine& e, GameObject& canvas, StairCreator& run) {
-    GameObject& prompt = node(e, "tapToCollect_chestTap", canvas, {0.0f, -600.0f}, {820.0f, 170.0f});
-    paint(prompt, Color{0.08f, 0.05f, 0.16f, 0.5f}, 85.0f);
-    paint(node(e, "chestIcon", prompt, {-300.0f, 4.0f}, {120.0f, 120.0f}), Color::white(), 0.0f, "ui/chest");
-    text(e, "tapText", prompt, {60.0f, 0.0f}, {620.0f, 150.0f}, "Tap to collect", 76.0f, kGold);
+void buildChestPrompt(GameObject& canvas, StairCreator& run) {
+    GameObject& prompt = uibuild::node(canvas, "tapToCollect_chestTap", uibuild::kCentre, {0.0f, -600.0f}, {820.0f, 170.0f});
+    uibuild::image(prompt, Color{0.08f, 0.05f, 0.16f, 0.5f}, 85.0f);
+    uibuild::image(uibuild::node(prompt, "chestIcon", uibuild::kCentre, {-300.0f, 4.0f}, {120.0f, 120.0f}), Color::white(), 0.0f, "ui/chest");
+    uibuild::text(prompt, "tapText", uibuild::kCentre, {60.0f, 0.0f}, {620.0f, 150.0f}, "Tap to collect", 76.0f, kGold);
     prompt.setActive(false);
     run.tapToCollect_chestTap = prompt;
 }
@@ -240,9 +216,9 @@ void buildChestPrompt(engine::Engine& e, GameObject& canvas, StairCreator& run) 
 }  // namespace
 
 void buildResultScreens(engine::Engine& e, GameObject& canvas, StairCreator& run) {
-    buildChestPrompt(e, canvas, run);
+    buildChestPrompt(canvas, run);
     // Nothing in a run shows this panel; a continue hides it with the failure screen.
-    GameObject& endGame = node(e, "endGame", canvas, {0.0f, 0.0f}, {engine::kCanvasWidth, engine::kCanvasHeight});
+    GameObject& endGame = uibuild::node(canvas, "endGame", uibuild::kCentre, {0.0f, 0.0f}, {engine::kCanvasWidth, engine::kCanvasHeight});
     endGame.setActive(false);
     run.endGame = endGame;
     buildFailScreen(e, canvas, run);

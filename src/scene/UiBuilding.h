@@ -45,6 +45,16 @@ inline engine::GameObject& node(engine::GameObject& parent, const char* name, gl
     return o;
 }
 
+// A rectangle on `obj`, with the anchor and the pivot apart.
+inline engine::RectTransform& rect(engine::GameObject& obj, glm::vec2 anchor, glm::vec2 pivot, glm::vec2 pos, glm::vec2 size) {
+    auto& r = obj.addComponent<engine::RectTransform>();
+    r.anchor = anchor;
+    r.pivot = pivot;
+    r.anchoredPosition = pos;
+    r.size = size;
+    return r;
+}
+
 inline engine::Image& image(engine::GameObject& obj, engine::Color color, float corner = 0.0f, std::string sprite = "") {
     auto& i = obj.addComponent<engine::Image>();
     i.color = color;
