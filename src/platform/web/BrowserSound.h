@@ -1,0 +1,46 @@
+#pragma once
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "platform/render/SoundMixer.h"
+
+namespace engine::web {
+
+// The page's sound: the mixer's output streamed to Web Audio through Emscripten's OpenAL, a
+// few short buffers kept queued ahead and refilled each frame. Browsers hold audio back until
+// the player first touches or clicks the page; it starts then, pauses while the page is hidden,
+// and without Web Audio the game runs silent.
+class BrowserSound {
+public:
+    BrowserSound();
+    ~BrowserSound();
+    BrowserSound(const BrowserSound&) = delete;
+    BrowserSound& operator=(const BrowserSound&) = delete;
+
+    void play(std::string_view clip);
+    // Once a frame: mixes what the queue has played out and queues it again.
+    void pump();
+    bool open() const { return context_ != nullptr; }
+
+private:
+    // 512 samples are 12 ms; six of them ride out a frame that comes late.
+    static constexpr int kBuffers = 6;
+    static constexpr std::size_t kChunk = 512;
+
+    void queue(ALuint buffer);
+
+    render::SoundMixer mixer_;
+    ALCdevice* device_ = nullptr;
+    ALCcontext* context_ = nullptr;
+    ALuint source_ = 0;
+    std::array<ALuint, kBuffers> buffers_{};
+    std::vector<float> mixed_;
+    std::vector<short> pcm_;
+};
+
+}  // namespace engine::web
