@@ -15,7 +15,7 @@
 #include "platform/core/MeshRenderer.h"
 #include "platform/core/Ui.h"
 #include "platform/sdl/RunWindowed.h"
-#include "platform/sdl/SceneTarget.h"
+#include "platform/gl/SceneTarget.h"
 
 namespace engine::sdl {
 namespace {
@@ -196,10 +196,10 @@ TEST(SceneTarget, AsManyStripsAsKeepTheBufferWithinItsPixels) {
     const Case cases[] = {{540, 960, 1},   {540, 961, 2}, {1080, 480, 1}, {1080, 481, 2}, {1280, 720, 2},
                           {1080, 1920, 4}, {1080, 1921, 5}, {1, 1, 1},     {0, 0, 1},      {16384, 64, 3}};
     for (const Case& c : cases) {
-        const int strips = SceneTarget::stripsFor(c.width, c.height);
+        const int strips = gl::SceneTarget::stripsFor(c.width, c.height);
         EXPECT_EQ(strips, c.strips) << c.width << "x" << c.height;
         const long rows = (c.height + strips - 1) / strips;
-        EXPECT_LE(static_cast<long>(c.width) * rows, std::max(SceneTarget::kMaxPixels, static_cast<long>(c.width))) << c.width;
+        EXPECT_LE(static_cast<long>(c.width) * rows, std::max(gl::SceneTarget::kMaxPixels, static_cast<long>(c.width))) << c.width;
     }
 }
 

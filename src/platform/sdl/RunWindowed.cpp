@@ -11,8 +11,8 @@
 #include "platform/core/AssetFolder.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/sdl/Renderer.h"
-#include "platform/sdl/Screenshot.h"
+#include "platform/gl/Renderer.h"
+#include "platform/gl/Screenshot.h"
 #include "platform/sdl/SdlInput.h"
 #include "platform/sdl/Sound.h"
 #include "platform/render/UiInput.h"
@@ -22,6 +22,10 @@ namespace engine::sdl {
 
 // The backend draws what the backend-free library lays out and builds.
 using namespace engine::render;
+// The frame is drawn by the GL renderer the web build shares.
+using gl::Renderer;
+using gl::RenderStats;
+using gl::saveScreenshot;
 namespace {
 
 constexpr double kMaxFrameDt = 0.1;  // a stall (window drag, breakpoint) is not replayed

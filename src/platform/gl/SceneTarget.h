@@ -3,12 +3,12 @@
 #include <array>
 #include <string>
 
-#include <epoxy/gl.h>
+#include "platform/gl/GlApi.h"
 #include <glm/glm.hpp>
 
-#include "platform/sdl/ShaderProgram.h"
+#include "platform/gl/ShaderProgram.h"
 
-namespace engine::sdl {
+namespace engine::gl {
 
 // Where the 3D scene is drawn: an offscreen colour and depth buffer of the window's size,
 // multisampled so that edges are smooth. The scene goes in over a transparent background (colours
@@ -63,4 +63,4 @@ private:
     int programSamples_ = 0;
 };
 
-}  // namespace engine::sdl
+}  // namespace engine::gl

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include <epoxy/gl.h>
+#include "platform/gl/GlApi.h"
 #include <glm/glm.hpp>
 
 #include "platform/core/Ui.h"
 #include "platform/render/FontAtlas.h"
 
-namespace engine::sdl {
+namespace engine::gl {
 
 // The backend draws what the backend-free library lays out and builds.
 using namespace engine::render;
@@ -44,4 +44,4 @@ private:
     GLuint texture_ = 0;
 };
 
-}  // namespace engine::sdl
+}  // namespace engine::gl

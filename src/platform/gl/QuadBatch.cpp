@@ -1,11 +1,11 @@
-#include "platform/sdl/QuadBatch.h"
+#include "platform/gl/QuadBatch.h"
 
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/sdl/ShaderProgram.h"
+#include "platform/gl/ShaderProgram.h"
 
-namespace engine::sdl {
+namespace engine::gl {
 namespace {
 
 const void* offsetOf(std::size_t bytes) { return reinterpret_cast<const void*>(bytes); }
@@ -127,4 +127,4 @@ int QuadBatch::draw(const std::array<const ShaderProgram*, shaders::kQuadProgram
     return static_cast<int>(runs_.size());
 }
 
-}  // namespace engine::sdl
+}  // namespace engine::gl

@@ -1,4 +1,4 @@
-#include "platform/sdl/UiRenderer.h"
+#include "platform/gl/UiRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
 #include "platform/render/Looks.h"
-#include "platform/sdl/TextRenderer.h"
+#include "platform/gl/TextRenderer.h"
 
-namespace engine::sdl {
+namespace engine::gl {
 
 // The backend draws what the backend-free library lays out and builds.
 using namespace engine::render;
@@ -134,4 +134,4 @@ void addUi(QuadBatch& batch, const std::vector<UiElement>& elements, const Canva
     if (flush) setScissor(nullptr);
 }
 
-}  // namespace engine::sdl
+}  // namespace engine::gl

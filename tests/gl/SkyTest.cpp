@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/sdl/Sky.h"
+#include "platform/gl/Sky.h"
 
-namespace engine::sdl {
+namespace engine::gl {
 namespace {
 
 using render::SkyLayer;
@@ -32,4 +32,4 @@ TEST(Sky, LayerOpacityIsClampedAndNotANumberIsNothing) {
 }
 
 }  // namespace
-}  // namespace engine::sdl
+}  // namespace engine::gl

@@ -3,14 +3,14 @@
 #include <functional>
 #include <vector>
 
-#include "platform/sdl/QuadBatch.h"
+#include "platform/gl/QuadBatch.h"
 #include "platform/render/UiLayout.h"
 
 namespace engine {
 class Resources;
 }
 
-namespace engine::sdl {
+namespace engine::gl {
 
 // The backend draws what the backend-free library lays out and builds.
 using namespace engine::render;
@@ -36,4 +36,4 @@ bool textNeedsOutline(const glm::vec4& colour);
 void addUi(QuadBatch& batch, const std::vector<UiElement>& elements, const CanvasFrame& frame, const Resources& resources,
            const TextRenderer& text, const std::function<void()>& flush = {});
 
-}  // namespace engine::sdl
+}  // namespace engine::gl

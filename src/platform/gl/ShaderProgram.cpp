@@ -1,4 +1,4 @@
-#include "platform/sdl/ShaderProgram.h"
+#include "platform/gl/ShaderProgram.h"
 
 #include <vector>
 
@@ -6,10 +6,15 @@
 
 #include "platform/core/Log.h"
 
-namespace engine::sdl {
+namespace engine::gl {
 namespace {
 
+// The same shader text compiles as desktop GLSL 3.30 and as GLSL ES 3.00 (WebGL 2).
+#if defined(__EMSCRIPTEN__)
+constexpr const char* kVersion = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+#else
 constexpr const char* kVersion = "#version 330 core\nprecision highp float;\nprecision highp int;\n";
+#endif
 
 GLuint compile(const std::string& name, GLenum stage, const std::string& source) {
     const GLuint shader = glCreateShader(stage);
@@ -70,4 +75,4 @@ void ShaderProgram::set(const char* name, const glm::mat4& m) const {
     glUniformMatrix4fv(uniform(name), 1, GL_FALSE, glm::value_ptr(m));
 }
 
-}  // namespace engine::sdl
+}  // namespace engine::gl

@@ -8,15 +8,15 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/sdl/GpuMesh.h"
-#include "platform/sdl/MeshCache.h"
+#include "platform/gl/GpuMesh.h"
+#include "platform/gl/MeshCache.h"
 #include "platform/render/Particles.h"
-#include "platform/sdl/QuadBatch.h"
-#include "platform/sdl/SceneTarget.h"
-#include "platform/sdl/Sky.h"
+#include "platform/gl/QuadBatch.h"
+#include "platform/gl/SceneTarget.h"
+#include "platform/gl/Sky.h"
 #include "platform/render/SceneCollector.h"
-#include "platform/sdl/ShaderProgram.h"
-#include "platform/sdl/TextRenderer.h"
+#include "platform/gl/ShaderProgram.h"
+#include "platform/gl/TextRenderer.h"
 #include "platform/render/UiLayout.h"
 
 namespace engine {
@@ -25,7 +25,7 @@ class Camera;
 class ParticleEffect;
 }  // namespace engine
 
-namespace engine::sdl {
+namespace engine::gl {
 
 // The backend draws what the backend-free library lays out and builds.
 using namespace engine::render;
@@ -118,4 +118,4 @@ private:
     int errorsLogged_ = 0;
 };
 
-}  // namespace engine::sdl
+}  // namespace engine::gl

@@ -1,4 +1,4 @@
-#include "platform/sdl/MeshCache.h"
+#include "platform/gl/MeshCache.h"
 
 #include <cmath>
 
@@ -7,7 +7,7 @@
 #include "platform/core/Log.h"
 #include "platform/render/MeshLibrary.h"
 
-namespace engine::sdl {
+namespace engine::gl {
 
 // The backend draws what the backend-free library lays out and builds.
 using namespace engine::render;
@@ -45,4 +45,4 @@ const GpuMesh* MeshCache::slab(glm::mat4& model) {
     return it->second.get();
 }
 
-}  // namespace engine::sdl
+}  // namespace engine::gl

@@ -6,7 +6,7 @@
 
 #include "platform/render/SceneCollector.h"
 
-namespace engine::sdl {
+namespace engine::gl {
 
 // The backend draws what the backend-free library lays out and builds.
 using namespace engine::render;
@@ -39,4 +39,4 @@ private:
 
 float layerOpacity(float a);
 
-}  // namespace engine::sdl
+}  // namespace engine::gl

@@ -1,8 +1,8 @@
-#include "platform/sdl/GpuMesh.h"
+#include "platform/gl/GpuMesh.h"
 
 #include <cstddef>
 
-namespace engine::sdl {
+namespace engine::gl {
 namespace {
 
 const void* offsetOf(std::size_t bytes) { return reinterpret_cast<const void*>(bytes); }
@@ -59,4 +59,4 @@ void GpuMesh::draw(GLuint instanceBuffer, std::size_t first, std::size_t count) 
     glDrawElementsInstanced(GL_TRIANGLES, indexCount_, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
 }
 
-}  // namespace engine::sdl
+}  // namespace engine::gl

@@ -1,11 +1,11 @@
-#include "platform/sdl/TextRenderer.h"
+#include "platform/gl/TextRenderer.h"
 
 #include <algorithm>
 
-#include "platform/sdl/QuadBatch.h"
+#include "platform/gl/QuadBatch.h"
 #include "platform/render/TextLayout.h"
 
-namespace engine::sdl {
+namespace engine::gl {
 
 // The backend draws what the backend-free library lays out and builds.
 using namespace engine::render;
@@ -68,4 +68,4 @@ void TextRenderer::addWorldText(QuadBatch& batch, const std::string& text, const
     }
 }
 
-}  // namespace engine::sdl
+}  // namespace engine::gl

@@ -1,4 +1,4 @@
-#include "platform/sdl/Renderer.h"
+#include "platform/gl/Renderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,9 +16,9 @@
 #include "platform/render/Looks.h"
 #include "platform/render/MeshLibrary.h"
 #include "platform/render/Shaders.h"
-#include "platform/sdl/UiRenderer.h"
+#include "platform/gl/UiRenderer.h"
 
-namespace engine::sdl {
+namespace engine::gl {
 
 // The backend draws what the backend-free library lays out and builds.
 using namespace engine::render;
@@ -375,4 +375,4 @@ void Renderer::checkErrors() {
     }
 }
 
-}  // namespace engine::sdl
+}  // namespace engine::gl

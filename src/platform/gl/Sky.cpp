@@ -1,11 +1,11 @@
-#include "platform/sdl/Sky.h"
+#include "platform/gl/Sky.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/sdl/QuadBatch.h"
+#include "platform/gl/QuadBatch.h"
 
-namespace engine::sdl {
+namespace engine::gl {
 namespace {
 
 constexpr int kBands = 16;
@@ -75,4 +75,4 @@ void Sky::addStars(QuadBatch& batch, float width, float height, float time) cons
     }
 }
 
-}  // namespace engine::sdl
+}  // namespace engine::gl

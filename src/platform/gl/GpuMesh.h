@@ -1,11 +1,11 @@
 #pragma once
 
-#include <epoxy/gl.h>
+#include "platform/gl/GlApi.h"
 
 #include "platform/render/Frustum.h"
 #include "platform/render/MeshData.h"
 
-namespace engine::sdl {
+namespace engine::gl {
 
 // The backend draws what the backend-free library lays out and builds.
 using namespace engine::render;
@@ -38,4 +38,4 @@ private:
     GLsizei indexCount_ = 0;
 };
 
-}  // namespace engine::sdl
+}  // namespace engine::gl

@@ -1,10 +1,10 @@
-#include "platform/sdl/SceneTarget.h"
+#include "platform/gl/SceneTarget.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
-namespace engine::sdl {
+namespace engine::gl {
 namespace {
 
 // The sky's bands: x and y in the window's normalised heights, and the colour there; the strip
@@ -183,4 +183,4 @@ int SceneTarget::stripsFor(int width, int height) {
     return static_cast<int>(std::min<long>((pixels + kMaxPixels - 1) / kMaxPixels, std::max(height, 1)));
 }
 
-}  // namespace engine::sdl
+}  // namespace engine::gl

@@ -6,12 +6,12 @@
 #include "platform/core/Engine.h"
 #include "platform/render/Frustum.h"
 #include "platform/render/MeshLibrary.h"
-#include "platform/sdl/Renderer.h"
-#include "platform/sdl/Sky.h"
+#include "platform/gl/Renderer.h"
+#include "platform/gl/Sky.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
-namespace engine::sdl {
+namespace engine::gl {
 
 // The backend draws what the backend-free library lays out and builds.
 using namespace engine::render;
@@ -124,4 +124,4 @@ TEST(Sky, EachPaletteColourPalesTowardsTheHorizonAndStarsDeepenTheTop) {
 }
 
 }  // namespace
-}  // namespace engine::sdl
+}  // namespace engine::gl

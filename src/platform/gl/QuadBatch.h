@@ -3,12 +3,12 @@
 #include <array>
 #include <vector>
 
-#include <epoxy/gl.h>
+#include "platform/gl/GlApi.h"
 #include <glm/glm.hpp>
 
 #include "platform/render/Shaders.h"
 
-namespace engine::sdl {
+namespace engine::gl {
 
 // The backend draws what the backend-free library lays out and builds.
 using namespace engine::render;
@@ -80,4 +80,4 @@ private:
     bool uploaded_ = false;
 };
 
-}  // namespace engine::sdl
+}  // namespace engine::gl

@@ -8,9 +8,9 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/sdl/GpuMesh.h"
+#include "platform/gl/GpuMesh.h"
 
-namespace engine::sdl {
+namespace engine::gl {
 
 // GPU meshes by name, made on first use and shared by every object that names them. Slabs
 // are made per distinct (rounded) world size so that their rounded edges keep their shape.
@@ -31,4 +31,4 @@ private:
     std::set<std::string, std::less<>> unknown_;
 };
 
-}  // namespace engine::sdl
+}  // namespace engine::gl

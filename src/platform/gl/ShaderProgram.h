@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include <epoxy/gl.h>
+#include "platform/gl/GlApi.h"
 #include <glm/glm.hpp>
 
-namespace engine::sdl {
+namespace engine::gl {
 
 // A linked vertex + fragment program. Sources are written in the subset that both desktop
 // GLSL 3.30 and GLSL ES 3.00 accept; the version line is added here.
@@ -32,4 +32,4 @@ private:
     GLuint program_ = 0;
 };
 
-}  // namespace engine::sdl
+}  // namespace engine::gl

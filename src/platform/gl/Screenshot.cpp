@@ -1,9 +1,9 @@
-#include "platform/sdl/Screenshot.h"
+#include "platform/gl/Screenshot.h"
 
 #include <cstdint>
 #include <vector>
 
-#include <epoxy/gl.h>
+#include "platform/gl/GlApi.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -11,7 +11,7 @@
 
 #include "platform/core/Log.h"
 
-namespace engine::sdl {
+namespace engine::gl {
 
 bool saveScreenshot(const std::string& path, int width, int height) {
     const auto rowBytes = static_cast<std::size_t>(width) * 3;
@@ -30,4 +30,4 @@ bool saveScreenshot(const std::string& path, int width, int height) {
     return true;
 }
 
-}  // namespace engine::sdl
+}  // namespace engine::gl
