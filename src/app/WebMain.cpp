@@ -9,9 +9,12 @@
 #include <emscripten/emscripten.h>
 
 #include "app/Options.h"
+#include "app/Summary.h"
 #include "platform/core/AssetFolder.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/render/UiInput.h"
+#include "platform/render/UiLayout.h"
 #include "platform/services/Locator.h"
 #include "platform/web/BrowserFiles.h"
 #include "platform/web/BrowserLoop.h"
@@ -37,11 +40,38 @@ EM_JS(void, ringhop_show_problem, (const char* text), {
     if (Module.onAbort) Module.onAbort(UTF8ToString(text));
 });
 
+// What the page shows and holds, for tests and tools that drive it from outside:
+// window.ringhop.summary() is the --summary object, window.ringhop.ui() the texts a finger can
+// reach with their rectangles in the page's CSS pixels, and window.ringhop.yaw(name) the turn
+// of an object about the vertical axis, in degrees.
+EM_JS(void, ringhop_page_hooks, (), {
+    function text(p) { return JSON.parse(UTF8ToString(p)); }
+    window.ringhop = {
+        summary : function() { return text(_ringhop_summary()); },
+        ui : function() {
+            var ratio = window.devicePixelRatio || 1;
+            return text(_ringhop_ui()).map(function(e) {
+                return {text : e.text, x : e.x / ratio, y : e.y / ratio, width : e.width / ratio, height : e.height / ratio};
+            });
+        },
+        yaw : function(name) {
+            var n = lengthBytesUTF8(name) + 1;
+            var p = _malloc(n);
+            stringToUTF8(name, p, n);
+            var yaw = _ringhop_yaw(p);
+            _free(p);
+            return yaw;
+        }
+    };
+});
+
 struct Page {
     Options options;
     engine::Engine engine;
     std::unique_ptr<Game> game;
     std::unique_ptr<engine::web::BrowserFiles> files;
+    std::unique_ptr<EndedRuns> runs;
+    std::string answer;  // the last hook's text, kept until the next
 };
 
 Page& page() {
@@ -71,11 +101,40 @@ void start(const std::string& storageError) {
     engine::web::BrowserOptions browser;
     browser.ui = &p.game->ui();
     browser.fontPath = engine::assetPath("fonts/DejaVuSans.ttf");
+    p.runs = std::make_unique<EndedRuns>(p.engine, p.options.runs);
+    browser.afterFrame = [&p] { p.runs->reached(); };
     if (!engine::web::runInBrowser(p.engine, browser))
         fail("This browser can't run the game: it needs WebGL 2 (see the console for more).");
+    ringhop_page_hooks();
 }
 
 }  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ringhop_summary() {
+    Page& p = page();
+    p.answer = p.runs ? summaryOf(p.engine, *p.runs).dump() : "null";
+    return p.answer.c_str();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ringhop_ui() {
+    Page& p = page();
+    const engine::Input& in = p.engine.input();
+    const engine::render::CanvasFrame frame = engine::render::CanvasFrame::fit(in.screenWidth, in.screenHeight);
+    const std::vector<engine::render::UiElement> elements = engine::render::collectUi(p.engine, frame);
+    nlohmann::json out = nlohmann::json::array();
+    for (const std::string& text : engine::render::reachableTexts(elements))
+        for (const engine::render::Tappable& t : engine::render::findReachable(elements, text)) {
+            const glm::vec4 r = frame.toScreen(t.rect);
+            out.push_back({{"text", text}, {"x", r.x}, {"y", r.y}, {"width", r.z}, {"height", r.w}});
+        }
+    p.answer = out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return p.answer.c_str();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE double ringhop_yaw(const char* name) {
+    const engine::GameObject* object = page().engine.findByName(name);
+    return object ? object->transform.eulerAngles().y : -1.0;
+}
 
 int main(int argc, char** argv) {
     engine::Log::setSink([](engine::LogLevel level, std::string_view line) {

@@ -98,6 +98,7 @@ public:
             drawn_ = true;
             ringhop_first_frame();
         }
+        if (options_.afterFrame) options_.afterFrame();
         if (backButton_) {
             backButton_ = false;
             ringhop_back_button_rearm(engine_.quitRequested() ? 1 : 0);

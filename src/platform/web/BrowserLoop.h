@@ -16,6 +16,8 @@ struct BrowserOptions {
     // The UI's answer to the pointer, already the engine's UI step.
     render::UiInput* ui = nullptr;
     std::string fontPath;
+    // Runs after each frame is drawn.
+    std::function<void()> afterFrame;
 };
 
 // Runs the engine in the page: a WebGL 2 context on the canvas (#canvas), drawn once per

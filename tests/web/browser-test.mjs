@@ -1,0 +1,250 @@
+// The web build in headless Chromium on a phone's screen (412 x 915 CSS pixels, touch, a device
+// pixel ratio of 2.625, WebGL 2 on SwiftShader): the menu comes up, a touch starts a level, a
+// drag turns the tower, the picture is a real one, the remote settings arrive over fetch, the
+// saves outlast a crashed tab, and with the server gone the page reloads from its service worker.
+//
+//   node tests/web/browser-test.mjs PAGE_DIR [SCREENSHOT.png]
+//
+// Exit code 77 (a skip for CTest) when Chromium or puppeteer-core is missing and CI is unset.
+
+import { existsSync } from 'node:fs';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { extname, join, normalize, sep } from 'node:path';
+
+const CHROMIUM = '/usr/bin/chromium';
+const pageDir = process.argv[2];
+const screenshotPath = process.argv[3];
+
+function skipOrFail(why) {
+  if (process.env.CI) {
+    console.error(`web browser test: ${why}`);
+    process.exit(1);
+  }
+  console.log(`web browser test skipped: ${why}`);
+  process.exit(77);
+}
+
+if (!existsSync(CHROMIUM)) skipOrFail(`Chromium is not installed (${CHROMIUM}); scripts/setup installs Debian's chromium`);
+let puppeteer;
+try {
+  puppeteer = (await import('puppeteer-core')).default;
+} catch (e) {
+  skipOrFail('puppeteer-core is not installed in tests/web (scripts/setup runs npm ci there)');
+}
+if (!pageDir || !existsSync(join(pageDir, 'index.html'))) {
+  console.error(`web browser test: no web build in ${pageDir} (make web builds it)`);
+  process.exit(1);
+}
+
+const failures = [];
+const began = Date.now();
+function check(ok, what) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what} [${((Date.now() - began) / 1000).toFixed(1)} s]`);
+  if (!ok) failures.push(what);
+  return ok;
+}
+
+// The page's server: the build, and a remote settings document of the test's own.
+const REMOTE = { interTimeLimit: 75 };
+const served = [];
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.json': 'application/json',
+                '.webmanifest': 'application/manifest+json', '.png': 'image/png', '.data': 'application/octet-stream' };
+const sockets = new Set();
+const server = createServer(async (req, res) => {
+  const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+  served.push(path);
+  if (path === '/remote-test.json') {
+    res.writeHead(200, { 'Content-Type': 'application/json' });
+    return res.end(JSON.stringify(REMOTE));
+  }
+  const file = normalize(join(pageDir, path === '/' ? 'index.html' : path));
+  if (!file.startsWith(normalize(pageDir) + sep)) {
+    res.writeHead(403);
+    return res.end();
+  }
+  try {
+    const body = await readFile(file);
+    res.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache' });
+    res.end(body);
+  } catch {
+    res.writeHead(404);
+    res.end();
+  }
+});
+server.on('connection', s => {
+  sockets.add(s);
+  s.on('close', () => sockets.delete(s));
+});
+await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
+const origin = `http://127.0.0.1:${server.address().port}`;
+
+const profile = await mkdtemp(join(tmpdir(), 'ringhop-chromium-'));
+const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-background-networking',
+              '--disable-component-update', '--disable-default-apps', '--disable-sync', '--no-first-run',
+              '--disable-features=Translate,MediaRouter', '--autoplay-policy=user-gesture-required'];
+// Chromium's sandbox refuses to run as root; anyone else keeps it.
+if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+const browser = await puppeteer.launch({ executablePath: CHROMIUM, headless: true, userDataDir: profile, args,
+                                         protocolTimeout: 120000 });
+
+const log = [];
+async function openPage() {
+  const page = await browser.newPage();
+  await page.emulate({ viewport: { width: 412, height: 915, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true },
+                       userAgent: await browser.userAgent() });
+  page.on('console', m => log.push(`${m.type()}: ${m.text()}`));
+  page.on('pageerror', e => log.push(`pageerror: ${e.message}`));
+  return page;
+}
+
+async function waitFor(page, fn, arg, timeout, what) {
+  try {
+    await page.waitForFunction(fn, { timeout, polling: 100 }, arg);
+    return true;
+  } catch {
+    return check(false, `${what} (waited ${timeout / 1000} s)`);
+  }
+}
+
+const uiShows = text => window.ringhop && window.ringhop.ui().some(e => e.text === text);
+
+async function started(page, query) {
+  const response = await page.goto(`${origin}/${query}`);
+  if (!await waitFor(page, () => window.ringhopFirstFrame !== undefined, null, 30000, 'the first frame is drawn')) return null;
+  return response;
+}
+
+async function summary(page) { return page.evaluate(() => window.ringhop.summary()); }
+
+// Whether the PNG is a picture of the game, not a blank or a single colour: decoded by the page
+// itself and counted in coarse colours.
+async function pictureFacts(page, png) {
+  return page.evaluate(async b64 => {
+    const image = new Image();
+    image.src = 'data:image/png;base64,' + b64;
+    await image.decode();
+    const canvas = new OffscreenCanvas(image.width, image.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const data = context.getImageData(0, 0, image.width, image.height).data;
+    const counts = new Map();
+    for (let i = 0; i < data.length; i += 4 * 7) {
+      const key = (data[i] >> 4) << 8 | (data[i + 1] >> 4) << 4 | data[i + 2] >> 4;
+      counts.set(key, (counts.get(key) || 0) + 1);
+    }
+    const samples = Math.ceil(data.length / 28);
+    return { width: image.width, height: image.height, colours: counts.size, largestShare: Math.max(...counts.values()) / samples };
+  }, png.toString('base64'));
+}
+
+let page;
+try {
+  // A fresh profile: no saves yet. The first visit fetches the test's remote settings.
+  page = await openPage();
+  const t0 = Date.now();
+  if (await started(page, '?seed=1&remote-config=remote-test.json')) {
+    console.log(`     first frame ${Math.round(await page.evaluate(() => window.ringhopFirstFrame))} ms after navigation`);
+    check(await waitFor(page, uiShows, 'PLAY', 15000, 'the menu shows PLAY'), 'the menu shows PLAY');
+    check(await page.evaluate(() => window.ringhop.ui().some(e => e.text === 'Level 1')), 'a fresh profile starts at Level 1');
+    const size = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
+    check(size[0] === Math.round(412 * 2.625) && size[1] === Math.round(915 * 2.625),
+          `the canvas is drawn in device pixels (${size[0]} x ${size[1]})`);
+
+    // A touch on PLAY starts the level.
+    const play = (await page.evaluate(() => window.ringhop.ui())).find(e => e.text === 'PLAY');
+    await page.touchscreen.tap(play.x + play.width / 2, play.y + play.height / 2);
+    check(await waitFor(page, text => !window.ringhop.ui().some(e => e.text === text), 'PLAY', 5000, 'the touch starts the run'),
+          'a touch on PLAY starts the run');
+
+    // A drag across half the screen turns the tower by about half of 250 degrees.
+    const before = await page.evaluate(() => window.ringhop.yaw('Cylinder'));
+    await page.touchscreen.touchStart(100, 600);
+    for (let x = 100; x <= 306; x += 16) {
+      await page.touchscreen.touchMove(x, 600);
+      await new Promise(r => setTimeout(r, 16));
+    }
+    await new Promise(r => setTimeout(r, 100));
+    const during = await page.evaluate(() => window.ringhop.yaw('Cylinder'));
+    await page.touchscreen.touchEnd();
+    const turned = ((before - during) % 360 + 360) % 360;
+    check(turned > 100 && turned < 150, `the drag turns the tower (${before.toFixed(1)} -> ${during.toFixed(1)} degrees)`);
+
+    const png = await page.screenshot({ type: 'png' });
+    if (screenshotPath) await writeFile(screenshotPath, png);
+    const facts = await pictureFacts(page, png);
+    check(facts.width === Math.round(412 * 2.625) && facts.height === Math.round(915 * 2.625),
+          `the screenshot has the phone's pixels (${facts.width} x ${facts.height})`);
+    check(facts.colours >= 40 && facts.largestShare < 0.6,
+          `the screenshot is a real picture (${facts.colours} colours, the commonest ${(facts.largestShare * 100).toFixed(0)}%)`);
+
+    check(served.includes('/remote-test.json'), 'the remote settings are fetched from the page\'s server');
+    check(await waitFor(page, () => true, null, 100, '') &&
+          log.some(l => l.includes('Fetch completed successfully!')), 'the remote settings fetch completes');
+    console.log(`     first visit took ${((Date.now() - t0) / 1000).toFixed(1)} s`);
+  }
+
+  // The bot climbs level 1; its coins and the next level are saved.
+  if (await started(page, '?autoplay&seed=1&ads=nofill')) {
+    const climbed = await waitFor(page, () => {
+      const s = window.ringhop.summary();
+      return s.levelId >= 1 && s.currentCoin === 0;
+    }, null, 90000, 'the bot finishes level 1');
+    check(climbed, 'the bot finishes level 1');
+    // The wallet counts up for a moment after the run; it is read once it holds still.
+    let kept = await summary(page);
+    for (let i = 0; i < 20; ++i) {
+      await new Promise(r => setTimeout(r, 250));
+      const s = await summary(page);
+      if (s.wallet === kept.wallet && s.levelId === kept.levelId) break;
+      kept = s;
+    }
+    check(kept.wallet > 0 && kept.levelId >= 1, `progress to keep: wallet ${kept.wallet}, level index ${kept.levelId}`);
+    // A second for the saves to reach IndexedDB, then the tab dies without any goodbye.
+    await new Promise(r => setTimeout(r, 1000));
+    const cdp = await page.createCDPSession();
+    const crashed = new Promise(resolve => page.once('error', resolve));
+    cdp.send('Page.crash').catch(() => {});  // answers never: the page is gone
+    await Promise.race([crashed, new Promise(r => setTimeout(r, 5000))]);
+
+    page = await openPage();
+    if (await started(page, '?seed=1')) {
+      await waitFor(page, uiShows, 'PLAY', 15000, 'the menu comes back');
+      const back = await summary(page);
+      check(back.wallet === kept.wallet, `the wallet outlasts the crashed tab (${back.wallet})`);
+      check(back.levelId === kept.levelId, `the level outlasts the crashed tab (index ${back.levelId})`);
+      check(await page.evaluate(text => window.ringhop.ui().some(e => e.text === text), `Level ${kept.levelId + 1}`),
+            `the menu shows Level ${kept.levelId + 1}`);
+      check(await page.evaluate(() => navigator.serviceWorker.ready.then(() => !!navigator.serviceWorker.controller)),
+            'the service worker controls the page');
+
+      // The server goes; the page reloads from the service worker's cache.
+      await new Promise(resolve => {
+        server.close(resolve);
+        for (const s of sockets) s.destroy();
+      });
+      const response = await page.reload();
+      check(response && response.fromServiceWorker(), 'offline, the page comes from the service worker');
+      if (await waitFor(page, () => window.ringhopFirstFrame !== undefined, null, 30000, 'offline, the first frame is drawn')) {
+        await waitFor(page, uiShows, 'PLAY', 15000, 'offline, the menu comes up');
+        check((await summary(page)).wallet === kept.wallet, 'offline, the wallet is there');
+      }
+    }
+  }
+} catch (e) {
+  check(false, `the test ran through (${e && e.stack ? e.stack : e})`);
+} finally {
+  await browser.close().catch(() => {});
+  server.close();
+  await rm(profile, { recursive: true, force: true });
+}
+
+const errors = log.filter(l => l.startsWith('pageerror') || l.includes('Aborted'));
+check(errors.length === 0, `no script errors in the page${errors.length ? ': ' + errors.join(' | ') : ''}`);
+if (failures.length) {
+  console.log('--- the page\'s console ---');
+  for (const l of log.slice(-80)) console.log(l);
+  process.exit(1);
+}
+console.log('web browser test passed');
