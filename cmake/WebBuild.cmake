@@ -44,3 +44,7 @@ target_link_libraries(ringhop_bullet INTERFACE ringhop_bullet_wasm)
 # are on at compile and link time.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
+
+# This libc++ has coroutines only under std::experimental (src/platform/core/Routine.h takes them
+# from there), and clang 14 warns that it will drop them in its next release.
+add_compile_options(-Wno-deprecated-experimental-coroutine)

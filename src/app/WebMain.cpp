@@ -94,9 +94,11 @@ void start(const std::string& storageError) {
     config.configDir = kConfig;
     config.openUrl = engine::web::openUrl;
     p.files = std::make_unique<engine::web::BrowserFiles>(p.engine.mainThread());
+    // Provided before the first scene is built: the settings panel offers the export and import
+    // only where they work.
+    services::Locator::provide(p.files.get());
     p.game = std::make_unique<Game>(p.engine);
     if (auto error = p.game->start(config)) return fail(*error);
-    services::Locator::provide(p.files.get());
 
     engine::web::BrowserOptions browser;
     browser.ui = &p.game->ui();

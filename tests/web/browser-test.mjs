@@ -216,6 +216,17 @@ try {
       check(back.levelId === kept.levelId, `the level outlasts the crashed tab (index ${back.levelId})`);
       check(await page.evaluate(text => window.ringhop.ui().some(e => e.text === text), `Level ${kept.levelId + 1}`),
             `the menu shows Level ${kept.levelId + 1}`);
+      // The settings panel offers the saves as a file, as a browser can.
+      const tapText = async text => {
+        const e = (await page.evaluate(() => window.ringhop.ui())).find(x => x.text === text);
+        if (e) await page.touchscreen.tap(e.x + e.width / 2, e.y + e.height / 2);
+        return !!e;
+      };
+      await tapText('SETTINGS');
+      check(await waitFor(page, uiShows, 'EXPORT SAVES', 5000, 'the settings panel offers EXPORT SAVES') &&
+            await page.evaluate(text => window.ringhop.ui().some(e => e.text === text), 'IMPORT SAVES'),
+            'the settings panel offers the export and import of the saves');
+      await tapText('CLOSE');
       check(await page.evaluate(() => navigator.serviceWorker.ready.then(() => !!navigator.serviceWorker.controller)),
             'the service worker controls the page');
 
