@@ -16,6 +16,7 @@
 #include "platform/render/UiInput.h"
 #include "platform/render/UiLayout.h"
 #include "platform/services/Locator.h"
+#include "platform/services/SaveQueue.h"
 #include "platform/web/BrowserFiles.h"
 #include "platform/web/BrowserLoop.h"
 #include "platform/web/BrowserStorage.h"
@@ -71,6 +72,9 @@ struct Page {
     std::unique_ptr<Game> game;
     std::unique_ptr<engine::web::BrowserFiles> files;
     std::unique_ptr<EndedRuns> runs;
+    // A page has no threads: saves are written at once, into memory, and BrowserStorage copies
+    // them to IndexedDB off the frame.
+    services::DirectSaveQueue saves;
     std::string answer;  // the last hook's text, kept until the next
 };
 
@@ -97,6 +101,7 @@ void start(const std::string& storageError) {
     // Provided before the first scene is built: the settings panel offers the export and import
     // only where they work.
     services::Locator::provide(p.files.get());
+    services::Locator::provideSaves(&p.saves);
     p.game = std::make_unique<Game>(p.engine);
     if (auto error = p.game->start(config)) return fail(*error);
 

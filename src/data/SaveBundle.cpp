@@ -49,7 +49,8 @@ std::optional<std::vector<uint8_t>> pack(const std::string& dir, std::string& er
         std::string why;
         switch (safefile::readWhole(dir + "/" + name, bytes, why)) {
             case safefile::ReadStatus::Missing: continue;
-            case safefile::ReadStatus::Failed: error = "could not read " + name + " (" + why + ")"; return std::nullopt;
+            case safefile::ReadStatus::Failed:
+            case safefile::ReadStatus::Unreadable: error = "could not read " + name + " (" + why + ")"; return std::nullopt;
             case safefile::ReadStatus::Read: entries.push_back({name, std::move(bytes)}); break;
         }
     }

@@ -11,6 +11,7 @@
 #include "platform/services/Analytics.h"
 #include "platform/services/Locator.h"
 #include "platform/services/RemoteConfig.h"
+#include "platform/services/SaveQueue.h"
 #include "platform/services/SaveTransfer.h"
 #include "platform/services/SettingsStore.h"
 #include "services/AdManager.h"
@@ -76,6 +77,8 @@ bool SettingsManager::SavesTransferable() { return services::Locator::saveTransf
 void SettingsManager::ExportSaves() {
     services::SaveTransfer* transfer = services::Locator::saveTransfer();
     if (!transfer) return;
+    // The files must hold the last saves, not those still on their way to the disk.
+    services::Locator::saves().flush();
     std::string error;
     const std::optional<std::vector<uint8_t>> bundle = savebundle::pack(LocalDBManager::rootPath, error);
     if (!bundle) {
@@ -103,6 +106,8 @@ void SettingsManager::Imported(const std::vector<uint8_t>& bundle, const std::st
     std::string why = error;
     std::optional<std::vector<storedzip::Entry>> entries;
     if (why.empty()) entries = savebundle::check(bundle, why);
+    // A save still on its way would land on top of the imported file.
+    if (entries) services::Locator::saves().flush();
     if (entries && !savebundle::install(LocalDBManager::rootPath, *entries, why)) entries.reset();
     if (!entries) {
         engine::Log::error("saves: the import was refused: " + why);

@@ -159,7 +159,8 @@ TEST_F(SaveTransferTest, TheSavesGoOutAsOneBundleAndComeBackInKeepingTheOldOnesA
 
     // Progress made after the export goes when the bundle comes back, and is kept aside.
     LocalDBManager::coinStore->store->coin = 5;
-    LocalDBManager::coinStore->SaveData();
+    ASSERT_TRUE(LocalDBManager::coinStore->SaveData());
+    ASSERT_TRUE(LocalDBManager::coinStore->Flush());
     const std::vector<uint8_t> spent = fileBytes(dataDir() / "ccs_test_v1.dat");
     ASSERT_NO_FATAL_FAILURE(importBundle(transfer.offered));
     EXPECT_EQ(transfer.restarts, 1);
