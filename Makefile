@@ -3,7 +3,7 @@
 PRESET ?= release
 ARGS ?=
 
-.PHONY: all setup build run test bench fuzz asan deb web serve-web clean
+.PHONY: all setup build run test bench fuzz asan deb web serve-web bench-web clean
 
 all: build
 
@@ -49,6 +49,10 @@ web:
 # Serves build/web on 127.0.0.1:8080; HOST=0.0.0.0 opens it to the local network (see the README).
 HOST ?= 127.0.0.1
 PORT ?= 8080
+# The web build's size, first frame and frame rate beside the desktop's (scripts/bench-web).
+bench-web: build web
+	@scripts/bench-web
+
 serve-web: web
 	@/usr/bin/python3 scripts/serve-web --host $(HOST) --port $(PORT) build/web
 
