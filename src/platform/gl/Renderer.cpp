@@ -84,7 +84,8 @@ glm::vec3 keyLightDirection(const View& view) {
     return glm::normalize(-0.35f * view.right + 0.55f * view.up - 0.75f * view.forward);
 }
 
-Renderer::Renderer() = default;
+Renderer::Renderer(const SceneBuffer& buffer)
+    : ownBuffer_(buffer.samples > 0), stripPixels_(buffer.stripPixels), target_(std::max(buffer.samples, 1), buffer.resolve) {}
 
 Renderer::~Renderer() {
     if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
@@ -117,15 +118,19 @@ RenderStats Renderer::render(const Engine& engine, int width, int height, const 
     const auto w = static_cast<float>(width), h = static_cast<float>(height);
     const float time = static_cast<float>(engine.time());
 
-    const int strips = SceneTarget::stripsFor(width, height);
+    const int strips = SceneTarget::stripsFor(width, height, stripPixels_);
     const int stripRows = (height + strips - 1) / strips;
     std::string why;
-    const bool offscreen = target_.begin(width, stripRows, why);
+    const bool offscreen = ownBuffer_ && target_.begin(width, stripRows, why);
     if (!targetReported_) {
         targetReported_ = true;
-        if (offscreen)
-            Log::info("renderer: the scene is drawn with " + std::to_string(target_.samples()) + " samples a pixel, in " +
-                      std::to_string(strips) + (strips == 1 ? " piece" : " strips"));
+        if (!ownBuffer_)
+            Log::info("renderer: the scene is drawn straight into the framebuffer, with " + std::to_string(framebufferSamples()) +
+                      " samples a pixel");
+        else if (offscreen)
+            Log::info("renderer: the scene is drawn with " + std::to_string(target_.samples()) + " samples a pixel" +
+                      (target_.samples() > 1 && target_.resolve() == SceneTarget::Resolve::ByBlit ? " (resolved by a blit)" : "") +
+                      ", in " + std::to_string(strips) + (strips == 1 ? " piece" : " strips"));
         else
             Log::error("renderer: " + why + "; the scene is drawn straight into the window");
     }
@@ -156,7 +161,8 @@ RenderStats Renderer::render(const Engine& engine, int width, int height, const 
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, width, height);
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
+        glDepthMask(GL_TRUE);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         sky.addTo(*backgroundQuads_, w, h, time);
         drawScene(screen, view.viewProjection, camera != nullptr, view, sky.fogColour(), time);
     }
@@ -362,6 +368,13 @@ void Renderer::drawUi(const Engine& engine, int width, int height, const std::ve
     };
     addUi(*uiQuads_, ui, frame, engine.resources(), text_, drawRun);
     if (!uiQuads_->empty()) drawRun();
+}
+
+int Renderer::framebufferSamples() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    return std::max(1, static_cast<int>(samples));
 }
 
 void Renderer::checkErrors() {

@@ -56,11 +56,22 @@ View cameraView(const glm::vec3& position, const glm::quat& rotation, const Came
 // the viewer, whichever way the camera looks, so the faces the player sees are the lit ones.
 glm::vec3 keyLightDirection(const View& view);
 
+// How the scene's buffer is made: the samples it asks for, how they are resolved, and the most
+// pixels a strip of it holds.
+struct SceneBuffer {
+    // Four samples smooth the edges well; llvmpipe's frame rate and memory stay in budget.
+    // None: no buffer of its own, the scene goes straight into the framebuffer it is given, which
+    // its owner may multisample (a browser's antialiased canvas).
+    int samples = 4;
+    SceneTarget::Resolve resolve = SceneTarget::kDefaultResolve;
+    long stripPixels = SceneTarget::kMaxPixels;
+};
+
 // Draws the engine's scene and UI with OpenGL: sky layers, lit meshes, particles, scene
 // labels, then the UI canvas.
 class Renderer {
 public:
-    Renderer();
+    explicit Renderer(const SceneBuffer& buffer = {});
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -96,10 +107,12 @@ private:
     int flush(QuadBatch& batch, const glm::mat4& matrix);
     int drawBatch(QuadBatch& batch, const glm::mat4& matrix);
     void checkErrors();
+    // The samples a pixel of the framebuffer the frame ends in (1 without multisampling).
+    static int framebufferSamples();
 
-    // Four samples smooth the edges well; llvmpipe's frame rate and memory stay in budget.
-    static constexpr int kSamples = 4;
-    SceneTarget target_{kSamples};
+    const bool ownBuffer_;
+    const long stripPixels_;
+    SceneTarget target_;
     bool targetReported_ = false;
     ShaderProgram meshPlain_, meshBall_;
     std::array<ShaderProgram, shaders::kQuadPrograms> quadPrograms_;

@@ -20,8 +20,8 @@ void main() {
 }
 )";
 
-// SAMPLES is put in front. The sky is dithered by a fraction of a step, so its long, slow
-// gradients show no bands.
+// SAMPLES is put in front: the samples a pixel of the texture read (1 once a blit resolved them).
+// The sky is dithered by a fraction of a step, so its long, slow gradients show no bands.
 const char* kCompositeFragment = R"(
 #if SAMPLES > 1
 uniform highp sampler2DMS uScene;
@@ -52,7 +52,30 @@ struct SkyVertex {
     glm::vec3 colour;
 };
 
+// Makes `texture` the colour attachment of the bound framebuffer, with `samples` samples a
+// pixel (more than one only where multisampled textures exist).
+void attachTexture(GLuint texture, int samples, int width, int height) {
+#if RINGHOP_GL_MULTISAMPLE_TEXTURES
+    if (samples > 1) {
+        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, texture);
+        glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, samples, GL_RGBA8, width, height, GL_TRUE);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE, texture, 0);
+        return;
+    }
+#else
+    (void)samples;
+#endif
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+}
+
 }  // namespace
+
+SceneTarget::SceneTarget(int wanted, Resolve resolve)
+    : wanted_(wanted), resolve_(RINGHOP_GL_MULTISAMPLE_TEXTURES ? resolve : Resolve::ByBlit) {}
 
 SceneTarget::~SceneTarget() {
     release();
@@ -64,7 +87,9 @@ void SceneTarget::release() {
     if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
     if (colour_) glDeleteTextures(1, &colour_);
     if (depth_) glDeleteRenderbuffers(1, &depth_);
-    framebuffer_ = colour_ = depth_ = 0;
+    if (multisampled_) glDeleteRenderbuffers(1, &multisampled_);
+    if (resolved_) glDeleteFramebuffers(1, &resolved_);
+    framebuffer_ = colour_ = depth_ = multisampled_ = resolved_ = 0;
     samples_ = 0;
 }
 
@@ -73,26 +98,32 @@ bool SceneTarget::make(int width, int height, int samples) {
     while (glGetError() != GL_NO_ERROR) {
     }
     const bool multi = samples > 1;
-    const GLenum target = multi ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D;
+    const bool blit = multi && resolve_ == Resolve::ByBlit;
     glGenFramebuffers(1, &framebuffer_);
     glGenTextures(1, &colour_);
     glGenRenderbuffers(1, &depth_);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glBindTexture(target, colour_);
-    if (multi) {
-        glTexImage2DMultisample(target, samples, GL_RGBA8, width, height, GL_TRUE);
+    bool resolvable = true;
+    if (blit) {
+        // The texture the blit averages into, on a framebuffer of its own.
+        glGenFramebuffers(1, &resolved_);
+        glBindFramebuffer(GL_FRAMEBUFFER, resolved_);
+        attachTexture(colour_, 1, width, height);
+        resolvable = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glGenRenderbuffers(1, &multisampled_);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        glBindRenderbuffer(GL_RENDERBUFFER, multisampled_);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, multisampled_);
     } else {
-        glTexImage2D(target, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        attachTexture(colour_, samples, width, height);
     }
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, colour_, 0);
     // Sixteen bits of depth are plenty for a camera that keeps its near plane half a unit away,
     // and take half the memory of twenty-four at four samples a pixel.
     glBindRenderbuffer(GL_RENDERBUFFER, depth_);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, multi ? samples : 0, GL_DEPTH_COMPONENT16, width, height);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
-    const bool ok = glGetError() == GL_NO_ERROR && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    const bool ok = resolvable && glGetError() == GL_NO_ERROR && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!ok) {
         release();
@@ -105,9 +136,9 @@ bool SceneTarget::make(int width, int height, int samples) {
 }
 
 bool SceneTarget::buildProgram() {
-    if (programSamples_ == samples_) return true;
-    programSamples_ = samples_;
-    const std::string defines = "#define SAMPLES " + std::to_string(samples_) + "\n";
+    if (programSamples_ == compositeSamples()) return true;
+    programSamples_ = compositeSamples();
+    const std::string defines = "#define SAMPLES " + std::to_string(programSamples_) + "\n";
     if (!composite_.build("scene composite", kCompositeVertex, defines + kCompositeFragment)) return false;
     if (!vao_) {
         glGenVertexArrays(1, &vao_);
@@ -160,13 +191,22 @@ void SceneTarget::setSky(const SkyGradient& sky) {
 }
 
 void SceneTarget::finish(int windowHeight, int bottom, int rows) {
+    if (resolved_) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_);
+        glBlitFramebuffer(0, 0, width_, rows, 0, 0, width_, rows, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, bottom, width_, rows);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(samples_ > 1 ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D, colour_);
+#if RINGHOP_GL_MULTISAMPLE_TEXTURES
+    glBindTexture(compositeSamples() > 1 ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D, colour_);
+#else
+    glBindTexture(GL_TEXTURE_2D, colour_);
+#endif
     composite_.use();
     composite_.set("uScene", 0);
     composite_.set("uBottom", bottom);
@@ -178,9 +218,10 @@ void SceneTarget::finish(int windowHeight, int bottom, int rows) {
     glBindVertexArray(0);
 }
 
-int SceneTarget::stripsFor(int width, int height) {
+int SceneTarget::stripsFor(int width, int height, long maxPixels) {
     const long pixels = static_cast<long>(std::max(width, 1)) * std::max(height, 1);
-    return static_cast<int>(std::min<long>((pixels + kMaxPixels - 1) / kMaxPixels, std::max(height, 1)));
+    const long most = std::max(maxPixels, 1L);
+    return static_cast<int>(std::min<long>((pixels + most - 1) / most, std::max(height, 1)));
 }
 
 }  // namespace engine::gl

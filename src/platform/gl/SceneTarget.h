@@ -18,6 +18,9 @@ namespace engine::gl {
 // The UI (which smooths its own edges) then goes on top. It asks for `wanted` samples and takes
 // fewer where the driver refuses them, down to a plain single-sampled buffer.
 //
+// OpenGL ES 3.0 and WebGL 2 have no multisampled textures: there the samples go into a
+// multisampled renderbuffer, which a blit averages into a plain texture before the pass.
+//
 // The buffers hold at most kMaxPixels (a 540 x 960 picture in one piece): a larger picture is
 // drawn in horizontal strips, the scene once for each. At four samples a pixel a whole 1080 x 1920
 // buffer takes 50 MB, which a phone's budget (and a software rasteriser's) can't spare; the strips
@@ -30,10 +33,20 @@ public:
     using SkyGradient = std::array<glm::vec3, kSkySteps + 1>;
     static constexpr long kMaxPixels = 1080L * 480L;
 
-    // The strips a picture of this size is drawn in (1 up to kMaxPixels).
-    static int stripsFor(int width, int height);
+    // How the samples of a pixel become one colour: in the composite pass, read from a
+    // multisampled texture; or by a blit into a plain texture first.
+    enum class Resolve { InComposite, ByBlit };
+#if RINGHOP_GL_MULTISAMPLE_TEXTURES
+    static constexpr Resolve kDefaultResolve = Resolve::InComposite;
+#else
+    static constexpr Resolve kDefaultResolve = Resolve::ByBlit;
+#endif
 
-    explicit SceneTarget(int wanted) : wanted_(wanted) {}
+    // The strips a picture of this size is drawn in (1 up to `maxPixels`).
+    static int stripsFor(int width, int height, long maxPixels = kMaxPixels);
+
+    // Where multisampled textures are missing, the samples are resolved by a blit whatever is asked.
+    explicit SceneTarget(int wanted, Resolve resolve = kDefaultResolve);
     ~SceneTarget();
     SceneTarget(const SceneTarget&) = delete;
     SceneTarget& operator=(const SceneTarget&) = delete;
@@ -49,16 +62,22 @@ public:
     void finish(int windowHeight, int bottom, int rows);
     // The samples the buffers have (1 without multisampling), 0 before a begin succeeded.
     int samples() const { return samples_; }
+    Resolve resolve() const { return resolve_; }
 
 private:
     bool make(int width, int height, int samples);
     bool buildProgram();
     void release();
+    // The samples the composite pass reads a pixel of: 1 once a blit has averaged them.
+    int compositeSamples() const { return resolve_ == Resolve::ByBlit ? 1 : samples_; }
 
     int wanted_;
+    Resolve resolve_;
     int samples_ = 0;
     int width_ = 0, height_ = 0;
-    GLuint framebuffer_ = 0, colour_ = 0, depth_ = 0, skyBuffer_ = 0, vao_ = 0;
+    // The composite pass reads `colour_`; with a blit, `framebuffer_` draws into the
+    // multisampled `samples_` renderbuffer and `resolved_` holds `colour_`.
+    GLuint framebuffer_ = 0, colour_ = 0, depth_ = 0, multisampled_ = 0, resolved_ = 0, skyBuffer_ = 0, vao_ = 0;
     ShaderProgram composite_;
     int programSamples_ = 0;
 };
