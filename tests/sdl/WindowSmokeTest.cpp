@@ -183,15 +183,6 @@ TEST(WindowSmoke, ATallWindowIsDrawnInStripsThatJoinWithoutASeam) {
     EXPECT_GT(centre.r, 140) << "the lit red slab, in both strips";
 }
 
-TEST(RunWindowed, TheDevicePlaysTheScenesMusicOnlyWhileMusicIsOn) {
-    Engine engine;
-    EXPECT_EQ(musicToPlay(engine), "");  // a scene that asks for none
-    engine.setMusic("music");
-    EXPECT_EQ(musicToPlay(engine), "music");
-    engine.audio().music = false;
-    EXPECT_EQ(musicToPlay(engine), "");
-}
-
 TEST(SceneTarget, AsManyStripsAsKeepTheBufferWithinItsPixels) {
     struct Case {
         int width, height, strips;

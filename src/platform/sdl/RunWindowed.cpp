@@ -15,6 +15,7 @@
 #include "platform/gl/Screenshot.h"
 #include "platform/sdl/SdlInput.h"
 #include "platform/sdl/Sound.h"
+#include "platform/render/SoundCues.h"
 #include "platform/render/UiInput.h"
 #include "platform/sdl/Window.h"
 
@@ -50,10 +51,9 @@ struct SdlVideo {
 };
 
 void playSounds(Engine& engine, Sound& sound) {
-    if (engine.audio().sound)
-        for (const Engine::SoundEvent& e : engine.soundEvents()) sound.play(e.clip, e.pitch, e.volume);
-    engine.soundEvents().clear();
-    sound.setMusic(musicToPlay(engine));
+    const SoundCues cues = takeSoundCues(engine);
+    for (const Engine::SoundEvent& e : cues.effects) sound.play(e.clip, e.pitch, e.volume);
+    sound.setMusic(cues.music);
 }
 
 class Loop {
@@ -177,8 +177,6 @@ void logStats(const FrameStats& s) {
 }
 
 }  // namespace
-
-std::string musicToPlay(const Engine& engine) { return engine.audio().music ? engine.music() : std::string(); }
 
 long residentKilobytes() {
     std::ifstream statm("/proc/self/statm");

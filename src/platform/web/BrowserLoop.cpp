@@ -12,6 +12,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/gl/Renderer.h"
+#include "platform/render/SoundCues.h"
 #include "platform/render/UiInput.h"
 #include "platform/render/UiLayout.h"
 #include "platform/web/BrowserSound.h"
@@ -129,9 +130,9 @@ private:
 
     void playSounds() {
         sound_.pump();
-        if (engine_.audio().sound)
-            for (const std::string& clip : engine_.soundEvents()) sound_.play(clip);
-        engine_.soundEvents().clear();
+        const render::SoundCues cues = render::takeSoundCues(engine_);
+        for (const Engine::SoundEvent& e : cues.effects) sound_.play(e.clip, e.pitch, e.volume);
+        sound_.setMusic(cues.music);
     }
 
     static std::vector<TouchPointer::Touch> changed(const EmscriptenTouchEvent& e) {

@@ -67,8 +67,14 @@ BrowserSound::~BrowserSound() {
     alcCloseDevice(device_);
 }
 
-void BrowserSound::play(std::string_view clip) {
-    if (context_) mixer_.play(clip);
+void BrowserSound::play(std::string_view clip, float pitch, float volume) {
+    if (context_) mixer_.play(clip, pitch, volume);
+}
+
+void BrowserSound::setMusic(const std::string& clip) {
+    if (!context_ || clip == music_) return;
+    music_ = clip;
+    if (!mixer_.setMusic(clip)) Log::error("sound: no music clip '" + clip + "'");
 }
 
 void BrowserSound::queue(ALuint buffer) {

@@ -4,6 +4,7 @@
 #include <AL/alc.h>
 
 #include <array>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,7 +23,10 @@ public:
     BrowserSound(const BrowserSound&) = delete;
     BrowserSound& operator=(const BrowserSound&) = delete;
 
-    void play(std::string_view clip);
+    // `pitch` plays the clip faster and higher (2: an octave up), `volume` scales it.
+    void play(std::string_view clip, float pitch = 1.0f, float volume = 1.0f);
+    // The looping music by clip name, empty for none; cheap to call every frame.
+    void setMusic(const std::string& clip);
     // Once a frame: mixes what the queue has played out and queues it again.
     void pump();
     bool open() const { return context_ != nullptr; }
@@ -41,6 +45,7 @@ private:
     std::array<ALuint, kBuffers> buffers_{};
     std::vector<float> mixed_;
     std::vector<short> pcm_;
+    std::string music_;
 };
 
 }  // namespace engine::web
