@@ -29,12 +29,40 @@ constexpr const char* kAssets = "/ringhop";
 constexpr const char* kData = "/saves";
 constexpr const char* kConfig = "/settings";
 
-EM_JS(void, ringhop_console, (int error, const char* text), {
-    if (error)
-        console.error(UTF8ToString(text));
+// The page's log is the browser's console, where the desktop keeps a file: information lines
+// at the console's verbose level, which it hides unless asked (?verbose shows them at the
+// default level); notices at the default level; errors as errors. No log file is written: the
+// saves' folder is copied to IndexedDB, which is no place for a log that grows every visit.
+EM_JS(void, ringhop_console, (int level, const char* text), {
+    var line = UTF8ToString(text);
+    if (level == 2)
+        console.error(line);
+    else if (level == 1)
+        console.log(line);
     else
-        console.log(UTF8ToString(text));
+        console.debug(line);
 });
+
+struct ConsoleLevels {
+    bool verbose = false;
+    bool quiet = false;
+};
+
+ConsoleLevels& consoleLevels() {
+    static ConsoleLevels levels;
+    return levels;
+}
+
+void toConsole(engine::LogLevel level, std::string_view line) {
+    const ConsoleLevels& c = consoleLevels();
+    int shown = 1;
+    if (level == engine::LogLevel::Error)
+        shown = 2;
+    else if (level == engine::LogLevel::Info)
+        shown = c.verbose && !c.quiet ? 1 : 0;
+    const std::string text(line);
+    ringhop_console(shown, text.c_str());
+}
 
 // A problem the player can't fix from the page: it is shown over the canvas.
 EM_JS(void, ringhop_show_problem, (const char* text), {
@@ -44,7 +72,9 @@ EM_JS(void, ringhop_show_problem, (const char* text), {
 // What the page shows and holds, for tests and tools that drive it from outside:
 // window.ringhop.summary() is the --summary object, window.ringhop.ui() the texts a finger can
 // reach with their rectangles in the page's CSS pixels, and window.ringhop.yaw(name) the turn
-// of an object about the vertical axis, in degrees.
+// of an object about the vertical axis, in degrees; window.ringhop.sound() what the page's sound
+// is doing: {peak, effects, music}, the loudest sample sent to the speakers in the last third of
+// a second, the effects sounding and the music's gain.
 EM_JS(void, ringhop_page_hooks, (), {
     function text(p) { return JSON.parse(UTF8ToString(p)); }
     window.ringhop = {
@@ -55,6 +85,7 @@ EM_JS(void, ringhop_page_hooks, (), {
                 return {text : e.text, x : e.x / ratio, y : e.y / ratio, width : e.width / ratio, height : e.height / ratio};
             });
         },
+        sound : function() { return text(_ringhop_sound()); },
         yaw : function(name) {
             var n = lengthBytesUTF8(name) + 1;
             var p = _malloc(n);
@@ -126,7 +157,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringhop_summary() {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* ringhop_ui() {
     Page& p = page();
     const engine::Input& in = p.engine.input();
-    const engine::render::CanvasFrame frame = engine::render::CanvasFrame::fit(in.screenWidth, in.screenHeight);
+    const engine::render::CanvasFrame frame = engine::render::CanvasFrame::forScreen(in.screenWidth, in.screenHeight);
     const std::vector<engine::render::UiElement> elements = engine::render::collectUi(p.engine, frame);
     nlohmann::json out = nlohmann::json::array();
     for (const std::string& text : engine::render::reachableTexts(elements))
@@ -138,22 +169,25 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringhop_ui() {
     return p.answer.c_str();
 }
 
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ringhop_sound() {
+    const engine::web::SoundState s = engine::web::soundState();
+    page().answer = nlohmann::json{{"peak", s.peak}, {"effects", s.effects}, {"music", s.music}}.dump();
+    return page().answer.c_str();
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE double ringhop_yaw(const char* name) {
     const engine::GameObject* object = page().engine.findByName(name);
     return object ? object->transform.eulerAngles().y : -1.0;
 }
 
 int main(int argc, char** argv) {
-    engine::Log::setSink([](engine::LogLevel level, std::string_view line) {
-        const std::string text(line);
-        ringhop_console(level == engine::LogLevel::Error ? 1 : 0, text.c_str());
-    });
+    engine::Log::setSink(toConsole);
     Page& p = page();
     if (auto error = parseOptions(argc, argv, p.options)) {
         fail("ringhop: " + *error);
         return 0;
     }
-    engine::Log::setQuiet(p.options.quiet);
+    consoleLevels() = {p.options.verbose, p.options.quiet};
     engine::useAssetFolder(kAssets);
     engine::web::BrowserStorage::open({kData, kConfig}, start);
     // The runtime stays for the page's callbacks; the game starts once the storage is read.

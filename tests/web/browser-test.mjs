@@ -118,6 +118,37 @@ async function started(page, query) {
 
 async function summary(page) { return page.evaluate(() => window.ringhop.summary()); }
 
+// The paths IDBFS keeps in the IndexedDB database of one mounted folder.
+async function storedPaths(page, folder) {
+  return page.evaluate(name => new Promise((resolve, reject) => {
+    const open = indexedDB.open(name);
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains('FILE_DATA')) {
+        db.close();
+        return resolve([]);
+      }
+      const keys = db.transaction('FILE_DATA').objectStore('FILE_DATA').getAllKeys();
+      keys.onsuccess = () => {
+        db.close();
+        resolve(keys.result.map(String));
+      };
+      keys.onerror = () => reject(keys.error);
+    };
+  }), folder);
+}
+
+// The console lines from `from` on that carry `text`, by the console's level.
+function loggedAt(from, text) {
+  const levels = new Set();
+  for (const l of log.slice(from)) {
+    const colon = l.indexOf(': ');
+    if (l.includes(text)) levels.add(l.slice(0, colon));
+  }
+  return levels;
+}
+
 // Whether the PNG is a picture of the game, not a blank or a single colour: decoded by the page
 // itself and counted in coarse colours.
 async function pictureFacts(page, png) {
@@ -144,7 +175,7 @@ try {
   // A fresh profile: no saves yet. The first visit fetches the test's remote settings.
   page = await openPage();
   const t0 = Date.now();
-  if (await started(page, '?seed=1&remote-config=remote-test.json')) {
+  if (await started(page, '?seed=1&verbose&remote-config=remote-test.json')) {
     console.log(`     first frame ${Math.round(await page.evaluate(() => window.ringhopFirstFrame))} ms after navigation`);
     check(await waitFor(page, uiShows, 'PLAY', 15000, 'the menu shows PLAY'), 'the menu shows PLAY');
     check(await page.evaluate(() => window.ringhop.ui().some(e => e.text === 'Level 1')), 'a fresh profile starts at Level 1');
@@ -182,11 +213,21 @@ try {
     check(served.includes('/remote-test.json'), 'the remote settings are fetched from the page\'s server');
     check(await waitFor(page, () => true, null, 100, '') &&
           log.some(l => l.includes('Fetch completed successfully!')), 'the remote settings fetch completes');
+    // ?verbose puts the information lines at the console's default level. The canvas is
+    // multisampled by the browser, so the scene goes straight into it.
+    const drawn = log.find(l => l.includes('renderer: the scene is drawn'));
+    check(loggedAt(0, 'renderer: the scene is drawn').has('log'), `with ?verbose the log's information lines are shown (${drawn})`);
+    const samples = /with (\d+) samples a pixel/.exec(drawn || '');
+    check(drawn && drawn.includes('straight into the framebuffer') && samples && Number(samples[1]) > 1,
+          'the scene is drawn straight into the multisampled canvas');
     console.log(`     first visit took ${((Date.now() - t0) / 1000).toFixed(1)} s`);
   }
 
   // The bot climbs level 1; its coins and the next level are saved.
+  const secondVisit = log.length;
   if (await started(page, '?autoplay&seed=1&ads=nofill')) {
+    const levels = loggedAt(secondVisit, 'renderer: the scene is drawn');
+    check(levels.size === 1 && levels.has('debug'), `without ?verbose the information lines are at the console's verbose level (${[...levels]})`);
     const climbed = await waitFor(page, () => {
       const s = window.ringhop.summary();
       return s.levelId >= 1 && s.currentCoin === 0;
@@ -203,6 +244,10 @@ try {
     check(kept.wallet > 0 && kept.levelId >= 1, `progress to keep: wallet ${kept.wallet}, level index ${kept.levelId}`);
     // A second for the saves to reach IndexedDB, then the tab dies without any goodbye.
     await new Promise(r => setTimeout(r, 1000));
+    // The log stays on the console: the saves' folder holds the saves and no log file.
+    const stored = await storedPaths(page, '/saves');
+    check(stored.some(p => p.endsWith('/lls_test_v1.dat')) && !stored.some(p => p.includes('ringhop.log')),
+          `IndexedDB holds the saves and no log file (${stored.filter(p => p.includes('.')).join(', ')})`);
     const cdp = await page.createCDPSession();
     const crashed = new Promise(resolve => page.once('error', resolve));
     cdp.send('Page.crash').catch(() => {});  // answers never: the page is gone
@@ -226,6 +271,30 @@ try {
       check(await waitFor(page, uiShows, 'EXPORT SAVES', 5000, 'the settings panel offers EXPORT SAVES') &&
             await page.evaluate(text => window.ringhop.ui().some(e => e.text === text), 'IMPORT SAVES'),
             'the settings panel offers the export and import of the saves');
+      // The taps were gestures, so the browser lets the sound start: on the menu the music
+      // plays and the ball's bounces sound. With SOUND off no effect sounds while the music goes
+      // on; with MUSIC off too the speakers fall silent; the music comes back when it is on again.
+      const sound = () => page.evaluate(() => window.ringhop.sound());
+      const soundIs = (fn, what) => waitFor(page, `(${fn})(window.ringhop.sound())`, null, 10000, what);
+      check(await soundIs(s => s.music > 0, 'the music plays') && await soundIs(s => s.effects > 0, 'the bounces sound'),
+            'after a tap the menu\'s music and sounds play');
+      await tapText('SOUND: ON');
+      let effectsAfter = -1, musicAfter = 0;
+      if (await soundIs(s => s.effects === 0, 'the effects stop')) {
+        // Longer than the time between two bounces.
+        for (let i = 0; i < 15; ++i) {
+          const s = await sound();
+          effectsAfter = Math.max(effectsAfter, s.effects);
+          musicAfter = Math.max(musicAfter, s.music);
+          await new Promise(r => setTimeout(r, 100));
+        }
+      }
+      check(effectsAfter === 0 && musicAfter > 0, `with SOUND off no effect sounds and the music plays on (${effectsAfter}, ${musicAfter})`);
+      await tapText('MUSIC: ON');
+      check(await soundIs(s => s.music === 0 && s.peak === 0, 'silence'), 'with MUSIC off as well the speakers fall silent');
+      await tapText('MUSIC: OFF');
+      check(await soundIs(s => s.music > 0 && s.peak > 0, 'the music again'), 'with MUSIC on again the music comes back');
+      await tapText('SOUND: OFF');
       await tapText('CLOSE');
       check(await page.evaluate(() => navigator.serviceWorker.ready.then(() => !!navigator.serviceWorker.controller)),
             'the service worker controls the page');
@@ -251,7 +320,8 @@ try {
   await rm(profile, { recursive: true, force: true });
 }
 
-const errors = log.filter(l => l.startsWith('pageerror') || l.includes('Aborted'));
+// A shader WebGL refuses, or any other drawing fault, is a logged error of the renderer's.
+const errors = log.filter(l => l.startsWith('pageerror') || l.includes('Aborted') || l.startsWith('error: renderer'));
 check(errors.length === 0, `no script errors in the page${errors.length ? ': ' + errors.join(' | ') : ''}`);
 if (failures.length) {
   console.log('--- the page\'s console ---');

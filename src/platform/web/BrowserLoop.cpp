@@ -22,6 +22,8 @@ namespace {
 
 constexpr const char* kCanvas = "#canvas";
 constexpr double kMaxFrameDt = 0.1;  // a page that was hidden does not replay the time away
+// No scene buffer of the renderer's own: the canvas is multisampled (see start()).
+constexpr engine::gl::SceneBuffer kScene{0};
 
 }  // namespace
 
@@ -61,8 +63,12 @@ public:
         a.alpha = false;
         a.depth = true;
         a.stencil = false;
-        // The renderer draws the scene with samples of its own.
-        a.antialias = false;
+        // The scene goes straight into the canvas, and the browser's multisampling smooths it. A
+        // phone's tiling GPU resolves those samples in its tile memory, where the desktop's
+        // buffer of four samples a pixel would cost a phone-sized screen (2.6 million pixels)
+        // over 60 MB and a redraw of the scene for each of its strips, then a blit and a
+        // full-screen pass.
+        a.antialias = true;
         a.preserveDrawingBuffer = false;
         a.enableExtensionsByDefault = true;
         context_ = emscripten_webgl_create_context(kCanvas, &a);
@@ -72,7 +78,7 @@ public:
         }
         emscripten_webgl_make_context_current(context_);
         resize();
-        renderer_ = std::make_unique<gl::Renderer>();
+        renderer_ = std::make_unique<gl::Renderer>(kScene);
         if (!renderer_->init(options_.fontPath)) {
             Log::error("renderer: can't start (see the errors above)");
             return false;
@@ -89,10 +95,10 @@ public:
         last_ = now;
         resize();
         const auto w = static_cast<float>(pixels_[0]), h = static_cast<float>(pixels_[1]);
-        ui_.setScreen(render::CanvasFrame::fit(w, h));
+        ui_.setScreen(render::CanvasFrame::forScreen(w, h));
         engine_.step(static_cast<float>(dt));
         playSounds();
-        const render::CanvasFrame frame = render::CanvasFrame::fit(w, h);
+        const render::CanvasFrame frame = render::CanvasFrame::forScreen(w, h);
         render::collectUi(engine_, frame, ui_.heldButton(), elements_);
         if (!contextLost_) renderer_->render(engine_, pixels_[0], pixels_[1], elements_, frame);
         if (!drawn_ && !contextLost_) {
@@ -110,6 +116,8 @@ public:
         engine_.input().pressBack();
         backButton_ = true;
     }
+
+    SoundState soundState() const { return {sound_.recentPeak(), sound_.effectsPlaying(), sound_.musicGain()}; }
 
 private:
     // The canvas takes the size the page gives it, in device pixels.
@@ -205,7 +213,7 @@ private:
         }
         // Everything the renderer made went with the old context.
         emscripten_webgl_make_context_current(loop.context_);
-        loop.renderer_ = std::make_unique<gl::Renderer>();
+        loop.renderer_ = std::make_unique<gl::Renderer>(kScene);
         loop.contextLost_ = !loop.renderer_->init(loop.options_.fontPath);
         return EM_TRUE;
     }
@@ -266,6 +274,8 @@ bool runInBrowser(Engine& engine, const BrowserOptions& options) {
     emscripten_set_main_loop_arg(&frameOf, loop.get(), 0, false);
     return true;
 }
+
+SoundState soundState() { return running ? running->soundState() : SoundState{}; }
 
 }  // namespace engine::web
 

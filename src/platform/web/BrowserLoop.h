@@ -31,4 +31,13 @@ struct BrowserOptions {
 // browser's history, leaving the game as a phone's back button leaves an app.
 bool runInBrowser(Engine& engine, const BrowserOptions& options);
 
+// What the page's sound is doing (see BrowserSound): the loudest sample sent to the speakers
+// lately, the effects sounding and the music's gain; all 0 before the loop runs.
+struct SoundState {
+    float peak = 0.0f;
+    int effects = 0;
+    float music = 0.0f;
+};
+SoundState soundState();
+
 }  // namespace engine::web

@@ -77,8 +77,14 @@ void BrowserSound::setMusic(const std::string& clip) {
     if (!mixer_.setMusic(clip)) Log::error("sound: no music clip '" + clip + "'");
 }
 
+float BrowserSound::recentPeak() const { return *std::max_element(peaks_.begin(), peaks_.end()); }
+
 void BrowserSound::queue(ALuint buffer) {
     mixer_.mix(mixed_.data(), mixed_.size());
+    float peak = 0.0f;
+    for (float s : mixed_) peak = std::max(peak, std::abs(s));
+    peaks_[nextPeak_] = peak;
+    nextPeak_ = (nextPeak_ + 1) % peaks_.size();
     std::transform(mixed_.begin(), mixed_.end(), pcm_.begin(),
                    [](float s) { return static_cast<short>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f)); });
     alBufferData(buffer, AL_FORMAT_MONO16, pcm_.data(), static_cast<ALsizei>(pcm_.size() * sizeof(short)), render::kSampleRate);

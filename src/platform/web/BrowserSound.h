@@ -30,11 +30,18 @@ public:
     // Once a frame: mixes what the queue has played out and queues it again.
     void pump();
     bool open() const { return context_ != nullptr; }
+    // The loudest sample sent to the speakers in the last kRecentChunks chunks (a third of a
+    // second); 0 while silent, and before the browser lets audio start.
+    float recentPeak() const;
+    // The effects sounding and the music's gain, as of the last sample mixed.
+    int effectsPlaying() const { return static_cast<int>(mixer_.voiceCount()); }
+    float musicGain() const { return mixer_.musicGain(); }
 
 private:
     // 512 samples are 12 ms; six of them ride out a frame that comes late.
     static constexpr int kBuffers = 6;
     static constexpr std::size_t kChunk = 512;
+    static constexpr std::size_t kRecentChunks = 28;
 
     void queue(ALuint buffer);
 
@@ -46,6 +53,8 @@ private:
     std::vector<float> mixed_;
     std::vector<short> pcm_;
     std::string music_;
+    std::array<float, kRecentChunks> peaks_{};
+    std::size_t nextPeak_ = 0;
 };
 
 }  // namespace engine::web
