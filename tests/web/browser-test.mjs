@@ -220,6 +220,7 @@ try {
     const samples = /with (\d+) samples a pixel/.exec(drawn || '');
     check(drawn && drawn.includes('straight into the framebuffer') && samples && Number(samples[1]) > 1,
           'the scene is drawn straight into the multisampled canvas');
+    check(!log.some(l => l.includes('no bold face')), 'the page has the bold face as well as the regular one');
     console.log(`     first visit took ${((Date.now() - t0) / 1000).toFixed(1)} s`);
   }
 
