@@ -3,7 +3,7 @@
 PRESET ?= release
 ARGS ?=
 
-.PHONY: all setup build run test bench fuzz asan deb clean
+.PHONY: all setup build run test bench fuzz asan deb web serve-web bench-web clean
 
 all: build
 
@@ -17,7 +17,8 @@ build: setup
 run: build
 	build/bin/ringhop $(ARGS)
 
-test: build
+# The browser test loads the web build, so the page is built first.
+test: build web
 	@ctest --preset $(PRESET)
 
 bench: build
@@ -34,6 +35,26 @@ asan:
 deb: build
 	@cd build/$(PRESET) && cpack -G DEB
 
+# The web build (build/web), with Emscripten from Debian; its compiler wants the system's Python
+# and Node's Debian modules. The page's icons are drawn by the host's ringhop-icon.
+WEB_ENV = PATH=/usr/bin:/bin NODE_PATH=/usr/share/nodejs
+web:
+	@scripts/setup-web
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release --target ringhop-icon
+	@$(WEB_ENV) emcmake cmake -S . -B build/web-cmake -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DRINGHOP_BIN_DIR="$(CURDIR)/build/web" -DRINGHOP_ICON_TOOL="$(CURDIR)/build/bin/ringhop-icon" >/dev/null
+	@$(WEB_ENV) cmake --build build/web-cmake
+
+# Serves build/web on 127.0.0.1:8080; HOST=0.0.0.0 opens it to the local network (see the README).
+HOST ?= 127.0.0.1
+PORT ?= 8080
+# The web build's size, first frame and frame rate beside the desktop's (scripts/bench-web).
+bench-web: build web
+	@scripts/bench-web
+
+serve-web: web
+	@/usr/bin/python3 scripts/serve-web --host $(HOST) --port $(PORT) build/web
 
 clean:
 	rm -rf build

@@ -4,20 +4,26 @@
 #include <cmath>
 #include <functional>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "levels/GameType.h"
+#include "platform/core/TextFormat.h"
 #include "platform/services/HttpUrl.h"
 
 namespace {
 
 template <class T>
 bool parseNumber(std::string_view text, T& out) {
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc() && ptr == end;
+    if constexpr (std::is_floating_point_v<T>) {
+        return engine::parseDecimal(text, out) == std::errc();
+    } else {
+        const char* end = text.data() + text.size();
+        auto [ptr, ec] = std::from_chars(text.data(), end, out);
+        return ec == std::errc() && ptr == end;
+    }
 }
 
 using Check = std::function<std::optional<std::string>(const std::string&)>;

@@ -1,13 +1,13 @@
 #include "app/ScriptDriver.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/core/Engine.h"
+#include "platform/core/TextFormat.h"
 #include "platform/render/UiInput.h"
 #include "platform/render/UiLayout.h"
 
@@ -63,9 +63,10 @@ std::optional<std::string> splitWords(std::string_view line, std::vector<Word>& 
 
 bool number(const Word& w, float& out) {
     if (w.quoted) return false;
-    const char* end = w.text.data() + w.text.size();
-    auto [ptr, ec] = std::from_chars(w.text.data(), end, out);
-    return ec == std::errc() && ptr == end && std::isfinite(out);
+    float value = 0;
+    if (engine::parseDecimal(w.text, value) != std::errc() || !std::isfinite(value)) return false;
+    out = value;
+    return true;
 }
 
 std::string inQuotes(const std::string& text) {

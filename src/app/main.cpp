@@ -6,101 +6,20 @@
 
 #include "app/Options.h"
 #include "app/ScriptDriver.h"
-#include "data/LocalDBManager.h"
-#include "levels/GameType.h"
-#include "levels/LevelManager.h"
+#include "app/Summary.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/core/MeshRenderer.h"
-#include "platform/core/Ref.h"
 #include "platform/sdl/OpenUrl.h"
 #include "platform/sdl/RunWindowed.h"
-#include "run/StairCreator.h"
 #include "scene/Game.h"
-#include "store/CoinManager.h"
 
 namespace {
 
 constexpr float kHeadlessFrame = 1.0f / 60.0f;
 // The log of the latest launch, beside the saves; the one before it is kept with ".1" added.
 constexpr const char* kLogFileName = "ringhop.log";
-// The last run's result screen stays this long before the game stops, so its end is seen
-// through; the bot reads a screen for longer than this before it presses anything.
-constexpr double kAfterEnd = 0.4;
 // A headless run with no limit of its own stops after this much game time for each run asked for.
 constexpr double kDefaultHeadlessSeconds = 120.0;
-
-StairCreator* runController(engine::Engine& e) {
-    engine::GameObject* cam = e.mainCamera();
-    return cam ? cam->getComponent<StairCreator>() : nullptr;
-}
-
-// Counts the runs that have ended: one per scene load, however often its run ended, since a
-// continue resumes the same run. Done once the last run asked for has its result screen up.
-class EndedRuns {
-public:
-    EndedRuns(engine::Engine& e, int wanted) : e_(e), wanted_(wanted) {}
-
-    // After each frame.
-    bool reached() {
-        if (!run_) {
-            run_ = runController(e_);  // looked up again only after a scene load
-            counted_ = false;
-            shownAt_ = -1.0;
-        }
-        const StairCreator* sc = run_.get();
-        if (!sc || !sc->finish) return false;
-        if (!counted_) {
-            counted_ = true;
-            ++ended_;
-        }
-        if (ended_ < wanted_ || !sc->endShown()) return false;
-        if (shownAt_ < 0) shownAt_ = e_.time();
-        return e_.time() - shownAt_ >= kAfterEnd;
-    }
-    int ended() const { return ended_; }
-
-private:
-    engine::Engine& e_;
-    const int wanted_;
-    engine::Ref<StairCreator> run_;
-    bool counted_ = false;
-    int ended_ = 0;
-    double shownAt_ = -1.0;
-};
-
-nlohmann::json summaryOf(engine::Engine& e, const EndedRuns& runs) {
-    static const char* const modes[] = {"levels", "endless", "vs"};
-    nlohmann::json j;
-    const int type = LevelManager::type;
-    j["mode"] = type >= 0 && type <= 2 ? modes[type] : "unknown";
-    const StairCreator* sc = runController(e);
-    if ((type == Levels || type == Multi) && sc)
-        j["level"] = sc->playedLevel();
-    else
-        j["level"] = nullptr;
-    j["seconds"] = std::round(e.time() * 100.0) / 100.0;
-    j["frames"] = e.frameCount();
-    j["colCount"] = sc ? sc->colCount : 0;
-    j["score"] = sc ? sc->score : 0;
-    j["currentCoin"] = sc ? sc->currentCoin : 0;
-    if (sc && sc->finish)
-        j["ended"] = sc->successFinish ? "success" : "failure";
-    else
-        j["ended"] = nullptr;
-    j["runs"] = runs.ended();
-    j["wallet"] = LocalDBManager::coinStore ? CoinManager::GetCoin() : 0;
-    // The saved progress: endless and VS play never read the level catalogue's current level.
-    const bool stored = LocalDBManager::lastLevel && LocalDBManager::lastLevel->store;
-    j["levelId"] = stored ? LocalDBManager::lastLevel->store->levelId : 0;
-    j["endlessScore"] = stored ? LocalDBManager::lastLevel->store->endlessScore : 0;
-    const bool tallied = LocalDBManager::vsStat && LocalDBManager::vsStat->store;
-    j["vswin"] = tallied ? LocalDBManager::vsStat->store->vswin : 0;
-    j["vslost"] = tallied ? LocalDBManager::vsStat->store->vslost : 0;
-    const engine::MeshRenderer* ballLook = sc && sc->ball ? sc->ball->getComponent<engine::MeshRenderer>() : nullptr;
-    j["skin"] = ballLook ? nlohmann::json(ballLook->material.name) : nlohmann::json(nullptr);
-    return j;
-}
 
 int runHeadless(engine::Engine& e, const Options& o, EndedRuns& runs, ScriptDriver* script) {
     // A script says itself when it is done.

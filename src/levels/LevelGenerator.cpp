@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 
 #include "platform/core/Random.h"
+#include "platform/core/TextFormat.h"
 
 #define STB_PERLIN_IMPLEMENTATION
 #include "stb_perlin.h"
@@ -40,11 +40,7 @@ std::vector<int> noiseAngles(int n, int c, float b) {
     return angles;
 }
 
-std::string floatText(float value) {
-    std::array<char, 32> buffer{};
-    const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    return ec == std::errc() ? std::string(buffer.data(), end) : std::string("nan");
-}
+std::string floatText(float value) { return engine::shortestText(value); }
 
 std::string joinAngles(const std::vector<int>& angles) {
     std::string out;

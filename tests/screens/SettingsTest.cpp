@@ -1,12 +1,21 @@
 // The settings panel: each switch shows how it stands, takes effect at once, and is kept in
-// settings.json for the next launch; analytics off means nothing is kept or sent.
+// settings.json for the next launch; analytics off means nothing is kept or sent. Where the
+// platform hands files over, the saves go out as one bundle and come back in from one.
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 #include <nlohmann/json.hpp>
 
+#include "data/SaveBundle.h"
 #include "platform/services/Locator.h"
 #include "platform/services/SaveQueue.h"
+#include "platform/services/SaveTransfer.h"
+#include "platform/services/StoredZip.h"
+
 #include "ScreenFixture.h"
 
 class SettingsTest : public ScreenFixture {
@@ -80,4 +89,123 @@ TEST_F(SettingsTest, AnalyticsBackOnStaysOffWhereTheServicesCouldNotStart) {
     ASSERT_NO_FATAL_FAILURE(tap("analytics"));
     EXPECT_TRUE(shows("ANALYTICS: ON"));
     EXPECT_FALSE(analytics->collectionEnabled());
+}
+
+namespace {
+
+// A platform that hands files over: what it was offered, and the picker's answer held until the
+// test gives it.
+struct ScriptedTransfer : services::SaveTransfer {
+    std::string offeredName, offeredType;
+    std::vector<uint8_t> offered;
+    std::function<void(std::vector<uint8_t>, const std::string&)> pending;
+    int restarts = 0;
+
+    void offer(const std::string& name, const std::string& type, std::vector<uint8_t> bytes) override {
+        offeredName = name;
+        offeredType = type;
+        offered = std::move(bytes);
+    }
+    void choose(const std::string&, std::size_t, std::function<void(std::vector<uint8_t>, const std::string&)> chosen) override {
+        pending = std::move(chosen);
+    }
+    void restart() override { ++restarts; }
+};
+
+std::vector<uint8_t> fileBytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace
+
+class SaveTransferTest : public SettingsTest {
+protected:
+    ScriptedTransfer transfer;
+    void offerTransfer() {
+        script = [this] { services::Locator::provide(&transfer); };
+    }
+    // The picker answers with these bytes.
+    void importBundle(const std::vector<uint8_t>& bytes, const std::string& error = "") {
+        ASSERT_NO_FATAL_FAILURE(tap("IMPORT SAVES"));
+        ASSERT_TRUE(transfer.pending);
+        transfer.pending(bytes, error);
+        frame();
+    }
+};
+
+TEST_F(SaveTransferTest, WithoutAWayToHandOverFilesThePanelHasNoExportOrImport) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(tap("SETTINGS"));
+    EXPECT_TRUE(shows("SOUND: ON"));
+    EXPECT_FALSE(shows("EXPORT SAVES"));
+    EXPECT_FALSE(shows("IMPORT SAVES"));
+}
+
+TEST_F(SaveTransferTest, TheSavesGoOutAsOneBundleAndComeBackInKeepingTheOldOnesAside) {
+    ASSERT_NO_FATAL_FAILURE(prepare(4, 0, 777));
+    offerTransfer();
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(tap("SETTINGS"));
+    ASSERT_NO_FATAL_FAILURE(tap("EXPORT SAVES"));
+    EXPECT_TRUE(transfer.offeredName.starts_with("ringhop-saves-") && transfer.offeredName.ends_with(".zip")) << transfer.offeredName;
+    EXPECT_EQ(transfer.offeredType, "application/zip");
+    std::string error;
+    const auto entries = savebundle::check(transfer.offered, error);
+    ASSERT_TRUE(entries) << error;
+    for (const storedzip::Entry& e : *entries) EXPECT_EQ(e.bytes, fileBytes(dataDir() / e.name)) << e.name;
+    EXPECT_GE(entries->size(), 4u);
+    EXPECT_TRUE(shows("Saved as " + transfer.offeredName));
+
+    // Progress made after the export goes when the bundle comes back, and is kept aside.
+    LocalDBManager::coinStore->store->coin = 5;
+    ASSERT_TRUE(LocalDBManager::coinStore->SaveData());
+    ASSERT_TRUE(LocalDBManager::coinStore->Flush());
+    const std::vector<uint8_t> spent = fileBytes(dataDir() / "ccs_test_v1.dat");
+    ASSERT_NO_FATAL_FAILURE(importBundle(transfer.offered));
+    EXPECT_EQ(transfer.restarts, 1);
+    EXPECT_EQ(fileBytes(dataDir() / "ccs_test_v1.dat.before-import"), spent);
+    for (const storedzip::Entry& e : *entries) EXPECT_EQ(e.bytes, fileBytes(dataDir() / e.name)) << e.name;
+
+    relaunch();
+    EXPECT_EQ(LocalDBManager::coinStore->store->coin, 777);
+    EXPECT_EQ(LocalDBManager::lastLevel->store->levelId, 4);
+}
+
+TEST_F(SaveTransferTest, ABundleWithAnythingAmissChangesNothingAndSaysWhy) {
+    ASSERT_NO_FATAL_FAILURE(prepare(2, 0, 300));
+    offerTransfer();
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(tap("SETTINGS"));
+    const std::vector<uint8_t> coins = fileBytes(dataDir() / "ccs_test_v1.dat");
+    const std::vector<uint8_t> level = fileBytes(dataDir() / "lls_test_v1.dat");
+    std::vector<uint8_t> cut = coins;
+    cut.resize(cut.size() - 3);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bundle;
+        std::string pickerError;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"no zip", {'P', 'K', 1, 2, 3}, "", "not a bundle of saves"},
+        {"a damaged record", storedzip::write({{"ccs_test_v1.dat", cut}}), "", "ccs_test_v1.dat"},
+        {"a record under another's name", storedzip::write({{"ccs_test_v1.dat", level}}), "", "ccs_test_v1.dat"},
+        {"a file that is no save", storedzip::write({{"ccs_test_v1.dat", coins}, {"notes.txt", {'h', 'i'}}}), "", "notes.txt"},
+        {"an empty bundle", storedzip::write({}), "", "no save files"},
+        {"a file the browser could not read", {}, "the file could not be read", "could not be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(importBundle(c.bundle, c.pickerError));
+        EXPECT_EQ(transfer.restarts, 0);
+        EXPECT_EQ(fileBytes(dataDir() / "ccs_test_v1.dat"), coins);
+        EXPECT_EQ(fileBytes(dataDir() / "lls_test_v1.dat"), level);
+        EXPECT_FALSE(std::filesystem::exists(dataDir() / "ccs_test_v1.dat.before-import"));
+        const std::vector<std::string> shown = texts();
+        const bool said = std::any_of(shown.begin(), shown.end(), [&](const std::string& t) {
+            return t.starts_with("Not imported: ") && t.find(c.said) != std::string::npos;
+        });
+        EXPECT_TRUE(said) << "the panel says why";
+    }
 }

@@ -14,8 +14,11 @@
 #include "platform/core/Log.h"
 #include "platform/core/MeshRenderer.h"
 #include "platform/core/Ui.h"
+#include "platform/gl/Renderer.h"
+#include "platform/gl/SceneTarget.h"
+#include "platform/gl/Screenshot.h"
 #include "platform/sdl/RunWindowed.h"
-#include "platform/sdl/SceneTarget.h"
+#include "platform/sdl/Window.h"
 
 namespace engine::sdl {
 namespace {
@@ -180,15 +183,6 @@ TEST(WindowSmoke, ATallWindowIsDrawnInStripsThatJoinWithoutASeam) {
     EXPECT_GT(centre.r, 140) << "the lit red slab, in both strips";
 }
 
-TEST(RunWindowed, TheDevicePlaysTheScenesMusicOnlyWhileMusicIsOn) {
-    Engine engine;
-    EXPECT_EQ(musicToPlay(engine), "");  // a scene that asks for none
-    engine.setMusic("music");
-    EXPECT_EQ(musicToPlay(engine), "music");
-    engine.audio().music = false;
-    EXPECT_EQ(musicToPlay(engine), "");
-}
-
 TEST(SceneTarget, AsManyStripsAsKeepTheBufferWithinItsPixels) {
     struct Case {
         int width, height, strips;
@@ -196,11 +190,72 @@ TEST(SceneTarget, AsManyStripsAsKeepTheBufferWithinItsPixels) {
     const Case cases[] = {{540, 960, 1},   {540, 961, 2}, {1080, 480, 1}, {1080, 481, 2}, {1280, 720, 2},
                           {1080, 1920, 4}, {1080, 1921, 5}, {1, 1, 1},     {0, 0, 1},      {16384, 64, 3}};
     for (const Case& c : cases) {
-        const int strips = SceneTarget::stripsFor(c.width, c.height);
+        const int strips = gl::SceneTarget::stripsFor(c.width, c.height);
         EXPECT_EQ(strips, c.strips) << c.width << "x" << c.height;
         const long rows = (c.height + strips - 1) / strips;
-        EXPECT_LE(static_cast<long>(c.width) * rows, std::max(SceneTarget::kMaxPixels, static_cast<long>(c.width))) << c.width;
+        EXPECT_LE(static_cast<long>(c.width) * rows, std::max(gl::SceneTarget::kMaxPixels, static_cast<long>(c.width))) << c.width;
     }
+}
+
+// WebGL 2 has no multisampled textures, so there a blit averages the samples before the
+// composite pass. Drawn here beside the desktop's way, the two pictures agree, and both smooth
+// the edges that one sample a pixel leaves hard. The page draws straight into its canvas instead
+// (the browser multisamples it): that too is the same picture.
+TEST(WindowSmoke, EachWayOfDrawingTheSceneGivesTheSamePicture) {
+    if (!haveDisplay()) GTEST_SKIP() << "no display";
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    std::string error;
+    // Tall enough for two strips, so the blit of a strip that starts partway up is seen too.
+    std::unique_ptr<Window> window = Window::open(720, 1280, false, error);
+    ASSERT_TRUE(window) << error;
+    SmokeScene scene;
+    scene.engine.step(0.02f);
+    const glm::ivec2 pixels = window->drawableSize();
+    const struct {
+        const char* name;
+        gl::SceneBuffer buffer;
+        const char* logged;
+    } ways[] = {{"composite", {4, gl::SceneTarget::Resolve::InComposite}, "4 samples a pixel, in 2 strips"},
+                {"blit", {4, gl::SceneTarget::Resolve::ByBlit}, "4 samples a pixel (resolved by a blit), in 2 strips"},
+                {"single", {1, gl::SceneTarget::Resolve::ByBlit}, "1 samples a pixel, in 2 strips"},
+                {"straight", {0}, "straight into the framebuffer, with 1 samples a pixel"}};
+    std::vector<Png> pictures;
+    for (const auto& way : ways) {
+        LogCapture log;
+        {
+            gl::Renderer renderer(way.buffer);
+            ASSERT_TRUE(renderer.init(RINGHOP_TEST_FONT));
+            renderer.render(scene.engine, pixels.x, pixels.y, {}, render::CanvasFrame::forScreen(pixels.x, pixels.y));
+            const std::string path = std::string(RINGHOP_TEST_OUTPUT_DIR) + "/resolve-" + way.name + ".png";
+            ASSERT_TRUE(gl::saveScreenshot(path, pixels.x, pixels.y));
+            pictures.push_back(readPng(path));
+        }
+        for (const auto& line : log.lines()) EXPECT_NE(line.level, LogLevel::Error) << way.name << ": " << line.text;
+        EXPECT_TRUE(log.contains(way.logged)) << way.name;
+    }
+    window.reset();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+
+    const auto differing = [](const Png& a, const Png& b, int by) {
+        int n = 0, most = 0;
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) {
+                const glm::ivec3 d = glm::abs(a.at(x, y) - b.at(x, y));
+                const int largest = std::max({d.r, d.g, d.b});
+                most = std::max(most, largest);
+                n += largest > by;
+            }
+        return std::pair{n, most};
+    };
+    ASSERT_EQ(pictures[0].width, pixels.x);
+    const auto [apart, most] = differing(pictures[0], pictures[1], 2);
+    EXPECT_EQ(apart, 0) << "pixels where the blit's picture differs by more than rounding (at most " << most << ")";
+    // Along the slab's, the steps' and the ball's outlines one sample a pixel gives hard steps.
+    EXPECT_GT(differing(pictures[0], pictures[2], 24).first, 200) << "the multisampled edges are smoothed";
+    EXPECT_GT(differing(pictures[1], pictures[2], 24).first, 200) << "the blit's edges are smoothed";
+    // Without a buffer of its own the scene is the same picture, its sky drawn as bands.
+    const auto [straightApart, straightMost] = differing(pictures[2], pictures[3], 3);
+    EXPECT_EQ(straightApart, 0) << "pixels where the picture drawn straight into the window differs (at most " << straightMost << ")";
 }
 
 }  // namespace

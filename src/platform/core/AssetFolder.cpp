@@ -5,7 +5,19 @@
 
 namespace engine {
 
+namespace {
+
+std::optional<std::string>& namedFolder() {
+    static std::optional<std::string> folder;
+    return folder;
+}
+
+}  // namespace
+
+void useAssetFolder(std::string folder) { namedFolder() = std::move(folder); }
+
 std::optional<std::string> assetFolder() {
+    if (namedFolder()) return namedFolder();
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return std::nullopt;
@@ -15,6 +27,7 @@ std::optional<std::string> assetFolder() {
 }
 
 std::string assetPath(const std::string& name) {
+    if (namedFolder()) return *namedFolder() + "/" + name;
     static const std::optional<std::string> folder = assetFolder();
     return folder ? *folder + "/" + name : name;
 }

@@ -49,7 +49,11 @@ bool FontAtlas::load(const std::string& regularPath) {
         Log::error("text: can't read the font " + regularPath);
         return false;
     }
-    if (boldData_.empty()) boldData_ = regularData_;  // bold text then falls back to regular
+    if (boldData_.empty()) {
+        // Bold text then falls back to regular.
+        Log::info("text: no bold face beside " + regularPath + "; bold text is drawn regular");
+        boldData_ = regularData_;
+    }
     pixels_.assign(static_cast<std::size_t>(width_) * height_, 0);
 
     Face regular, bold;

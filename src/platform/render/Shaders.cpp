@@ -186,7 +186,9 @@ void main() {
     float radial = length(vLocal.xz) * 2.0;
     float rings = step(0.5, fract(radial * 5.0)) * step(radial, 0.9);
     vec3 base = mix(vColour.rgb, mix(vColour.rgb, vColour.rgb * 0.55, rings), hazard);
-    Surface s = vFinish == 1 ? Surface(base, 0.8, 1.0) : Surface(base, mix(0.25, 0.45, tower), 0.0);
+    // WebGL allows no choice between two structures with ?:, so the choice is made per field.
+    bool finish = vFinish == 1;
+    Surface s = Surface(base, finish ? 0.8 : mix(0.25, 0.45, tower), finish ? 1.0 : 0.0);
     vec3 c = lightSurface(s, N, V, uLightDirection, uSkyLight, uGroundLight);
     // The column: a deeper shadow side, a rim of sky light on its edges and a dark seam where
     // one ring's segment meets the next, so it reads as a solid stack rather than a flat strip.
@@ -377,11 +379,16 @@ void main() {
 }
 )";
 
-// The sky's colour bands: the colour as the vertices give it.
+// The sky's colour bands, where the scene is drawn straight into the window: the colour as the
+// vertices give it, dithered by a fraction of a step as the scene's composite pass does, so the
+// long, slow gradients show no bands.
 const char* kQuadFlat = R"(
 in vec4 vColour;
 out vec4 fragColour;
-void main() { fragColour = vColour; }
+void main() {
+    float dither = (fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5) / 255.0;
+    fragColour = vec4(vColour.rgb + dither, vColour.a);
+}
 )";
 
 }  // namespace

@@ -11,10 +11,11 @@
 #include "platform/core/AssetFolder.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/sdl/Renderer.h"
-#include "platform/sdl/Screenshot.h"
+#include "platform/gl/Renderer.h"
+#include "platform/gl/Screenshot.h"
 #include "platform/sdl/SdlInput.h"
 #include "platform/sdl/Sound.h"
+#include "platform/render/SoundCues.h"
 #include "platform/render/UiInput.h"
 #include "platform/sdl/Window.h"
 
@@ -22,6 +23,10 @@ namespace engine::sdl {
 
 // The backend draws what the backend-free library lays out and builds.
 using namespace engine::render;
+// The frame is drawn by the GL renderer the web build shares.
+using gl::Renderer;
+using gl::RenderStats;
+using gl::saveScreenshot;
 namespace {
 
 constexpr double kMaxFrameDt = 0.1;  // a stall (window drag, breakpoint) is not replayed
@@ -46,10 +51,9 @@ struct SdlVideo {
 };
 
 void playSounds(Engine& engine, Sound& sound) {
-    if (engine.audio().sound)
-        for (const Engine::SoundEvent& e : engine.soundEvents()) sound.play(e.clip, e.pitch, e.volume);
-    engine.soundEvents().clear();
-    sound.setMusic(musicToPlay(engine));
+    const SoundCues cues = takeSoundCues(engine);
+    for (const Engine::SoundEvent& e : cues.effects) sound.play(e.clip, e.pitch, e.volume);
+    sound.setMusic(cues.music);
 }
 
 class Loop {
@@ -173,8 +177,6 @@ void logStats(const FrameStats& s) {
 }
 
 }  // namespace
-
-std::string musicToPlay(const Engine& engine) { return engine.audio().music ? engine.music() : std::string(); }
 
 long residentKilobytes() {
     std::ifstream statm("/proc/self/statm");

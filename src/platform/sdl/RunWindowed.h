@@ -60,9 +60,6 @@ constexpr int kExitNoDisplay = 2;
 // points at --headless and returns kExitNoDisplay.
 int runWindowed(Engine& engine, const WindowOptions& options, FrameStats* stats = nullptr);
 
-// The music the sound device plays: the scene's loop while the player has music on, else none.
-std::string musicToPlay(const Engine& engine);
-
 // Resident memory of this process in kilobytes (0 where it can't be read).
 long residentKilobytes();
 

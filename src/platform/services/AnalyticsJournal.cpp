@@ -20,18 +20,11 @@ AnalyticsJournal::AnalyticsJournal(AnalyticsJournalOptions options) : options_(s
         const std::uintmax_t size = fs::file_size(path_, ec);
         size_ = ec ? 0 : size;
     }
-    if (options_.collector) sender_ = std::thread([this] { sendLoop(); });
+    if (options_.collector) http_ = options_.makeHttp ? options_.makeHttp() : makeHttpClient();
 }
 
-AnalyticsJournal::~AnalyticsJournal() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    call_.cancel();
-    if (sender_.joinable()) sender_.join();
-}
+// The client goes first, so that no answer arrives at a journal half gone.
+AnalyticsJournal::~AnalyticsJournal() { http_.reset(); }
 
 std::string AnalyticsJournal::line(Clock::time_point time, std::string_view name, const std::vector<EventParameter>& parameters) {
     using namespace std::chrono;
@@ -93,15 +86,13 @@ void AnalyticsJournal::append(const std::string& text) {
 }
 
 void AnalyticsJournal::enqueue(std::string text) {
-    {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(text));
-        while (queue_.size() > options_.queueLimit) {
-            queue_.pop_front();
-            ++dropped_;
-        }
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(text));
+    while (queue_.size() > options_.queueLimit) {
+        queue_.pop_front();
+        ++dropped_;
     }
-    wake_.notify_all();
+    sendNext();
 }
 
 std::size_t AnalyticsJournal::sent() const {
@@ -114,37 +105,40 @@ std::size_t AnalyticsJournal::dropped() const {
     return dropped_;
 }
 
-void AnalyticsJournal::sendLoop() {
-    std::chrono::milliseconds backoff{0};
-    std::unique_lock lock(mutex_);
-    while (true) {
-        if (backoff.count() > 0)
-            wake_.wait_for(lock, backoff, [this] { return stopping_; });
-        else
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-        if (stopping_) return;
-        if (queue_.empty()) continue;
+void AnalyticsJournal::sendNext() {
+    if (sending_ || queue_.empty()) return;
+    sending_ = true;
+    // The batch's first events are the oldest; if the queue drops some meanwhile, only those
+    // still at its front are taken off after the send.
+    const std::size_t n = std::min(queue_.size(), options_.batchSize);
+    HttpRequest request;
+    request.method = "POST";
+    request.url = *options_.collector;
+    request.contentType = "application/json";
+    request.limits = options_.limits;
+    request.body = "{\"events\":[";
+    for (std::size_t i = 0; i < n; ++i) request.body += (i ? "," : "") + queue_[i];
+    request.body += "]}";
+    http_->send(std::move(request), [this, n, droppedBefore = dropped_](HttpResponse r) { sent(n, droppedBefore, r); });
+}
 
-        // The batch's first events are the oldest; if the queue drops some meanwhile, only those
-        // still at its front are taken off after the send.
-        const std::size_t n = std::min(queue_.size(), options_.batchSize);
-        std::string body = "{\"events\":[";
-        for (std::size_t i = 0; i < n; ++i) body += (i ? "," : "") + queue_[i];
-        body += "]}";
-        const std::size_t droppedBefore = dropped_;
-        lock.unlock();
-        const HttpResponse r = call_.post(*options_.collector, body, "application/json", options_.limits);
-        lock.lock();
-        if (stopping_) return;
-        if (r.error.empty() && r.status >= 200 && r.status < 300) {
-            const std::size_t gone = std::min(n, dropped_ - droppedBefore);
-            for (std::size_t i = gone; i < n && !queue_.empty(); ++i) queue_.pop_front();
-            sent_ += n;
-            backoff = std::chrono::milliseconds{0};
-        } else {
-            backoff = backoff.count() == 0 ? options_.firstBackoff : std::min(backoff * 2, options_.longestBackoff);
-        }
+void AnalyticsJournal::sent(std::size_t n, std::size_t droppedBefore, const HttpResponse& r) {
+    std::lock_guard lock(mutex_);
+    if (r.error.empty() && r.status >= 200 && r.status < 300) {
+        const std::size_t gone = std::min(n, dropped_ - droppedBefore);
+        for (std::size_t i = gone; i < n && !queue_.empty(); ++i) queue_.pop_front();
+        sent_ += n;
+        backoff_ = std::chrono::milliseconds{0};
+        sending_ = false;
+        sendNext();
+        return;
     }
+    backoff_ = backoff_.count() == 0 ? options_.firstBackoff : std::min(backoff_ * 2, options_.longestBackoff);
+    http_->after(backoff_, [this] {
+        std::lock_guard again(mutex_);
+        sending_ = false;
+        sendNext();
+    });
 }
 
 }  // namespace services

@@ -1,17 +1,16 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "platform/services/Analytics.h"
-#include "platform/services/HttpCall.h"
+#include "platform/services/HttpClient.h"
 #include "platform/services/HttpUrl.h"
 
 namespace services {
@@ -25,14 +24,16 @@ struct AnalyticsJournalOptions {
     std::chrono::milliseconds firstBackoff{1000};
     std::chrono::milliseconds longestBackoff{60000};
     HttpLimits limits{};
+    // Makes the client the batches travel through; the platform's own (makeHttpClient) when empty.
+    std::function<std::unique_ptr<HttpClient>()> makeHttp;
 };
 
-// The desktop's analytics: one JSON line per event appended to events.jsonl, with the time,
-// the name and the parameters in order with their types. At the size limit the journal becomes
+// The game's analytics: one JSON line per event appended to events.jsonl, with the time, the
+// name and the parameters in order with their types. At the size limit the journal becomes
 // events.jsonl.1 (replacing the one before) and a new one starts. With a collector address the
-// events are also POSTed in batches, off the main thread, retried with a growing pause; the
-// queue is bounded and drops its oldest events first. While collection is off nothing is
-// written or sent.
+// events are also POSTed in batches through the platform's HttpClient, one batch at a time and
+// never on the frame, retried with a growing pause; the queue is bounded and drops its oldest
+// events first. While collection is off nothing is written or sent.
 class AnalyticsJournal : public Analytics {
 public:
     using Clock = std::chrono::system_clock;
@@ -57,7 +58,9 @@ public:
 private:
     void append(const std::string& line);
     void enqueue(std::string line);
-    void sendLoop();
+    // Under the mutex: sends the next batch unless one is on its way or the queue is empty.
+    void sendNext();
+    void sent(std::size_t batch, std::size_t droppedBefore, const HttpResponse& response);
 
     AnalyticsJournalOptions options_;
     std::string path_;
@@ -65,14 +68,14 @@ private:
     bool enabled_ = false;
     bool writeFailed_ = false;
 
+    // The client's answers may come on its own thread.
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
     std::deque<std::string> queue_;
     std::size_t sent_ = 0;
     std::size_t dropped_ = 0;
-    bool stopping_ = false;
-    HttpCall call_;
-    std::thread sender_;
+    bool sending_ = false;  // a batch is on its way, or its retry is waiting
+    std::chrono::milliseconds backoff_{0};
+    std::unique_ptr<HttpClient> http_;
 };
 
 }  // namespace services

@@ -5,24 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/services/HttpClient.h"
 #include "platform/services/HttpUrl.h"
 
 namespace services {
-
-struct HttpLimits {
-    std::chrono::milliseconds connect{3000};
-    std::chrono::milliseconds total{5000};  // from the start of the call to the last byte
-    std::size_t maxBody = 64 * 1024;
-};
-
-struct HttpResponse {
-    // Empty when a whole response came; otherwise what went wrong (no connection, a timeout,
-    // a body over the limit, a cancel).
-    std::string error;
-    int status = 0;
-    std::string body;
-    std::string retryAfter;  // the header, when the response had one
-};
 
 // One blocking HTTP request at a time, for a worker thread, within its limits. Another thread
 // may cancel the request in progress. Certificates of https servers are verified against the

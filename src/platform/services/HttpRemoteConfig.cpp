@@ -14,12 +14,6 @@
 
 namespace services {
 
-// What the worker and the queued hand-over share with the client, which may go first.
-struct HttpRemoteConfig::Shared {
-    HttpCall call;
-    HttpRemoteConfig* owner = nullptr;  // main thread only; null once the client has gone
-};
-
 namespace {
 
 // A server asking to be left alone longer than this is taken to mean this long.
@@ -60,25 +54,25 @@ std::optional<HttpRemoteConfig::Clock::time_point> retryAfter(const std::string&
 }  // namespace
 
 HttpRemoteConfig::HttpRemoteConfig(engine::MainThreadQueue& mainThread, std::optional<HttpUrl> url, std::string directory,
-                                   HttpLimits limits)
+                                   HttpLimits limits, std::unique_ptr<HttpClient> client)
     : mainThread_(mainThread),
       url_(std::move(url)),
       limits_(limits),
       storePath_(directory.empty() ? std::string() : directory + "/remote-config.json"),
-      shared_(std::make_shared<Shared>()) {
-    shared_->owner = this;
+      owner_(std::make_shared<Owner>()),
+      http_(client ? std::move(client) : makeHttpClient()) {
+    owner_->client = this;
     loadStored();
 }
 
 HttpRemoteConfig::~HttpRemoteConfig() {
-    shared_->owner = nullptr;
-    shared_->call.cancel();
-    if (worker_.joinable()) worker_.join();
+    owner_->client = nullptr;
+    http_.reset();
 }
 
 void HttpRemoteConfig::checkDependencies(std::function<void(DependencyStatus)> then) {
     const DependencyStatus status =
-        HttpCall::secureTransportAvailable() ? DependencyStatus::Available : DependencyStatus::SecureTransportUnavailable;
+        secureHttpAvailable() ? DependencyStatus::Available : DependencyStatus::SecureTransportUnavailable;
     mainThread_.post([then = std::move(then), status] {
         if (then) then(status);
     });
@@ -120,8 +114,8 @@ HttpRemoteConfig::Outcome HttpRemoteConfig::interpret(const HttpResponse& r, Clo
 void HttpRemoteConfig::fetch(std::chrono::seconds cacheExpiry, std::function<void(TaskEnd)> then) {
     const Clock::time_point t = now();
     auto failAtOnce = [&](Outcome o) {
-        mainThread_.post([shared = std::weak_ptr<Shared>(shared_), o = std::move(o), then = std::move(then)]() mutable {
-            if (auto s = shared.lock(); s && s->owner) s->owner->finished(o, std::move(then));
+        mainThread_.post([owner = std::weak_ptr<Owner>(owner_), o = std::move(o), then = std::move(then)]() mutable {
+            if (auto s = owner.lock(); s && s->client) s->client->finished(o, std::move(then));
         });
     };
     if (cacheExpiry.count() > 0 && info_.lastFetchStatus == FetchStatus::Success && t - info_.fetchTime < cacheExpiry) {
@@ -154,14 +148,15 @@ void HttpRemoteConfig::fetch(std::chrono::seconds cacheExpiry, std::function<voi
     }
     fetching_ = true;
     info_.lastFetchStatus = FetchStatus::Pending;
-    if (worker_.joinable()) worker_.join();
-    worker_ = std::thread([shared = shared_, url = *url_, limits = limits_, clock = now, then = std::move(then),
-                           queue = &mainThread_]() mutable {
-        const HttpResponse response = shared->call.get(url, limits);
+    HttpRequest request;
+    request.url = *url_;
+    request.limits = limits_;
+    // The answer may come on another thread: only the clock and the queue are touched there.
+    http_->send(std::move(request), [owner = std::weak_ptr<Owner>(owner_), clock = now, then = std::move(then),
+                                     queue = &mainThread_](HttpResponse response) mutable {
         Outcome o = interpret(response, clock());
-        std::weak_ptr<Shared> weak = shared;
-        queue->post([weak, o = std::move(o), then = std::move(then)]() mutable {
-            if (auto s = weak.lock(); s && s->owner) s->owner->finished(o, std::move(then));
+        queue->post([owner, o = std::move(o), then = std::move(then)]() mutable {
+            if (auto s = owner.lock(); s && s->client) s->client->finished(o, std::move(then));
         });
     });
 }

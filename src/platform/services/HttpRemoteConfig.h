@@ -5,10 +5,9 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "platform/services/HttpCall.h"
+#include "platform/services/HttpClient.h"
 #include "platform/services/HttpUrl.h"
 #include "platform/services/RemoteConfig.h"
 #include "platform/services/RemoteConfigValues.h"
@@ -19,9 +18,9 @@ class MainThreadQueue;
 
 namespace services {
 
-// The desktop's remote configuration client: fetches a JSON object of keys and values (see
-// parseRemoteDocument) from an http or https address, off the main thread and within the
-// limits of HttpLimits. A 429 answer with Retry-After throttles fetches until then; any other
+// The remote configuration client: fetches a JSON object of keys and values (see
+// parseRemoteDocument) from an http or https address through the platform's HttpClient, off
+// the frame and within the limits of HttpLimits. A 429 answer with Retry-After throttles fetches until then; any other
 // failure, a timeout, a body over 64 KiB or a bad document is an error. Without an address a
 // fetch fails at once as an error.
 //
@@ -31,8 +30,9 @@ class HttpRemoteConfig : public RemoteConfig {
 public:
     using Clock = std::chrono::system_clock;
 
+    // Without a client of its own it makes the platform's (makeHttpClient).
     HttpRemoteConfig(engine::MainThreadQueue& mainThread, std::optional<HttpUrl> url, std::string directory,
-                     HttpLimits limits = {});
+                     HttpLimits limits = {}, std::unique_ptr<HttpClient> client = nullptr);
     ~HttpRemoteConfig() override;
 
     void checkDependencies(std::function<void(DependencyStatus)> then) override;
@@ -47,7 +47,7 @@ public:
     // The wall clock, replaceable by tests.
     std::function<Clock::time_point()> now = [] { return Clock::now(); };
 
-    // How a fetch ended, as the worker hands it to the main thread.
+    // How a fetch ended, as the client's answer hands it to the main thread.
     struct Outcome {
         FetchFailureReason failure = FetchFailureReason::None;  // None: success
         RemoteConfigValues::Map values;
@@ -58,7 +58,10 @@ public:
     static Outcome interpret(const HttpResponse& response, Clock::time_point now);
 
 private:
-    struct Shared;
+    // Lets an answer that arrives after the client has gone find nobody.
+    struct Owner {
+        HttpRemoteConfig* client = nullptr;  // main thread only
+    };
     void finished(const Outcome& outcome, std::function<void(TaskEnd)> then);
     void loadStored();
     void store();
@@ -70,8 +73,8 @@ private:
     RemoteConfigValues values_;
     FetchInfo info_;
     bool fetching_ = false;
-    std::shared_ptr<Shared> shared_;
-    std::thread worker_;
+    std::shared_ptr<Owner> owner_;
+    std::unique_ptr<HttpClient> http_;
 };
 
 }  // namespace services

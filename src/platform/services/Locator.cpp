@@ -34,6 +34,7 @@ struct Slots {
     RemoteConfig* remoteConfig = nullptr;
     Analytics* analytics = nullptr;
     ReviewPrompt* reviewPrompt = nullptr;
+    SaveTransfer* saveTransfer = nullptr;
     std::unique_ptr<StandIns> standIns = std::make_unique<StandIns>();
 };
 
@@ -86,6 +87,9 @@ ReviewPrompt& Locator::reviewPrompt() {
 }
 void Locator::provide(ReviewPrompt* reviewPrompt) { slots().reviewPrompt = reviewPrompt; }
 
+SaveTransfer* Locator::saveTransfer() { return slots().saveTransfer; }
+void Locator::provide(SaveTransfer* transfer) { slots().saveTransfer = transfer; }
+
 void Locator::reset() {
     saves().flush();
     savesSlot() = nullptr;
@@ -95,6 +99,7 @@ void Locator::reset() {
     s.remoteConfig = nullptr;
     s.analytics = nullptr;
     s.reviewPrompt = nullptr;
+    s.saveTransfer = nullptr;
     s.standIns = std::make_unique<StandIns>();
 }
 

@@ -7,6 +7,7 @@ class Analytics;
 class RemoteConfig;
 class ReviewPrompt;
 class SaveQueue;
+class SaveTransfer;
 class SettingsStore;
 
 // Where the game finds the platform services. Each starts as an in-memory stand-in, so a test or
@@ -35,6 +36,11 @@ public:
     // Where saves go to be made durable; the stand-in writes on a thread of its own.
     static SaveQueue& saves();
     static void provideSaves(SaveQueue* queue);
+
+    // Export and import of the saves as one file: null where the platform offers none, and no
+    // stand-in, so that the game shows the controls only where they work.
+    static SaveTransfer* saveTransfer();
+    static void provide(SaveTransfer* transfer);
 
     // Back to fresh stand-ins (tests), once every save handed over is written.
     static void reset();

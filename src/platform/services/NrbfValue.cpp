@@ -142,7 +142,9 @@ void* Arena::allocate(size_t bytes, size_t alignment) {
     const size_t grown = current.data == nullptr ? kFirstChunk : std::min(current.size * 2, kLargestGrowth);
     const size_t size = std::max(grown, bytes + alignment);
     Chunk chunk;
-    chunk.owned = std::make_unique_for_overwrite<std::byte[]>(size);
+    // Left uninitialised, as every byte is written before it is read (the web build's library
+    // has no make_unique_for_overwrite).
+    chunk.owned = std::unique_ptr<std::byte[]>(new std::byte[size]);
     chunk.data = chunk.owned.get();
     chunk.size = size;
     held_ += size;

@@ -1,7 +1,8 @@
 #include "platform/services/RemoteConfigValues.h"
 
-#include <charconv>
 #include <limits>
+
+#include "platform/core/TextFormat.h"
 
 namespace services {
 
@@ -47,18 +48,14 @@ std::string RemoteConfigValues::getString(std::string_view key) const {
 
 double RemoteConfigValues::parseNumber(std::string_view text) {
     double value = 0.0;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
     // Text that is not wholly one number, or one beyond a double's range, is no number.
-    if (ec != std::errc() || ptr != end) return std::numeric_limits<double>::quiet_NaN();
+    if (engine::parseDecimal(text, value) != std::errc()) return std::numeric_limits<double>::quiet_NaN();
     return value;
 }
 
 std::string RemoteConfigValues::numberText(const ConfigNumber& value) {
     if (const auto* i = std::get_if<std::int64_t>(&value)) return std::to_string(*i);
-    char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::get<double>(value));
-    return ec == std::errc() ? std::string(buf, end) : std::string("0");
+    return engine::shortestText(std::get<double>(value));
 }
 
 }  // namespace services

@@ -69,7 +69,7 @@ public:
     bool syncData(int handle) override { return ::fdatasync(handle) == 0; }
     bool close(int handle) override { return ::close(handle) == 0; }
 
-    bool exchange(const std::string& from, const std::string& to) override {
+    bool exchange([[maybe_unused]] const std::string& from, [[maybe_unused]] const std::string& to) override {
 #ifdef RENAME_EXCHANGE
         return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0;
 #else

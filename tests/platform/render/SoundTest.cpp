@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/Engine.h"
+#include "platform/render/SoundCues.h"
 #include "platform/render/SoundMixer.h"
 #include "platform/render/SoundSynth.h"
 
@@ -179,6 +181,36 @@ TEST(SoundMixer, MusicLoopsDucksUnderEffectsAndFadesWhenStopped) {
     std::vector<float> after(kSampleRate / 2);
     mixer.mix(after.data(), after.size());
     EXPECT_EQ(peak(std::vector<float>(after.end() - 100, after.end())), 0.0f);
+}
+
+TEST(SoundCues, TheAudioSettingsDecideWhatIsPlayedAndNoEventIsKept) {
+    const struct {
+        bool sound, music;
+        std::string sceneMusic;
+        std::size_t effects;
+        std::string played;
+    } table[] = {{true, true, "music", 2, "music"}, {true, false, "music", 2, ""}, {false, true, "music", 0, "music"},
+                 {false, false, "music", 0, ""},     {true, true, "", 2, ""}};
+    for (const auto& row : table) {
+        Engine engine;
+        engine.audio().sound = row.sound;
+        engine.audio().music = row.music;
+        engine.setMusic(row.sceneMusic);
+        engine.playSound("bounce");
+        engine.playSound("streak", 1.5f, 0.25f);
+        const SoundCues cues = takeSoundCues(engine);
+        ASSERT_EQ(cues.effects.size(), row.effects) << row.sound << row.music;
+        if (row.effects > 0) {
+            EXPECT_EQ(cues.effects[1].clip, "streak");
+            EXPECT_FLOAT_EQ(cues.effects[1].pitch, 1.5f);
+            EXPECT_FLOAT_EQ(cues.effects[1].volume, 0.25f);
+        }
+        EXPECT_EQ(cues.music, row.played) << row.sound << row.music;
+        // A sound held back while sound is off is not heard later, when it comes back on.
+        EXPECT_TRUE(engine.soundEvents().empty());
+        engine.audio().sound = true;
+        EXPECT_TRUE(takeSoundCues(engine).effects.empty());
+    }
 }
 
 }  // namespace

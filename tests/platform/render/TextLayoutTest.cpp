@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "platform/core/Log.h"
@@ -30,6 +32,22 @@ TEST(FontAtlas, MissingFontIsAnErrorNotACrash) {
     FontAtlas a;
     EXPECT_FALSE(a.load("/no/such/font.ttf"));
     EXPECT_EQ(log.count(LogLevel::Error), 1);
+}
+
+// A build that ships the regular face alone still draws bold text, in the regular face, and
+// says so in the log.
+TEST(FontAtlas, WithoutTheBoldFaceBoldTextIsRegularAndLogged) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ringhop-regular-only";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path regular = folder / "DejaVuSans.ttf";
+    std::filesystem::copy_file(RINGHOP_TEST_FONT, regular, std::filesystem::copy_options::overwrite_existing);
+    LogCapture log;
+    FontAtlas a;
+    EXPECT_TRUE(a.load(regular.string()));
+    std::filesystem::remove_all(folder);
+    EXPECT_TRUE(log.contains("no bold face")) << "the fallback is logged";
+    EXPECT_EQ(log.count(LogLevel::Error), 0);
+    EXPECT_FLOAT_EQ(a.glyph(U'W', true).advance, a.glyph(U'W', false).advance);
 }
 
 TEST(TextLayout, DecodesUtf8AndReplacesBrokenBytes) {

@@ -1,0 +1,85 @@
+// The web build's figures in headless Chromium (SwiftShader WebGL 2) on a phone's screen of
+// 412 x 915 CSS pixels at a device pixel ratio of 2.625: the time from navigation to the first
+// drawn frame (a fresh profile, best of three loads from a local server), and frames per second
+// while the bot climbs. Prints one JSON object.
+//
+//   node tests/web/bench-web.mjs PAGE_DIR [SECONDS]
+
+import { readFile } from 'node:fs/promises';
+import { createServer } from 'node:http';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { extname, join, normalize, sep } from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+const pageDir = process.argv[2];
+const seconds = Number(process.argv[3] || 20);
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png',
+                '.webmanifest': 'application/manifest+json', '.data': 'application/octet-stream' };
+const server = createServer(async (req, res) => {
+  const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+  const file = normalize(join(pageDir, path === '/' ? 'index.html' : path));
+  if (!file.startsWith(normalize(pageDir) + sep)) return res.writeHead(403).end();
+  try {
+    const body = await readFile(file);
+    res.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream' }).end(body);
+  } catch {
+    res.writeHead(404).end();
+  }
+});
+await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
+const origin = `http://127.0.0.1:${server.address().port}`;
+const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-background-networking',
+              '--disable-component-update', '--no-first-run', '--mute-audio'];
+if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+
+async function withBrowser(run, extra = []) {
+  const profile = await mkdtemp(join(tmpdir(), 'ringhop-bench-'));
+  const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, userDataDir: profile,
+                                           args: args.concat(extra) });
+  try {
+    const page = await browser.newPage();
+    await page.emulate({ viewport: { width: 412, height: 915, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true },
+                         userAgent: await browser.userAgent() });
+    return await run(page);
+  } finally {
+    await browser.close();
+    await rm(profile, { recursive: true, force: true });
+  }
+}
+
+const firstFrames = [];
+for (let i = 0; i < 3; ++i) {
+  firstFrames.push(await withBrowser(async page => {
+    await page.goto(`${origin}/?seed=1`);
+    await page.waitForFunction(() => window.ringhopFirstFrame !== undefined, { timeout: 30000 });
+    return page.evaluate(() => window.ringhopFirstFrame);
+  }));
+}
+
+async function climbed(page) {
+  await page.goto(`${origin}/?autoplay&seed=1&ads=nofill`);
+  await page.waitForFunction(() => window.ringhopFirstFrame !== undefined, { timeout: 30000 });
+  await new Promise(r => setTimeout(r, 3000));  // past the menu, into the climb
+  const before = await page.evaluate(() => window.ringhop.summary());
+  const t0 = Date.now();
+  await new Promise(r => setTimeout(r, seconds * 1000));
+  const after = await page.evaluate(() => window.ringhop.summary());
+  const wall = (Date.now() - t0) / 1000;
+  return { frames: after.frames - before.frames, wall, gameSeconds: after.seconds - before.seconds };
+}
+// As a phone shows it, at the display's 60 Hz; and without the frame limit, to see how much
+// headroom the page has.
+const climb = await withBrowser(climbed);
+const unlimited = await withBrowser(climbed, ['--disable-frame-rate-limit', '--disable-gpu-vsync']);
+server.close();
+
+console.log(JSON.stringify({
+  firstFrameMs: Math.round(Math.min(...firstFrames)),
+  firstFrameMsAll: firstFrames.map(Math.round),
+  fps: Number((climb.frames / climb.wall).toFixed(1)),
+  fpsUnlimited: Number((unlimited.frames / unlimited.wall).toFixed(1)),
+  frames: climb.frames,
+  wallSeconds: Number(climb.wall.toFixed(2)),
+  gameSeconds: Number(climb.gameSeconds.toFixed(2)),
+}));
