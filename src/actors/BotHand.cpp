@@ -16,9 +16,7 @@ constexpr std::string_view kChest = "the chest";
 constexpr std::string_view kContinue = "Continue";
 constexpr std::string_view kPlainButtons[] = {"Next", "Retry"};
 
-engine::render::CanvasFrame screenOf(const engine::Input& in) {
-    return engine::render::CanvasFrame::fit(in.screenWidth, in.screenHeight);
-}
+engine::render::CanvasFrame screenOf(const engine::Input& in) { return engine::render::screenFrame(in); }
 
 bool visible(const engine::Engine& e, const engine::render::CanvasFrame& frame, std::string_view text) {
     for (const engine::render::Tappable& t : engine::render::findTappable(engine::render::collectUi(e, frame), text))

@@ -191,7 +191,7 @@ std::vector<Tappable> onScreen(const engine::Engine& e, const CanvasFrame& frame
     return engine::render::findReachable(elements, text);
 }
 
-CanvasFrame screenOf(const engine::Engine& e) { return CanvasFrame::fit(e.input().screenWidth, e.input().screenHeight); }
+CanvasFrame screenOf(const engine::Engine& e) { return engine::render::screenFrame(e.input()); }
 
 }  // namespace
 

@@ -157,7 +157,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringhop_summary() {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* ringhop_ui() {
     Page& p = page();
     const engine::Input& in = p.engine.input();
-    const engine::render::CanvasFrame frame = engine::render::CanvasFrame::forScreen(in.screenWidth, in.screenHeight);
+    const engine::render::CanvasFrame frame = engine::render::screenFrame(in);
     const std::vector<engine::render::UiElement> elements = engine::render::collectUi(p.engine, frame);
     nlohmann::json out = nlohmann::json::array();
     for (const std::string& text : engine::render::reachableTexts(elements))

@@ -125,6 +125,26 @@ TEST_F(ScriptRunTest, TapsStartTheRunAndADragTurnsTheTower) {
     EXPECT_NEAR(turned, 500.0f / 1080.0f * 250.0f, 0.5f);
 }
 
+// A tap by text lands where the UI lays the button out, on a portrait phone, a landscape window
+// and a tall one alike.
+TEST_F(ScriptRunTest, ATapByTextFindsItsButtonOnEveryScreenShape) {
+    const struct {
+        float width, height;
+    } screens[] = {{1080, 1920}, {1280, 720}, {720, 1600}};
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
+        TearDown();
+        SetUp();
+        start();
+        engine->input().screenWidth = screen.width;
+        engine->input().screenHeight = screen.height;
+        ScriptDriver* d = nullptr;
+        run("wait-for \"PLAY\"\ntap \"SETTINGS\"\nexpect \"CLOSE\"\ntap \"CLOSE\"\ntap \"STORE\"\nexpect \"BALLS\"\ntap \"CLOSE\"\ntap \"CHALLENGES\"\nexpect \"CLOSE\"\ntap \"CLOSE\"\ntap \"PLAY\"\n", d);
+        EXPECT_FALSE(d->failed()) << "[" << d->error() << "]";
+        EXPECT_FALSE(LocalDBManager::paused);
+    }
+}
+
 TEST_F(ScriptRunTest, ATapByPlaceInCanvasUnitsAndWaitsCountFrameTime) {
     start();
     ScriptDriver* d = nullptr;

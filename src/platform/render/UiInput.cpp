@@ -7,11 +7,13 @@
 
 namespace engine::render {
 
+CanvasFrame screenFrame(const Input& input) { return CanvasFrame::forScreen(input.screenWidth, input.screenHeight); }
+
 const Button* UiInput::step(Engine& engine) {
     const Input& in = engine.input();
     const bool follow = (trackHeld_ || scroll_.tracking()) && in.pointerHeld;
     if (!in.pointerDown && !in.pointerUp && !follow && !scroll_.gliding()) return nullptr;
-    const CanvasFrame frame = screen_ ? *screen_ : CanvasFrame::forScreen(in.screenWidth, in.screenHeight);
+    const CanvasFrame frame = screen_ ? *screen_ : screenFrame(in);
     collectUi(engine, frame, nullptr, elements_);
     // The UI moves in real time: a paused game still scrolls.
     if (scroll_.update(in, frame, elements_, engine.unscaledDeltaTime())) pointer_.cancel();

@@ -38,6 +38,10 @@ private:
     bool trackHeld_ = false;
 };
 
+// How the canvas lies on the screen the pointer's pixels belong to, as every loop lays it out:
+// the one frame that taps by a bot or a script and the UI's answer to them must share.
+CanvasFrame screenFrame(const Input& input);
+
 // Something on screen that a finger can tap by its text: a button showing that text (or named so,
 // for a button drawn without text), or a text label with it.
 struct Tappable {
