@@ -119,6 +119,16 @@ int counterOf(const std::string& name, std::span<const uint8_t> bytes) {
 
 int run(const std::string& command) { return std::system(("PATH=\"$PATH:/sbin:/usr/sbin\" " + command + " >/dev/null 2>&1").c_str()); }
 
+// A file system that was just shut down can stay busy for a moment while the kernel lets go of
+// its last files; try again a few times before calling it stuck.
+bool unmount(const fs::path& mount) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (run("umount " + mount.string()) == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
 // The file system's own shutdown without flushing its journal: what a lost power supply leaves.
 bool cutPower(const std::string& mount) {
     constexpr unsigned long kShutdown = 0x8004587d;  // EXT4_IOC_SHUTDOWN, _IOR('X', 125, __u32)
@@ -141,7 +151,7 @@ protected:
     }
     void TearDown() override {
         services::Locator::provideSaves(nullptr);
-        if (mounted_) run("umount " + mount().string());
+        if (mounted_) unmount(mount());
         fs::remove_all(dir_);
     }
     fs::path mount() const { return dir_ / "mnt"; }
@@ -163,7 +173,7 @@ TEST_F(PowerCut, LoopMountedExt4KeepsEveryRecordWholeAcrossTwentyCuts) {
     if (run("mount -o loop " + image.string() + " " + mount().string()) != 0) {
         GTEST_SKIP() << "this machine does not let the test mount a loop image";
     }
-    run("umount " + mount().string());
+    ASSERT_TRUE(unmount(mount()));
 
     std::mt19937 random(20240611);
     int damaged = 0;
@@ -177,8 +187,9 @@ TEST_F(PowerCut, LoopMountedExt4KeepsEveryRecordWholeAcrossTwentyCuts) {
         fs::create_directories(root);
         std::vector<std::pair<Clock::time_point, int>> history;
         {
-            services::ThreadedSaveQueue queue;
-            services::Locator::provideSaves(&queue);
+            // The writer's thread goes before the disk is unmounted, so nothing of it holds a file there.
+            auto queue = std::make_unique<services::ThreadedSaveQueue>();
+            services::Locator::provideSaves(queue.get());
             Saves saves(root);
             const int start = std::max(0, saves.coins.store->coin) + 1;
             const auto cutAfter = std::chrono::milliseconds(1000 + random() % 500);
@@ -203,7 +214,8 @@ TEST_F(PowerCut, LoopMountedExt4KeepsEveryRecordWholeAcrossTwentyCuts) {
                 if (when <= cutAt - std::chrono::seconds(1)) floor = i;
             }
             services::Locator::provideSaves(nullptr);
-            run("umount " + mount().string());
+            queue.reset();
+            ASSERT_TRUE(unmount(mount()));
             mounted_ = false;
             ASSERT_EQ(run("mount -o loop " + image.string() + " " + mount().string()), 0);
             mounted_ = true;
@@ -219,7 +231,7 @@ TEST_F(PowerCut, LoopMountedExt4KeepsEveryRecordWholeAcrossTwentyCuts) {
                 damaged += whole ? 0 : 1;
             }
         }
-        run("umount " + mount().string());
+        ASSERT_TRUE(unmount(mount()));
         mounted_ = false;
     }
     std::cout << "[ power cut ] loop-mounted ext4: " << cuts << " cuts, " << puts << " saves of six records each, "
