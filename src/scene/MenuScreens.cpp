@@ -39,7 +39,8 @@ GameObject& buildPauseButton(GameObject& canvas, PauseManager& pause) {
 }
 
 GameObject& buildSlideTutorial(GameObject& canvas) {
-    GameObject& tutorial = node(canvas, "slideTutorial", kBottom, {0, 230}, {820, 240});
+    // Low on the screen, under the stairs the ball lands on, so the hint never hides a landing.
+    GameObject& tutorial = node(canvas, "slideTutorial", kBottom, {0, 30}, {820, 240});
     text(tutorial, "words", kTop, {0, 0}, {820, 90}, "Drag to turn the tower", 58);
     GameObject& track = node(tutorial, "track", kBottom, {0, 60}, {640, 14});
     image(track, Color{1, 1, 1, 0.45f}, 7.0f);
