@@ -110,6 +110,13 @@ async function waitFor(page, fn, arg, timeout, what) {
 
 const uiShows = text => window.ringhop && window.ringhop.ui().some(e => e.text === text);
 
+// The page's console is gathered here in node, so a line is waited for on this side.
+async function logShows(text, timeout) {
+  for (const end = Date.now() + timeout; Date.now() < end; await new Promise(r => setTimeout(r, 100)))
+    if (log.some(l => l.includes(text))) return true;
+  return log.some(l => l.includes(text));
+}
+
 async function started(page, query) {
   const response = await page.goto(`${origin}/${query}`);
   if (!await waitFor(page, () => window.ringhopFirstFrame !== undefined, null, 30000, 'the first frame is drawn')) return null;
@@ -211,8 +218,7 @@ try {
           `the screenshot is a real picture (${facts.colours} colours, the commonest ${(facts.largestShare * 100).toFixed(0)}%)`);
 
     check(served.includes('/remote-test.json'), 'the remote settings are fetched from the page\'s server');
-    check(await waitFor(page, () => true, null, 100, '') &&
-          log.some(l => l.includes('Fetch completed successfully!')), 'the remote settings fetch completes');
+    check(await logShows('Fetch completed successfully!', 10000), 'the remote settings fetch completes');
     // ?verbose puts the information lines at the console's default level. The canvas is
     // multisampled by the browser, so the scene goes straight into it.
     const drawn = log.find(l => l.includes('renderer: the scene is drawn'));
