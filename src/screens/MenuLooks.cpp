@@ -3,11 +3,35 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/core/Engine.h"
+#include "platform/render/UiInput.h"
+
 #include "store/StoreItem.h"
 #include "store/StoreItemObject.h"
 #include "store/StoreResource.h"
 
+namespace {
+constexpr float kHintMargin = 40.0f;
+}
+
+float SlideHint::besideTower(float canvasWidth, float hintWidth, float reachOfStairs) {
+    const float freeSide = canvasWidth * 0.5f - reachOfStairs;
+    if (freeSide < hintWidth + 2.0f * kHintMargin) return 0.0f;
+    return reachOfStairs + freeSide * 0.5f;
+}
+
+void SlideHint::onStart() {
+    if (auto* rt = gameObject().getComponent<engine::RectTransform>()) homeX_ = rt->anchoredPosition.x;
+}
+
 void SlideHint::update(float dt) {
+    if (auto* rt = gameObject().getComponent<engine::RectTransform>()) {
+        const engine::Input& in = engine().input();
+        const float x = in.screenWidth > in.screenHeight
+                            ? besideTower(engine::render::screenFrame(in).extent.x, rt->size.x, stairReach)
+                            : 0.0f;
+        rt->anchoredPosition.x = homeX_ + x;
+    }
     t_ = std::fmod(t_ + dt, period);
     if (finger) finger->anchoredPosition.x = reach * std::sin(2.0f * std::numbers::pi_v<float> * t_ / period);
 }

@@ -4,17 +4,28 @@
 #include "platform/core/Ref.h"
 #include "platform/core/Ui.h"
 
-// The finger of the drag tutorial: slides left and right along its track.
+// The finger of the drag tutorial: slides left and right along its track. On a landscape screen
+// wide enough for it the hint moves beside the tower, where the camera, zoomed in, shows the
+// stairs the ball lands on low on the screen.
 class SlideHint : public engine::Component {
 public:
     engine::Ref<engine::RectTransform> finger;
     float reach = 260.0f;  // canvas units either side of the middle
     float period = 1.6f;   // seconds for one slide there and back
+    // How far the stairs reach from the tower's axis on a landscape screen, in canvas units.
+    float stairReach = 520.0f;
 
+    void onStart() override;
     void update(float dt) override;
+
+    // Where the hint's middle goes across the canvas on a screen that shows `canvasWidth` units,
+    // with the hint `hintWidth` wide: the middle of the free side beside the stairs, or 0 (under
+    // the tower) when that side cannot hold it.
+    static float besideTower(float canvasWidth, float hintWidth, float stairReach);
 
 private:
     float t_ = 0.0f;
+    float homeX_ = 0.0f;
 };
 
 // Shows the active ball skin: its store picture, and its name as the player reads it.

@@ -11,6 +11,7 @@
 #include "levels/LevelManager.h"
 #include "platform/core/MeshRenderer.h"
 #include "run/StairCreator.h"
+#include "screens/MenuLooks.h"
 #include "screens/PauseManager.h"
 #include "store/CoinManager.h"
 #include "store/StoreResource.h"
@@ -90,6 +91,39 @@ TEST_F(MainMenuTest, TheFirstStartPressEverShowsTheTutorialAndNoLaterOneDoes) {
     frames(3);
     ASSERT_NO_FATAL_FAILURE(tap("PLAY"));
     EXPECT_FALSE(menu().slideTutorial->activeSelf());
+}
+
+TEST_F(MainMenuTest, TheDragHintStandsBesideTheTowerOnAWideScreenAndUnderItOtherwise) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(tap("PLAY"));
+    const SlideHint& hint = *menu().slideTutorial->getComponent<SlideHint>();
+    struct Case { float width, height; bool beside; };
+    for (const Case c : {Case{1280, 720, true}, Case{540, 960, false}, Case{1000, 900, false}, Case{1920, 1080, true}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        engine->input().screenWidth = c.width;
+        engine->input().screenHeight = c.height;
+        frame();
+        const auto frameOf = engine::render::screenFrame(engine->input());
+        const auto found = engine::render::findReachable(engine::render::collectUi(*engine, frameOf), "Drag to turn the tower");
+        ASSERT_EQ(found.size(), 1u);
+        const engine::render::UiRect r = found.front().rect;
+        const float middle = frameOf.extent.x * 0.5f;
+        EXPECT_LE(r.min.x + r.size.x, frameOf.extent.x) << "on the screen";
+        EXPECT_GE(r.min.x, 0.0f);
+        if (c.beside)
+            EXPECT_GE(r.min.x, middle + hint.stairReach) << "clear of the stairs";
+        else
+            EXPECT_NEAR(r.min.x + r.size.x * 0.5f, middle, 1.0f) << "under the tower";
+    }
+}
+
+TEST(SlideHintPlacement, TheFreeSideMustHoldTheHintAndItsMarginsToBeUsed) {
+    // A free side of 820 + 2 x 40 units is just enough.
+    const float reach = 500.0f, hint = 820.0f, enough = 2.0f * (reach + hint + 80.0f);
+    EXPECT_FLOAT_EQ(SlideHint::besideTower(enough, hint, reach), reach + (hint + 80.0f) * 0.5f);
+    EXPECT_FLOAT_EQ(SlideHint::besideTower(enough - 2.0f, hint, reach), 0.0f);
+    EXPECT_GT(SlideHint::besideTower(enough + 2.0f, hint, reach), reach + (hint + 80.0f) * 0.5f);
+    EXPECT_FLOAT_EQ(SlideHint::besideTower(1080.0f, hint, reach), 0.0f);
 }
 
 TEST_F(MainMenuTest, EndlessPlayStartsAtOnceWithoutAMenu) {
