@@ -10,6 +10,8 @@ namespace {
 
 // The menu's start control, shown while the menu holds the run (after the draw in VS play).
 constexpr std::string_view kStart = "PLAY";
+// The pause overlay, up when an ad or the window took the player away from a run.
+constexpr std::string_view kResume = "resume";
 // The chest is not a button: any tap opens it.
 constexpr std::string_view kChest = "the chest";
 // In the order a player reaches for them: the continue offer (once a run), then the way on.
@@ -52,7 +54,9 @@ bool BotHand::pressButton(std::string_view text) {
 
 std::string BotHand::nextTarget(const StairCreator& run) const {
     if (!run.finish) {
-        if (LocalDBManager::paused && visible(engine(), screenOf(engine().input()), kStart)) return std::string(kStart);
+        const engine::render::CanvasFrame frame = screenOf(engine().input());
+        if (LocalDBManager::paused && visible(engine(), frame, kStart)) return std::string(kStart);
+        if (visible(engine(), frame, kResume)) return std::string(kResume);
         return {};
     }
     if (run.successFinish && run.chestExists) return std::string(kChest);
@@ -64,7 +68,7 @@ std::string BotHand::nextTarget(const StairCreator& run) const {
     return {};
 }
 
-void BotHand::update(float dt) {
+void BotHand::update(float) {
     if (releaseNext_) {
         engine().input().release();
         releaseNext_ = false;
@@ -77,7 +81,8 @@ void BotHand::update(float dt) {
         seenFor_ = 0.0f;
         return;
     }
-    seenFor_ += dt;
+    // Reactions take time as it passes: a paused game stands still, the hand doesn't.
+    seenFor_ += engine().unscaledDeltaTime();
     if (target_.empty() || seenFor_ < reaction) return;
     const engine::Input& in = engine().input();
     bool pressed = false;

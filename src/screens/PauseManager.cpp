@@ -2,6 +2,8 @@
 
 #include "data/LocalDBManager.h"
 #include "platform/core/Engine.h"
+#include "platform/services/Ads.h"
+#include "platform/services/Locator.h"
 #include "run/StairCreator.h"
 
 PauseManager::~PauseManager() {
@@ -25,6 +27,9 @@ void PauseManager::update(float) {
     const bool focused = engine().input().focused;
     if (!focused && wasFocused_ && runInPlay()) Pause();
     wasFocused_ = focused;
+    // An ad over the game is the player away too (the interstitial after a retry covers the
+    // start of the next run): the run waits for them under the overlay.
+    if (services::Locator::ads().isShowingFullScreen() && runInPlay()) Pause();
     if (pauseButton) {
         const bool show = runInPlay();
         if (pauseButton->activeSelf() != show) pauseButton->setActive(show);

@@ -9,8 +9,8 @@ class Engine;
 class StairCreator;
 
 // Holds a run while the player is away: when the window loses focus or is minimised during
-// play (or the pause control is pressed), game time stops and an overlay asks for a tap to go
-// on. The pause control shows only while a run is in play.
+// play, when an ad covers the game (or the pause control is pressed), game time stops and an
+// overlay asks for a tap to go on. The pause control shows only while a run is in play.
 class PauseManager : public engine::Component {
 public:
     engine::ObjectRef overlay;

@@ -105,6 +105,24 @@ TEST_F(BotHandTest, TakesTheContinueOfferOnceARunThenRetriesAndOnAWinPressesNext
     EXPECT_EQ(analytics->named("Button_Clicked").back().parameters[0].value, (decltype(services::EventParameter::value){"next_level"}));
 }
 
+TEST_F(BotHandTest, AfterAnAdOverTheRunTheBotTapsTheOverlayToGoOn) {
+    ASSERT_NO_FATAL_FAILURE(startRun({Levels, 0, false, false, true}));
+    play(2.0);
+    ads->showingFullScreen = true;
+    for (int i = 0; i < 180; ++i) frame();  // three seconds of an ad, the run held
+    EXPECT_EQ(engine->timeScale(), 0.0f);
+    const int colCount = sc().colCount;
+    ads->showingFullScreen = false;
+    int framesToResume = 0;
+    while (engine->timeScale() == 0.0f && framesToResume < 120) {
+        frame();
+        ++framesToResume;
+    }
+    ASSERT_EQ(engine->timeScale(), 1.0f) << "the bot taps the pause overlay, as a player would";
+    EXPECT_GT(framesToResume, 5) << "after a moment's reaction";
+    ASSERT_TRUE(playUntil([&] { return sc().colCount > colCount; }, 10.0)) << "and climbs on";
+}
+
 TEST_F(BotHandTest, ATappedChestPaysOutBeforeTheBotGoesOn) {
     ASSERT_NO_FATAL_FAILURE(startRun({Multi, 0, false, false, true}));
     ASSERT_TRUE(playUntil([&] { return sc().finish; }, 150.0));

@@ -93,6 +93,33 @@ TEST_F(MainMenuTest, TheFirstStartPressEverShowsTheTutorialAndNoLaterOneDoes) {
     EXPECT_FALSE(menu().slideTutorial->activeSelf());
 }
 
+TEST_F(MainMenuTest, AnAdOverARunInPlayHoldsItUntilThePlayerTapsAfterTheAdClosed) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    // Under the menu nothing is in play: an ad there (a store cell's) pauses nothing.
+    ads->showingFullScreen = true;
+    frames(2);
+    EXPECT_FALSE(shows("tap to resume"));
+    EXPECT_EQ(engine->timeScale(), 1.0f);
+    ads->showingFullScreen = false;
+    frames(1);
+
+    ASSERT_NO_FATAL_FAILURE(tap("PLAY"));
+    frames(3);
+    const float y = ballY();
+    ads->showingFullScreen = true;  // the interstitial after a retry covers the new run
+    frames(1);
+    EXPECT_EQ(engine->timeScale(), 0.0f);
+    frames(120);
+    EXPECT_EQ(ballY(), y) << "the ball waits while the ad is up";
+    ads->showingFullScreen = false;
+    frames(5);
+    EXPECT_TRUE(shows("tap to resume")) << "the run goes on only when the player is back";
+    EXPECT_EQ(ballY(), y);
+    ASSERT_NO_FATAL_FAILURE(tap("tap to resume"));
+    frames(10);
+    EXPECT_NE(ballY(), y);
+}
+
 TEST_F(MainMenuTest, TheDragHintStandsBesideTheTowerOnAWideScreenAndUnderItOtherwise) {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(tap("PLAY"));

@@ -51,6 +51,10 @@ public:
     virtual bool isRewardedReady() const = 0;
     virtual void showRewarded() = 0;
 
+    // An interstitial or rewarded ad covers the game from its show until it closes. On a phone
+    // the network's screen takes over the app; the game holds a run in play meanwhile.
+    virtual bool isShowingFullScreen() const = 0;
+
     // Shows the banner and keeps it up for the rest of the launch.
     virtual void showBanner(BannerPosition position, BannerSize size) = 0;
 

@@ -85,7 +85,8 @@ HouseAds::~HouseAds() {
     }
 }
 
-double HouseAds::now() const { return engine_.time(); }
+// The cards count in time as it passes: the game holds its run while one is up.
+double HouseAds::now() const { return engine_.unscaledTime(); }
 
 void HouseAds::initialize() {
     if (initialized_) return;

@@ -17,6 +17,8 @@ public:
     bool initialized = false;
     bool interstitialReady = true;
     bool rewardedReady = true;
+    // Whether an ad covers the game; a test sets it.
+    bool showingFullScreen = false;
     // What a shown rewarded ad reports; None leaves it open until finishRewarded.
     Outcome rewardedOutcome = Outcome::Completed;
     std::string network = "scripted";
@@ -37,6 +39,7 @@ public:
     void showInterstitial() override;
     bool isRewardedReady() const override { return rewardedReady; }
     void showRewarded() override;
+    bool isShowingFullScreen() const override { return showingFullScreen; }
     void showBanner(BannerPosition position, BannerSize size) override;
 
     // Reports the end of a rewarded ad as the package would.

@@ -34,9 +34,9 @@ struct HouseAdsRun {
         o.promotions = {{"VS MODE", "Race a rival", "ui/chest"}, {"GOLD BALL", "Shine", ""}};
         return o;
     }
-    // Frames of 1/20 s until the game time reaches t.
+    // Frames of 1/20 s until the time that passed reaches t.
     void runTo(double t) {
-        while (e.time() < t - 1e-9) e.step(0.05f);
+        while (e.unscaledTime() < t - 1e-9) e.step(0.05f);
     }
     const engine::TextLabel* label(const char* path) const {
         const engine::GameObject* o = e.findByName("HouseAds");
@@ -125,6 +125,29 @@ TEST(HouseAds, ARewardedAdRunToTheEndCompletesAndOneClosedEarlyIsSkipped) {
         r.e.step(0.05f);  // the outcome is handed over through the main thread's queue
         EXPECT_EQ(r.outcomes, std::vector<std::string>{c.outcome});
     }
+}
+
+TEST(HouseAds, TheCardsCountInPassingTimeWhileTheGameStandsStill) {
+    HouseAdsRun r(AdFill::Fill, false);
+    r.ads.initialize();
+    r.runTo(2.0);
+    r.e.setTimeScale(0.0f);  // the game holds its run while a card is up
+    const double gameTime = r.e.time();
+    r.ads.showInterstitial();
+    EXPECT_TRUE(r.ads.isShowingFullScreen());
+    r.runTo(4.05);
+    r.ads.close();
+    EXPECT_FALSE(r.ads.isShowingFullScreen()) << "closable after its delay in passing time";
+    r.runTo(6.1);
+    ASSERT_TRUE(r.ads.isRewardedReady());
+    r.ads.showRewarded();
+    r.runTo(11.05);
+    EXPECT_TRUE(r.ads.isShowingFullScreen());
+    r.runTo(11.15);
+    EXPECT_FALSE(r.ads.isShowingFullScreen());
+    r.e.step(0.05f);
+    EXPECT_EQ(r.outcomes, std::vector<std::string>{"completed"});
+    EXPECT_EQ(r.e.time(), gameTime) << "game time stood still throughout";
 }
 
 TEST(HouseAds, WithNoFillNothingIsEverReadyAndNoBannerShows) {
