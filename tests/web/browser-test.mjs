@@ -268,6 +268,9 @@ try {
       check(back.levelId === kept.levelId, `the level outlasts the crashed tab (index ${back.levelId})`);
       check(await page.evaluate(text => window.ringhop.ui().some(e => e.text === text), `Level ${kept.levelId + 1}`),
             `the menu shows Level ${kept.levelId + 1}`);
+      // The banner comes up a few seconds after the start and lifts the menu and its panels
+      // above its strip; the taps below wait for it, so that nothing moves under a finger.
+      check(await waitFor(page, uiShows, 'AD', 15000, 'the banner shows'), 'the banner shows');
       // The settings panel offers the saves as a file, as a browser can.
       const tapText = async text => {
         const e = (await page.evaluate(() => window.ringhop.ui())).find(x => x.text === text);
