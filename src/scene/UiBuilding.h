@@ -33,18 +33,6 @@ inline constexpr engine::Color kGold = engine::Color::rgb255(255, 196, 38);
 inline constexpr engine::Color kMuted = engine::Color::rgb255(140, 134, 160);
 inline constexpr engine::Color kPill = engine::Color{1.0f, 1.0f, 1.0f, 0.92f};
 
-// An object under `parent` with a rectangle anchored and pivoted at the same point of it.
-inline engine::GameObject& node(engine::GameObject& parent, const char* name, glm::vec2 anchor, glm::vec2 pos,
-                                glm::vec2 size) {
-    engine::GameObject& o = parent.engine().createObject(name, &parent);
-    auto& r = o.addComponent<engine::RectTransform>();
-    r.anchor = anchor;
-    r.pivot = anchor;
-    r.anchoredPosition = pos;
-    r.size = size;
-    return o;
-}
-
 // A rectangle on `obj`, with the anchor and the pivot apart.
 inline engine::RectTransform& rect(engine::GameObject& obj, glm::vec2 anchor, glm::vec2 pivot, glm::vec2 pos, glm::vec2 size) {
     auto& r = obj.addComponent<engine::RectTransform>();
@@ -53,6 +41,14 @@ inline engine::RectTransform& rect(engine::GameObject& obj, glm::vec2 anchor, gl
     r.anchoredPosition = pos;
     r.size = size;
     return r;
+}
+
+// An object under `parent` with a rectangle anchored and pivoted at the same point of it.
+inline engine::GameObject& node(engine::GameObject& parent, const char* name, glm::vec2 anchor, glm::vec2 pos,
+                                glm::vec2 size) {
+    engine::GameObject& o = parent.engine().createObject(name, &parent);
+    rect(o, anchor, anchor, pos, size);
+    return o;
 }
 
 inline engine::Image& image(engine::GameObject& obj, engine::Color color, float corner = 0.0f, std::string sprite = "") {
