@@ -1,12 +1,9 @@
 #pragma once
 
+#include "actors/RunView.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 
-#include <vector>
-
-class Ball;
-class CircleGold;
 class StairCreator;
 
 // A bot that plays a run the way a finger would: press, drag and release, with the pointer's x in
@@ -23,17 +20,10 @@ public:
     int presses() const { return presses_; }
 
 private:
-    // The turn, in degrees, that the tower should make now; 0 when it is where it should be.
-    float wantedTurn(float dt);
     void drag(float turn);
 
     engine::Ref<StairCreator> creator_;
-    engine::Ref<Ball> ball_;
-    std::vector<engine::Ref<CircleGold>> coinRings_;  // the spiral, found once
-    float lastBallY_ = 0.0f;
-    float velocity_ = 0.0f;
-    float sinceMove_ = 0.0f;
-    bool seenBall_ = false;
+    RunWatcher watcher_;
     bool holding_ = false;
     float pressX_ = 0.0f;
     float pressYaw_ = 0.0f;

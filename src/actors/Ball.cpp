@@ -22,6 +22,8 @@ void Ball::onStart() {
 }
 
 void Ball::fixedUpdate(float dt) {
+    if (!isMenu && !LocalDBManager::paused)
+        if (const StairCreator* sc = creator(); sc && !sc->finish) playSeconds_ += dt;
     speed -= fall;
     const glm::vec3 step{0.0f, speed * dt, 0.0f};
     transform().translate(step);
@@ -46,6 +48,7 @@ void Ball::onContact(engine::GameObject& other) {
         speed = ballSpeed;
         rotSpeed = engine().random().rangeFloat(30.0f, 500.0f);
         playBounce();
+        if (const StairCreator* sc = creator(); sc && sc->colCount > 0) ++floorFalls_;
         if (auto* floor = other.getComponent<MultiStairBottom>()) floor->Collide();
     } else if (other.tag == "Stair") {
         landOnStair(other);
@@ -55,6 +58,7 @@ void Ball::onContact(engine::GameObject& other) {
 void Ball::landOnStair(engine::GameObject& stairObject) {
     if (transform().position().y < stairObject.transform.position().y) {
         speed = -1.0f;  // struck from below: knocked back down
+        ++knocks_;
         return;
     }
     if (!isMenu) playBounce();

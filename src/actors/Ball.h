@@ -26,6 +26,12 @@ public:
 
     bool finalRise() const { return lastCollided; }
 
+    // How the run went, for the playtest: stairs struck from below, falls the safety floor
+    // caught after the climb began, and the seconds played (menu and pauses left out).
+    int knocks() const { return knocks_; }
+    int floorFalls() const { return floorFalls_; }
+    float playSeconds() const { return playSeconds_; }
+
 private:
     StairCreator* creator() const;
     void landOnStair(engine::GameObject& stair);
@@ -33,5 +39,8 @@ private:
 
     bool lastCollided = false;
     float fall = 0.5f;
+    int knocks_ = 0;
+    int floorFalls_ = 0;
+    float playSeconds_ = 0.0f;
     engine::Collider* shape_ = nullptr;  // told of each tick's motion, so fast falls cannot tunnel
 };

@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "data/LocalDBManager.h"
 #include "levels/GameType.h"
 #include "platform/core/TextFormat.h"
 #include "platform/services/HttpUrl.h"
@@ -77,6 +78,18 @@ std::optional<std::string> checkRemoteConfig(const std::string& v, GameConfig& g
     return std::nullopt;
 }
 
+// One --set: a tunable's name, "=", and a number it can hold.
+std::optional<std::string> checkTunable(const std::string& set, GameConfig& game) {
+    const std::size_t eq = set.find('=');
+    if (eq == std::string::npos) return "--set: '" + set + "' is not KEY=VALUE";
+    const std::string key = set.substr(0, eq);
+    const std::string value = set.substr(eq + 1);
+    const bool ok = LocalDBManager::TunableFits(key, value);
+    if (!ok) return "--set: '" + set + "' does not name a tunable with a number it can hold";
+    game.tunables[key] = value;
+    return std::nullopt;
+}
+
 }  // namespace
 
 const char* usageText() {
@@ -87,6 +100,8 @@ const char* usageText() {
            "  --seconds S         stop after S seconds of game time\n"
            "  --seed N            make the run repeatable\n"
            "  --autoplay          let the bot play the run\n"
+           "  --bot KIND          with --autoplay: perfect (the default) or human, a player\n"
+           "                      with a person's reaction time, aim and drag speed\n"
            "  --runs N            stop a headless or bot run after N ended runs (default 1)\n"
            "  --mode MODE         levels, endless or vs\n"
            "  --level N           play level index N (0 is the first level)\n"
@@ -107,6 +122,9 @@ const char* usageText() {
            "                      rewarded ad counts as skipped); default fill\n"
            "  --remote-config URL fetch the remote settings from this http or https address\n"
            "                      (default: remoteConfigUrl in settings.json, else none)\n"
+           "  --set KEY=VALUE     play with a gameplay tunable (ballSpeed, rotSpeed, enemySecond,\n"
+           "                      enemyChance, secureCount, interTimeLimit) set to VALUE, in\n"
+           "                      place of the remote settings; may be given more than once\n"
            "  --help              show this text\n";
 }
 
@@ -125,6 +143,9 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
     app.add_flag("--stats", o.stats);
     bool noVsync = false;
     app.add_flag("--no-vsync", noVsync);
+    bool botGiven = false;
+    std::vector<std::string> sets;
+    app.add_option("--set", sets)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)->expected(1);
 
     std::vector<std::pair<std::string, ValueFlag>> values = {
         {"--frames",
@@ -180,6 +201,12 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
         {"--window", {{}, [&](const std::string& v) { return checkWindow(v, o); }}},
         {"--ads", {{}, [&](const std::string& v) { return checkAds(v, o.game); }}},
         {"--remote-config", {{}, [&](const std::string& v) { return checkRemoteConfig(v, o.game); }}},
+        {"--bot", {{}, [&](const std::string& v) -> std::optional<std::string> {
+                       if (v != "perfect" && v != "human") return "--bot: '" + v + "' is not perfect or human";
+                       o.game.humanBot = v == "human";
+                       botGiven = true;
+                       return std::nullopt;
+                   }}},
         {"--script", {{}, [&](const std::string& v) -> std::optional<std::string> {
                           if (v.empty()) return "--script needs a file";
                           o.script = v;
@@ -213,12 +240,15 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
         }
     }
     o.vsync = !noVsync;
+    for (const std::string& set : sets)
+        if (auto error = checkTunable(set, o.game)) return error;
 
     // Checked before anything is set up, so a bad combination touches no save.
     if (!o.headless && !o.screenshot.empty() && o.frames < 0 && o.seconds < 0)
         return "--screenshot needs --frames N or --seconds S";
     if (o.headless && !o.screenshot.empty()) return "--screenshot needs a window; it cannot be used with --headless";
     // Both would move the same pointer.
+    if (botGiven && !o.game.autoplay) return "--bot chooses the bot of --autoplay; add --autoplay";
     if (!o.script.empty() && o.game.autoplay) return "--script and --autoplay both drive the game; use one";
     return std::nullopt;
 }

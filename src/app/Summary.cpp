@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "actors/Ball.h"
 #include "data/LocalDBManager.h"
 #include "levels/GameType.h"
 #include "levels/LevelManager.h"
@@ -68,6 +69,10 @@ nlohmann::json summaryOf(engine::Engine& e, const EndedRuns& runs) {
     const bool tallied = LocalDBManager::vsStat && LocalDBManager::vsStat->store;
     j["vswin"] = tallied ? LocalDBManager::vsStat->store->vswin : 0;
     j["vslost"] = tallied ? LocalDBManager::vsStat->store->vslost : 0;
+    const Ball* ball = sc && sc->ball ? sc->ball->getComponent<Ball>() : nullptr;
+    j["knocks"] = ball ? ball->knocks() : 0;
+    j["floorFalls"] = ball ? ball->floorFalls() : 0;
+    j["runSeconds"] = ball ? std::round(ball->playSeconds() * 100.0) / 100.0 : 0.0;
     const engine::MeshRenderer* ballLook = sc && sc->ball ? sc->ball->getComponent<engine::MeshRenderer>() : nullptr;
     j["skin"] = ballLook ? nlohmann::json(ballLook->material.name) : nlohmann::json(nullptr);
     return j;

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "data/Challenges.h"
 #include "data/CoinStore.h"
@@ -35,6 +36,12 @@ public:
 
     // The directory that holds the save files; set at start-up.
     static std::string rootPath;
+
+    // Sets the tunable named key from a number's text; false, with nothing changed, for a key
+    // that names no tunable or a text that is not a finite number.
+    static bool SetTunable(std::string_view key, std::string_view text);
+    // Whether SetTunable would take it.
+    static bool TunableFits(std::string_view key, std::string_view text);
 
     static void ResetForTests();
 };

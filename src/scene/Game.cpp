@@ -12,6 +12,7 @@
 #include "platform/services/HttpRemoteConfig.h"
 #include "platform/services/Locator.h"
 #include "platform/services/ReviewCard.h"
+#include "platform/services/ScriptedRemoteConfig.h"
 #include "platform/services/SettingsStore.h"
 #include "scene/LevelPalette.h"
 #include "scene/MainScene.h"
@@ -71,7 +72,9 @@ std::optional<std::string> Game::start(const GameConfig& config) {
     StoreResource::gameEngine = &engine_;
     if (config.mode) LevelManager::type = *config.mode;
 
-    const SceneOptions options{config.autoplay};
+    // The first scene starts before the remote settings land: it plays with the set tunables too.
+    for (const auto& [key, text] : config.tunables) LocalDBManager::SetTunable(key, text);
+    const SceneOptions options{config.autoplay, config.humanBot};
     engine_.addScene("mainscene", [options](engine::Engine& e) { buildMainScene(e, options); });
     engine_.loadSceneNow(0);
     if (config.level) {
@@ -106,7 +109,12 @@ void Game::provideServices(const GameConfig& config) {
         house.promotions = HousePromotions();
         ads_ = std::make_unique<services::HouseAds>(engine_, std::move(house));
     }
-    if (!given.remoteConfig) {
+    if (!given.remoteConfig && !config.tunables.empty()) {
+        auto served = std::make_unique<services::ScriptedRemoteConfig>(mainThread);
+        served->outcome = services::ScriptedRemoteConfig::FetchOutcome::Success;
+        served->served = services::RemoteConfigValues::Map(config.tunables.begin(), config.tunables.end());
+        remoteConfig_ = std::move(served);
+    } else if (!given.remoteConfig) {
         std::optional<services::HttpUrl> from =
             address("remoteConfigUrl", "remote settings are not fetched", config.remoteConfigUrl, "--remote-config");
         remoteConfig_ = std::make_unique<services::HttpRemoteConfig>(mainThread, std::move(from), configDir_);

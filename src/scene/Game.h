@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,12 +35,16 @@ struct GameConfig {
     std::string levelFile;  // empty: the shipped level text
     std::optional<std::uint64_t> seed;
     bool autoplay = false;
+    bool humanBot = false;  // with autoplay: the player with a person's limits plays
     std::optional<int> mode;   // a GameType
     std::optional<int> level;  // a level index
     // No window: house ads (as with the bot at the controls) close by themselves at the end of
     // their time.
     bool headless = false;
     services::AdFill adFill = services::AdFill::Fill;
+    // Tunables played with for the whole launch, as if the remote settings had sent them
+    // (the playtest's sweeps); they stand in for the remote settings service.
+    std::map<std::string, std::string> tunables;
     // Where the remote settings come from; empty: the "remoteConfigUrl" of settings.json, if any.
     std::string remoteConfigUrl;
     // Opens an address in the system's browser (a window's backend has one); the review card's

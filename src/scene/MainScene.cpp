@@ -1,6 +1,7 @@
 #include "scene/MainScene.h"
 
 #include "actors/AutoPlayer.h"
+#include "actors/HumanPlayer.h"
 #include "actors/Ball.h"
 #include "actors/BallJuice.h"
 #include "actors/BallShadow.h"
@@ -130,7 +131,10 @@ void buildMainScene(engine::Engine& e, const SceneOptions& options) {
     // The bot comes first, so that its pointer reaches the rotation input in the same frame.
     if (options.autoplay) {
         GameObject& bot = object(e, "AutoPlayer");
-        bot.addComponent<AutoPlayer>();
+        if (options.humanBot)
+            bot.addComponent<HumanPlayer>();
+        else
+            bot.addComponent<AutoPlayer>();
         bot.addComponent<BotHand>();
     }
 

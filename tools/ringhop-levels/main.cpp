@@ -16,13 +16,17 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "data/LocalDBManager.h"
 #include "levels/LevelCurve.h"
 #include "levels/LevelGenerator.h"
 #include "levels/LevelText.h"
+#include "Playtest.h"
+#include "platform/core/AssetFolder.h"
 #include "platform/core/Random.h"
 
 namespace {
@@ -66,6 +70,21 @@ commands:
       long and rough, ordered by difficulty (rings plus total turn between
       consecutive rings, 45 degrees counting as one ring). The default seed is 1.
 
+  playtest [--level-file F] [--levels A-B] [--tries N] [--seed S]
+           [--player human|perfect] [--set KEY=VALUE]... [--json] [--plot FILE.png]
+           [--jobs N] [--game FILE]
+      Plays each level N times (default 20) headless, each try a game of its
+      own (the game binary beside this tool, or --game FILE), all cores at
+      once (or --jobs N), and prints per level the wins, the median time of a
+      won try in seconds of play, and the knocks from below and falls onto the
+      safety floor per try. Levels are numbered as the player sees them, from
+      1; the default is every level. The player is the one with a person's
+      reaction time, aim and drag speed (human, the default) or the perfect
+      bot. --set plays with a tunable changed (ballSpeed=14, say); --json
+      prints one JSON object per level instead of the table; --plot draws the
+      win rate and median time of every level as a PNG, through
+      /usr/bin/python3 and matplotlib.
+
   --help, -h
       Shows this text.
 
@@ -91,8 +110,11 @@ std::optional<T> parseNumber(std::string_view text, T min, T max) {
 // One command's words as CLI11 reads them: its options with values, its flags, and the words left.
 class Arguments {
 public:
-    Arguments(std::string command, std::vector<std::string> valued, std::vector<std::string> flags)
-        : command_(std::move(command)), valued_(std::move(valued)), flags_(std::move(flags)) {}
+    Arguments(std::string command, std::vector<std::string> valued, std::vector<std::string> flags,
+              std::vector<std::string> repeated = {})
+        : command_(std::move(command)), valued_(std::move(valued)), flags_(std::move(flags)), repeated_(std::move(repeated)) {
+        valued_.insert(valued_.end(), repeated_.begin(), repeated_.end());
+    }
 
     // Reads the words after the command; a message on bad usage.
     std::optional<std::string> parse(int argc, char** argv) {
@@ -104,7 +126,12 @@ public:
         CLI::App app("ringhop-levels " + command_, "ringhop-levels");
         app.set_help_flag();
         app.allow_extras();
-        for (const std::string& name : valued_) app.add_option(name, values_[name]);
+        for (const std::string& name : valued_) {
+            if (std::find(repeated_.begin(), repeated_.end(), name) != repeated_.end())
+                app.add_option(name, lists_[name])->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)->expected(1);
+            else
+                app.add_option(name, values_[name]);
+        }
         for (const std::string& name : flags_) app.add_flag(name, set_[name]);
         std::vector<std::string> words(argv + 2, argv + argc);
         std::reverse(words.begin(), words.end());  // CLI11 takes them last first
@@ -130,12 +157,18 @@ public:
         return it != set_.end() && it->second;
     }
     const std::vector<std::string>& positional() const { return positional_; }
+    std::vector<std::string> list(const std::string& name) const {
+        const auto it = lists_.find(name);
+        return it == lists_.end() ? std::vector<std::string>() : it->second;
+    }
 
 private:
     std::string command_;
     std::vector<std::string> valued_;
     std::vector<std::string> flags_;
+    std::vector<std::string> repeated_;
     std::map<std::string, std::optional<std::string>> values_;
+    std::map<std::string, std::vector<std::string>> lists_;
     std::map<std::string, bool> set_;
     std::vector<std::string> positional_;
 };
@@ -220,6 +253,97 @@ int runShip(const Arguments& args) {
     return kExitOk;
 }
 
+// "A-B" or "A": levels as the player sees them, from 1 to count.
+std::optional<std::pair<int, int>> levelRange(const std::string& text, int count) {
+    const std::size_t dash = text.find('-');
+    const std::string a = text.substr(0, dash);
+    const std::string b = dash == std::string::npos ? a : text.substr(dash + 1);
+    const auto first = parseNumber<int>(a, 1, count);
+    const auto last = parseNumber<int>(b, 1, count);
+    if (!first || !last || *last < *first) return std::nullopt;
+    return std::make_pair(*first, *last);
+}
+
+int runPlaytestCommand(const Arguments& args) {
+    if (!args.positional().empty()) return usageError("playtest takes no file, got '" + args.positional()[0] + "'");
+    PlaytestOptions o;
+    std::string error;
+    o.seed = seedOption(args, error).value_or(1);
+    if (!error.empty()) return usageError(error);
+    o.levelFile = args.value("--level-file").value_or("");
+    const std::string file = o.levelFile.empty() ? engine::assetPath("levels.txt") : o.levelFile;
+    const LevelText text = readLevelFile(file);
+    if (!text.ok()) {
+        std::cerr << text.error->describe() << "\n";
+        return kExitFailed;
+    }
+    const int count = static_cast<int>(text.levels.size());
+    if (count == 0) {
+        std::cerr << "ringhop-levels: " << file << ": no levels to play\n";
+        return kExitFailed;
+    }
+    const std::string range = args.value("--levels").value_or("1-" + std::to_string(count));
+    const auto levels = levelRange(range, count);
+    if (!levels) return usageError("--levels wants A-B with 1 <= A <= B <= " + std::to_string(count) + ", not '" + range + "'");
+    o.firstLevel = levels->first;
+    o.lastLevel = levels->second;
+    if (const auto t = args.value("--tries")) {
+        const auto tries = parseNumber<int>(*t, 1, 10000);
+        if (!tries) return usageError("--tries wants a whole number from 1 to 10000, not '" + *t + "'");
+        o.tries = *tries;
+    }
+    const std::string player = args.value("--player").value_or("human");
+    if (player != "human" && player != "perfect") return usageError("--player wants human or perfect, not '" + player + "'");
+    o.human = player == "human";
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    o.jobs = cores;
+    if (const auto j = args.value("--jobs")) {
+        const auto jobs = parseNumber<int>(*j, 1, 1024);
+        if (!jobs) return usageError("--jobs wants a whole number from 1 to 1024, not '" + *j + "'");
+        o.jobs = *jobs;
+    }
+    for (const std::string& set : args.list("--set")) {
+        const std::size_t eq = set.find('=');
+        if (eq == std::string::npos || !LocalDBManager::TunableFits(set.substr(0, eq), set.substr(eq + 1)))
+            return usageError("--set wants KEY=VALUE with a tunable's name and a number, not '" + set + "'");
+        o.sets.push_back(set);
+    }
+    o.game = args.value("--game").value_or(findGameBinary());
+    if (o.game.empty()) {
+        std::cerr << "ringhop-levels: the game binary was not found beside this tool; name it with --game FILE\n";
+        return kExitFailed;
+    }
+    std::vector<LevelReport> reports;
+    if (auto problem = runPlaytest(o, reports)) {
+        std::cerr << "ringhop-levels: " << *problem << "\n";
+        return kExitFailed;
+    }
+    const bool json = args.flag("--json");
+    if (!json) std::cout << "level  wins/tries  median s  knocks  floor falls\n";
+    for (const LevelReport& r : reports) {
+        if (json) {
+            std::cout << reportJson(r) << "\n";
+            continue;
+        }
+        char line[128];
+        std::snprintf(line, sizeof line, "%5d  %4d/%-5d  %8s  %6.2f  %11.2f\n", r.level, r.wins, r.tries,
+                      r.medianSeconds ? std::to_string(static_cast<int>(std::lround(*r.medianSeconds))).c_str() : "-",
+                      r.knocks, r.floorFalls);
+        std::cout << line;
+    }
+    std::cout.flush();
+    if (const auto plot = args.value("--plot")) {
+        std::string title = std::string(o.human ? "human-limited player" : "perfect bot") + ", " + std::to_string(o.tries) +
+                            " tries a level";
+        for (const std::string& set : o.sets) title += ", " + set;
+        if (auto problem = plotReports(reports, title, *plot)) {
+            std::cerr << "ringhop-levels: " << *problem << "\n";
+            return kExitFailed;
+        }
+    }
+    return kExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -236,6 +360,11 @@ int main(int argc, char** argv) {
         args.emplace(command, std::vector<std::string>{}, std::vector<std::string>{"--game", "--help", "-h"});
     } else if (command == "ship") {
         args.emplace(command, std::vector<std::string>{"--seed", "--count"}, std::vector<std::string>{"--help", "-h"});
+    } else if (command == "playtest") {
+        args.emplace(command,
+                     std::vector<std::string>{"--level-file", "--levels", "--tries", "--seed", "--player", "--plot",
+                                              "--jobs", "--game"},
+                     std::vector<std::string>{"--json", "--help", "-h"}, std::vector<std::string>{"--set"});
     } else {
         return usageError("unknown command '" + command + "'");
     }
@@ -246,5 +375,6 @@ int main(int argc, char** argv) {
     }
     if (command == "gen") return runGen(*args);
     if (command == "check") return runCheck(*args);
+    if (command == "playtest") return runPlaytestCommand(*args);
     return runShip(*args);
 }
