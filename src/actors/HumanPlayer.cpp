@@ -11,6 +11,8 @@ namespace {
 
 // Remembered frames reach back this far: well past the slowest reaction.
 constexpr double kMemorySeconds = 1.0;
+// Speed a falling ball gains per second, as a player comes to feel it: 0.5 per 0.02 s tick.
+constexpr float kGravity = 25.0f;
 
 }  // namespace
 
@@ -71,7 +73,7 @@ void HumanPlayer::update(float dt) {
             decisionHeight_ = aim.height;
             newDecision();
         }
-        if (!moving_ && std::abs(turn) >= kDeadband) moving_ = true;
+        if (!moving_ && std::abs(turn) >= kDeadband && !tooLate(v, aim, now)) moving_ = true;
         if (moving_) {
             // Where the finger must get to, from where it was when the view was seen: only the
             // finger turns the tower, so its travel stands for the tower's turn.
@@ -80,6 +82,17 @@ void HumanPlayer::update(float dt) {
         }
     }
     moveFinger(targetDrag_, dt);
+}
+
+bool HumanPlayer::tooLate(const RunView& v, const Aim& aim, double now) const {
+    // The rhythm of a bounce is what a player learns first: a ball seen over a stair has fallen
+    // past it by the time the move is done if its arc says so, and a stair turned under it then
+    // would only meet it from below on the next rise.
+    if (aim.target != Aim::kOntoStair) return false;
+    const float move = std::abs(aim.turn) / (kMaxDragSpeed * LocalDBManager::rotSpeed);
+    const float t = static_cast<float>(now - v.time) + move;
+    const float bottom = v.ballBottom + v.ballSpeed * t - 0.5f * kGravity * t * t;
+    return bottom < aim.height;
 }
 
 void HumanPlayer::moveFinger(float targetDrag, float dt) {

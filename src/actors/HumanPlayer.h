@@ -46,6 +46,8 @@ private:
 
     const Seen* perceived(double now);
     void newDecision();
+    // Whether a move onto the stair would come after the ball has fallen past it.
+    bool tooLate(const RunView& view, const Aim& aim, double now) const;
     void moveFinger(float targetDrag, float dt);
     float width() const;
 

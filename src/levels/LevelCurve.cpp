@@ -30,8 +30,8 @@ Candidate* nearest(std::vector<Candidate>& pool, int targetRings, double targetT
     int bestRingGap = std::numeric_limits<int>::max();
     double bestTurnGap = std::numeric_limits<double>::infinity();
     for (Candidate& c : pool) {
-        if (c.used) continue;
-        const int ringGap = std::abs(c.difficulty.rings - targetRings);
+        if (c.used || c.difficulty.rings < targetRings) continue;
+        const int ringGap = c.difficulty.rings - targetRings;
         const double turnGap = std::abs(c.difficulty.meanTurn - targetTurn);
         if (ringGap < bestRingGap || (ringGap == bestRingGap && turnGap < bestTurnGap)) {
             best = &c;
@@ -52,6 +52,30 @@ int longestRepeat(const std::vector<int>& angles) {
         longest = std::max(longest, run);
     }
     return longest;
+}
+
+int maxStepAt(double progress) {
+    const double p = std::clamp(progress, 0.0, 1.0);
+    return static_cast<int>(std::lround(kFirstMaxStep + (kLastMaxStep - kFirstMaxStep) * p));
+}
+
+std::vector<int> shapeAngles(const std::vector<int>& raw, int rings, int maxStep) {
+    const std::size_t n = std::min(raw.size(), static_cast<std::size_t>(std::max(rings, 0)));
+    std::vector<int> out;
+    out.reserve(n);
+    int direction = 1;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k == 0) {
+            out.push_back(((raw[0] % 360) + 360) % 360);
+            continue;
+        }
+        // The noise never wraps round, so its plain difference is the way it turns.
+        const int d = raw[k] - raw[k - 1];
+        if (d != 0) direction = d > 0 ? 1 : -1;
+        const int size = std::clamp(std::abs(d), kMinStep, std::max(kMinStep, maxStep));
+        out.push_back(((out.back() + direction * size) % 360 + 360) % 360);
+    }
+    return out;
 }
 
 int curvePoolSize(int count) { return std::max(count * 10, 500); }
@@ -78,11 +102,16 @@ std::vector<GeneratedLevel> buildLevelCurve(engine::Random& rng, int count) {
         const double p = count == 1 ? 0.0 : static_cast<double>(i) / (count - 1);
         const double ringProgress = std::min(1.0, p / kFullRingsAt);
         const int targetRings =
-            kRingsMin + static_cast<int>(std::lround(ringProgress * (kRingsMax - kRingsMin)));
+            kFirstRings + static_cast<int>(std::lround(ringProgress * (kRingsMax - kFirstRings)));
         const double targetTurn = turnLow + (turnHigh - turnLow) * p;
         Candidate* pick = nearest(pool, targetRings, targetTurn);
+        if (!pick) pick = nearest(pool, 1, targetTurn);  // the pool ran out of long ones
         pick->used = true;
-        chosen.push_back(*pick);
+        Candidate shaped = *pick;
+        shaped.level.angles = shapeAngles(pick->level.angles, targetRings, maxStepAt(p));
+        shaped.level.bare = joinAngles(shaped.level.angles);
+        shaped.difficulty = measureDifficulty(shaped.level.angles);
+        chosen.push_back(std::move(shaped));
     }
     std::stable_sort(chosen.begin(), chosen.end(), [](const Candidate& a, const Candidate& b) {
         return a.difficulty.score < b.difficulty.score;

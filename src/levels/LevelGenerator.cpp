@@ -24,8 +24,9 @@ std::optional<std::string> openFailure(const std::filesystem::path& file) {
 }  // namespace
 
 float levelNoise(float x) {
-    // stb gives about -1 to 1; the level angles want 0 to 1.
-    const float v = (stb_perlin_noise3(x, 0.0f, 0.0f, 0, 0, 0) + 1.0f) * 0.5f;
+    // Along a lattice line (y = z = 0) stb's noise spans -0.5 to 0.5: shifted, it covers the
+    // whole 0 to 1 that the level angles want, and so the whole circle.
+    const float v = stb_perlin_noise3(x, 0.0f, 0.0f, 0, 0, 0) + 0.5f;
     return std::clamp(v, 0.0f, kBelowOne);
 }
 

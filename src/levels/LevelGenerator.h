@@ -31,7 +31,7 @@ inline constexpr float kSamplesPerUnitMax = 10.0f;
 // The number of levels in one generator run.
 inline constexpr int kBatchLevels = 200;
 
-// Perlin noise along y = 0, mapped to [0, 1) so that 360 times it is below 360.
+// Perlin noise along y = 0, spread over [0, 1) so that 360 times it is below 360.
 float levelNoise(float x);
 
 // The angles for given parameters: trunc(360 * noise(k / b + n, 0)) for k = 1 to c, in floats.

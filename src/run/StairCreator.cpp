@@ -1,6 +1,7 @@
 #include "run/StairCreator.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "platform/services/Analytics.h"
 #include "platform/services/Locator.h"
 #include "platform/services/SettingsStore.h"
+#include "scene/Templates.h"
 #include "services/AdManager.h"
 #include "services/DateTimeText.h"
 #include "services/InterstitialPacing.h"
@@ -92,6 +94,17 @@ void StairCreator::onStart() {
         case Endless: BuildEndlessTower(); break;
         default: engine::Log::error("unknown game type " + std::to_string(LevelManager::type)); break;
     }
+    FaceFirstRing();
+}
+
+void StairCreator::FaceFirstRing() {
+    if (!Cylinder || stairs.empty() || !stairs.front()) return;
+    // The ring's yaw as seen from the ball's column, in (-180, 180].
+    float a = std::fmod(stairs.front()->transform.yaw(), 360.0f);
+    if (a > 180.0f) a -= 360.0f;
+    if (a <= -180.0f) a += 360.0f;
+    const float wanted = a >= 0.0f ? ringlayout::kFirstRingTurn : -ringlayout::kFirstRingTurn;
+    Cylinder->transform.rotate({0.0f, wanted - a, 0.0f});
 }
 
 void StairCreator::MigrateHighScore() {

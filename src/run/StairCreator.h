@@ -115,6 +115,8 @@ private:
     void BuildLevelsTower();
     void BuildMultiTower();
     void BuildEndlessTower();
+    // Turns the tower so that the first ring's stair stands a short drag from the ball.
+    void FaceFirstRing();
     int NextEndlessAngle();
     void EndlessGrowth();
     void TrimStep();

@@ -17,10 +17,19 @@ void registerGameResources(engine::Resources& resources);
 // 3.87 against 3.92 here.
 namespace ringlayout {
 inline constexpr float kStairRadius = 1.6f;   // stair piece centre from the axis
-inline constexpr float kStairWidth = 1.3f;
+// Narrow enough that a stair turned kBallClearance from the ball's column lets a rising ball pass,
+// so that a person can keep the next stair out of the way by the level's layout alone; wide
+// enough that a turn a few degrees off still lands.
+inline constexpr float kStairWidth = 1.0f;
 inline constexpr float kStairThickness = 0.08f;
 inline constexpr float kStairDepth = 1.0f;
 inline constexpr float kBallRadius = 0.18f;
+// The least turn, in degrees, that takes a stair clear of the ball's column: the ball's side
+// touches the piece's edge at sin(angle) = (width / 2 + ball radius) / radius, 25.2 degrees.
+inline constexpr float kBallClearance = 25.2f;
+// Where the first ring's stair stands at the start of every run, in degrees from the ball: clear
+// of the ball's first rise from the safety floor, and a short drag away.
+inline constexpr float kFirstRingTurn = 30.0f;
 // The VS chest's platform above the chest's own height (1.25 above the top ring): 2.25 above
 // the top ring in all. A bounce from the top ring reaches 3.0 to 3.51 above it and lands there;
 // one from the ring below reaches only 1.0 to 1.51, well short.

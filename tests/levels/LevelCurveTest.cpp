@@ -112,7 +112,7 @@ TEST(ShippedLevelText, ParsesAndHoldsWhatTheGameNeeds) {
     std::vector<std::vector<int>> levels;
     std::set<std::vector<int>> distinct;
     for (const Level& level : text.levels) {
-        EXPECT_GE(level.count, 20);
+        EXPECT_GE(level.count, kFirstRings);
         EXPECT_LE(level.count, 44);
         for (const int a : level.angles) {
             EXPECT_GE(a, 0);
@@ -126,3 +126,48 @@ TEST(ShippedLevelText, ParsesAndHoldsWhatTheGameNeeds) {
 }
 
 }  // namespace
+
+// Each step keeps the noise's direction and is held between the least step and the level's
+// widest; flat noise keeps the way it last went.
+TEST(LevelCurve, ShapedStepsStayBetweenTheLeastAndTheWidest) {
+    struct Case {
+        std::vector<int> raw;
+        int rings;
+        int maxStep;
+        std::vector<int> shaped;
+    };
+    const int lo = kMinStep;
+    const Case cases[] = {
+        {{100, 100 + lo - 1}, 2, 60, {100, 100 + lo}},          // just under the least: raised to it
+        {{100, 100 + lo}, 2, 60, {100, 100 + lo}},              // at it: kept
+        {{100, 100 + lo + 1}, 2, 60, {100, 100 + lo + 1}},      // just over: kept
+        {{100, 159, 100}, 3, 60, {100, 159, 100}},              // under the widest, both ways
+        {{100, 160, 221}, 3, 60, {100, 160, 220}},              // at it, and just over: cut to it
+        {{100, 90, 90, 95}, 4, 60, {100, 100 - lo, 100 - 2 * lo, 100 - lo}},  // flat keeps the way down
+        {{350, 355}, 2, 60, {350, (350 + lo) % 360}},           // round past 359
+        {{370, 300}, 2, 90, {10, 300}},                         // any angle in, 0 to 359 out
+        {{100, 200, 300, 400}, 2, 100, {100, 200}},             // cut to the ring count
+        {{100, 200}, 5, 100, {100, 200}},                       // a short candidate stays short
+    };
+    for (const Case& c : cases) EXPECT_EQ(shapeAngles(c.raw, c.rings, c.maxStep), c.shaped) << c.raw[0] << " " << c.raw[1];
+    EXPECT_EQ(maxStepAt(0.0), kFirstMaxStep);
+    EXPECT_EQ(maxStepAt(1.0), kLastMaxStep);
+    EXPECT_EQ(maxStepAt(-1.0), kFirstMaxStep);
+    EXPECT_EQ(maxStepAt(2.0), kLastMaxStep);
+}
+
+// What the shipped text promises a player: the first level short, and no step anywhere that
+// leaves the next stair over the ball's rise or asks for more drag than the widest.
+TEST(ShippedLevelText, EveryStepLeavesTheBallsRiseFreeAndTheFirstLevelIsShort) {
+    const LevelText text = readLevelFile(std::filesystem::path(RINGHOP_ASSET_DIR) / "levels.txt");
+    ASSERT_TRUE(text.ok());
+    ASSERT_FALSE(text.levels.empty());
+    EXPECT_EQ(text.levels.front().count, kFirstRings);
+    for (std::size_t i = 0; i < text.levels.size(); ++i) {
+        const std::vector<int>& a = text.levels[i].angles;
+        for (std::size_t k = 1; k < a.size(); ++k) {
+            EXPECT_GE(ringTurn(a[k - 1], a[k]), kMinStep) << "level " << i + 1 << " ring " << k + 1;
+            EXPECT_LE(ringTurn(a[k - 1], a[k]), kLastMaxStep) << "level " << i + 1 << " ring " << k + 1;
+        }
+    }
+}

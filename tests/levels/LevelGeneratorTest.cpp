@@ -179,7 +179,7 @@ TEST(LevelGenerator, LargerBGivesSmallerChangesBetweenRings) {
     for (std::size_t i = 1; i < meanTurn.size(); ++i) EXPECT_LT(meanTurn[i], meanTurn[i - 1]) << i;
     EXPECT_GT(meanTurn.front(), 2 * meanTurn.back());
     // A smooth level is a walk, not a scatter: no ring jumps far from the one below it.
-    EXPECT_LE(steepestAtTen, 36);
+    EXPECT_LE(steepestAtTen, 72);
 }
 
 TEST(LevelGenerator, NoiseStaysBelowOneSoAnglesStayBelow360) {
@@ -191,8 +191,9 @@ TEST(LevelGenerator, NoiseStaysBelowOneSoAnglesStayBelow360) {
     }
     EXPECT_GE(low, 0.0f);
     EXPECT_LT(high, 1.0f);
-    EXPECT_LT(low, 0.3f);   // the noise really varies
-    EXPECT_GT(high, 0.7f);
+    // Spread over the whole range, so that levels use the whole circle.
+    EXPECT_LT(low, 0.02f);
+    EXPECT_GT(high, 0.98f);
 }
 
 TEST(LevelGenerator, FloatTextIsShortestRoundTrip) {

@@ -232,3 +232,43 @@ TEST_F(TowerTest, TheBallWearsTheActiveSkinAndTheSkyAColourOfThePalette) {
     for (const engine::Color& c : sc().colors) inPalette |= c.r == sky.r && c.g == sky.g && c.b == sky.b;
     EXPECT_TRUE(inPalette);
 }
+
+// Every run starts with the first ring's stair a short drag from the ball, on the side it
+// already stands, however the level text turns it; the rings keep their angles to each other.
+TEST_F(TowerTest, EveryRunStartsWithTheFirstStairAShortDragFromTheBall) {
+    struct Case {
+        int mode;
+        std::string first;  // the first level's text
+        float expected;     // the first stair's yaw from the ball's column
+    };
+    const Case cases[] = {
+        {Levels, "0,40", 30.0f},   {Levels, "30,70", 30.0f},    {Levels, "179,219", 30.0f},
+        {Levels, "180,220", 30.0f}, {Levels, "181,221", -30.0f}, {Levels, "359,39", -30.0f},
+        {Levels, "-90,-50", -30.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        TearDown();
+        SetUp();
+        GameConfig config;
+        config.mode = c.mode;
+        start(config, {c.first});
+        tick();
+        const float yaw = wrapped(ring(0).transform.yaw() + 180.0f) - 180.0f;
+        EXPECT_NEAR(yaw, c.expected, 1e-3f);
+        EXPECT_LT(angleGap(ring(1).transform.yaw() - ring(0).transform.yaw(), 40.0f), 1e-3f);
+    }
+    // VS and endless runs draw their towers; the first stair still starts 30 degrees away.
+    for (int mode : {Multi, Endless}) {
+        for (std::uint64_t seed : {1u, 2u, 3u}) {
+            TearDown();
+            SetUp();
+            GameConfig config;
+            config.mode = mode;
+            config.seed = seed;
+            start(config);
+            tick();
+            EXPECT_NEAR(angleGap(sc().stairs.front()->transform.yaw(), 0.0f), 30.0f, 1e-3f) << mode << " " << seed;
+        }
+    }
+}

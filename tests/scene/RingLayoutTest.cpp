@@ -2,7 +2,11 @@
 // default 13.5): a bounce clears the next ring, only the next ring can knock the ball back,
 // and the VS chest's platform is reached from the top ring alone.
 
+#include <cmath>
+
+#include "actors/HumanPlayer.h"
 #include "actors/Stair.h"
+#include "levels/LevelCurve.h"
 #include "levels/GameType.h"
 #include "scene/Templates.h"
 #include "support/SceneFixture.h"
@@ -69,6 +73,30 @@ TEST_F(RingLayoutTest, ABounceClearsTheNextRingAndOnlyTheNextRingCanKnockTheBall
     }
 }
 
+// The clearance the level layout is built on: a stair turned just past it from the ball's
+// column lets the ball rise by, one just short of it knocks the ball back.
+TEST_F(RingLayoutTest, AStairJustPastTheBallClearanceLetsTheBallRiseAndOneJustShortKnocksIt) {
+    for (float speed : kSpeeds) {
+        for (float side : {1.0f, -1.0f}) {
+            SCOPED_TRACE(std::to_string(speed) + (side > 0 ? " left" : " right"));
+            TearDown();
+            SetUp();
+            start();
+            frames(2);
+            ball().ballSpeed = speed;
+            engine::GameObject& from = ring(4);
+            engine::GameObject& next = ring(5);
+            const float base = ringYaw(from);
+            turnRing(ring(6), base + 90.0f);
+            turnRing(next, base + side * (kBallClearance + 0.3f));
+            EXPECT_FALSE(riseFrom(from).knocked);
+            tick(60);
+            turnRing(next, base + side * (kBallClearance - 0.3f));
+            EXPECT_TRUE(riseFrom(from).knocked);
+        }
+    }
+}
+
 TEST_F(RingLayoutTest, TheChestPlatformIsReachedFromTheTopRingAndNotFromTheOneBelow) {
     for (float speed : kSpeeds) {
         SCOPED_TRACE(speed);
@@ -104,4 +132,14 @@ TEST_F(RingLayoutTest, TheChestPlatformIsReachedFromTheTopRingAndNotFromTheOneBe
         EXPECT_TRUE(sc().finish);
         EXPECT_TRUE(sc().successFinish);
     }
+}
+
+// The level layout's least step leaves the next stair clear of the ball's rise even when the
+// player's landing is two and a half of a person's aim errors off the stair's middle.
+TEST(RingLayout, TheLeastStepOfTheLevelsClearsTheBallWithRoomForAMiss) {
+    EXPECT_GE(static_cast<float>(kMinStep) - 2.5f * HumanPlayer::kAimErrorSigma, kBallClearance);
+    // The clearance is the geometry's: the ball's side meets the stair's edge there.
+    const float edge = std::asin((kStairWidth / 2.0f + kBallRadius) / kStairRadius) * 180.0f / 3.14159265f;
+    EXPECT_NEAR(kBallClearance, edge, 0.05f);
+    EXPECT_GT(kFirstRingTurn, kBallClearance);
 }

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -23,6 +24,7 @@
 
 #include "data/LocalDBManager.h"
 #include "levels/LevelCurve.h"
+#include "levels/LevelDifficulty.h"
 #include "levels/LevelGenerator.h"
 #include "levels/LevelText.h"
 #include "Playtest.h"
@@ -72,7 +74,7 @@ commands:
 
   playtest [--level-file F] [--levels A-B] [--tries N] [--seed S]
            [--player human|perfect] [--set KEY=VALUE]... [--json] [--plot FILE.png]
-           [--jobs N] [--game FILE]
+           [--order FILE] [--jobs N] [--game FILE]
       Plays each level N times (default 20) headless, each try a game of its
       own (the game binary beside this tool, or --game FILE), all cores at
       once (or --jobs N), and prints per level the wins, the median time of a
@@ -83,7 +85,9 @@ commands:
       bot. --set plays with a tunable changed (ballSpeed=14, say); --json
       prints one JSON object per level instead of the table; --plot draws the
       win rate and median time of every level as a PNG, through
-      /usr/bin/python3 and matplotlib.
+      /usr/bin/python3 and matplotlib. --order FILE writes the levels played to
+      FILE as a level text, easiest first by what was measured: the most wins,
+      then the fewest rings and the least turning.
 
   --help, -h
       Shows this text.
@@ -264,6 +268,32 @@ std::optional<std::pair<int, int>> levelRange(const std::string& text, int count
     return std::make_pair(*first, *last);
 }
 
+// The played levels as a level text, easiest first by what the playtest measured: the most wins,
+// and among equal wins the fewer rings and the less turning.
+std::optional<std::string> writeOrdered(const std::string& path, const std::vector<Level>& levels,
+                                        const std::vector<LevelReport>& reports) {
+    std::vector<std::size_t> order(levels.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const double winsA = static_cast<double>(reports[a].wins) / reports[a].tries;
+        const double winsB = static_cast<double>(reports[b].wins) / reports[b].tries;
+        if (winsA != winsB) return winsA > winsB;
+        return measureDifficulty(levels[a].angles).score < measureDifficulty(levels[b].angles).score;
+    });
+    std::string out;
+    for (std::size_t i : order) out += joinAngles(levels[i].angles) + "\n";
+    const std::string temporary = path + ".part";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file << out;
+        if (!file.flush()) return temporary + ": cannot write";
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, path, ec);
+    if (ec) return path + ": cannot write: " + ec.message();
+    return std::nullopt;
+}
+
 int runPlaytestCommand(const Arguments& args) {
     if (!args.positional().empty()) return usageError("playtest takes no file, got '" + args.positional()[0] + "'");
     PlaytestOptions o;
@@ -332,6 +362,13 @@ int runPlaytestCommand(const Arguments& args) {
         std::cout << line;
     }
     std::cout.flush();
+    if (const auto order = args.value("--order")) {
+        std::vector<Level> played(text.levels.begin() + (o.firstLevel - 1), text.levels.begin() + o.lastLevel);
+        if (auto problem = writeOrdered(*order, played, reports)) {
+            std::cerr << "ringhop-levels: " << *problem << "\n";
+            return kExitFailed;
+        }
+    }
     if (const auto plot = args.value("--plot")) {
         std::string title = std::string(o.human ? "human-limited player" : "perfect bot") + ", " + std::to_string(o.tries) +
                             " tries a level";
@@ -363,7 +400,7 @@ int main(int argc, char** argv) {
     } else if (command == "playtest") {
         args.emplace(command,
                      std::vector<std::string>{"--level-file", "--levels", "--tries", "--seed", "--player", "--plot",
-                                              "--jobs", "--game"},
+                                              "--jobs", "--game", "--order"},
                      std::vector<std::string>{"--json", "--help", "-h"}, std::vector<std::string>{"--set"});
     } else {
         return usageError("unknown command '" + command + "'");
