@@ -103,6 +103,17 @@ void HumanPlayer::moveFinger(float targetDrag, float dt) {
         return;
     }
     const float need = targetDrag - drag_;
+    const float x = pressX_ + (drag_ - dragAtPress_);
+    if (holding_ && std::abs(need) < 1.0f) {
+        // Nothing to do: a thumb that has wandered towards an edge is lifted, so that the next
+        // move, whichever way it goes, has room.
+        if (x < w * kRestMargin || x > w * (1.0f - kRestMargin)) {
+            in.release();
+            holding_ = false;
+            regrip_ = kRegripSeconds;
+        }
+        return;
+    }
     if (!holding_) {
         if (std::abs(need) < 1.0f) return;
         // Down where the move fits on the screen, as a thumb finds room for it.
@@ -114,7 +125,6 @@ void HumanPlayer::moveFinger(float targetDrag, float dt) {
         return;
     }
     const float step = kMaxDragSpeed * w * dt;
-    const float x = pressX_ + (drag_ - dragAtPress_);
     const float to = std::clamp(x + std::clamp(need, -step, step), 0.0f, w);
     drag_ += to - x;
     in.moveTo(to);

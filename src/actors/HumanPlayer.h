@@ -25,6 +25,9 @@ public:
     static constexpr float kMaxDragSpeed = 1.5f;
     // Seconds with the finger up when it runs out of screen and is put down again further back.
     static constexpr float kRegripSeconds = 0.1f;
+    // Between moves a thumb this close to an edge, as a share of the screen's width, is lifted
+    // and put down again nearer the middle for the next move.
+    static constexpr float kRestMargin = 0.3f;
     // A turn smaller than this, in degrees, is not worth a move: the stair is under the ball.
     static constexpr float kDeadband = 3.0f;
     // How far the next stair must be from the ball's column while it rises past, in degrees.

@@ -193,7 +193,8 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
 }
 
-double rounded(double v, double unit) { return std::round(v / unit) * unit; }
+// To the nearest multiple of 1 / perUnit, e.g. tenths for 10.
+double rounded(double v, double perUnit) { return std::round(v * perUnit) / perUnit; }
 
 }  // namespace
 
@@ -234,9 +235,9 @@ std::string reportJson(const LevelReport& r) {
     j["level"] = r.level;
     j["tries"] = r.tries;
     j["wins"] = r.wins;
-    j["medianSeconds"] = r.medianSeconds ? nlohmann::ordered_json(rounded(*r.medianSeconds, 0.1)) : nullptr;
-    j["knocks"] = rounded(r.knocks, 0.01);
-    j["floorFalls"] = rounded(r.floorFalls, 0.01);
+    j["medianSeconds"] = r.medianSeconds ? nlohmann::ordered_json(rounded(*r.medianSeconds, 10)) : nullptr;
+    j["knocks"] = rounded(r.knocks, 100);
+    j["floorFalls"] = rounded(r.floorFalls, 100);
     return j.dump();
 }
 
