@@ -1,10 +1,15 @@
 #include "app/ScriptDriver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+
+#include "app/StopSignal.h"
 
 #include "platform/core/Engine.h"
 #include "platform/core/TextFormat.h"
@@ -95,11 +100,14 @@ const char* const kUsage[] = {
     "drag X1 X2 SECONDS | drag X1 Y1 X2 Y2 SECONDS",
     "wait SECONDS",
     "wait-for \"TEXT\" [TIMEOUT]",
+    "wait-for-not \"TEXT\" [TIMEOUT]",
     "expect \"TEXT\"",
     "expect-not \"TEXT\"",
     "screenshot FILE",
     "back",
     "focus off|on",
+    "say \"TEXT\"",
+    "hold SECONDS",
     "quit",
 };
 
@@ -151,11 +159,21 @@ std::optional<std::string> parseLine(const std::vector<Word>& words, const std::
         c.kind = Kind::Wait;
         return std::nullopt;
     }
-    if (verb == "wait-for") {
-        if (auto e = textArgument(Kind::WaitFor)) return e;
+    if (verb == "hold") {
+        if (n != 1 || !numbers(1, 1) || c.numbers[0] < 0.0f) return "hold takes a number of seconds: hold SECONDS";
+        c.kind = Kind::Hold;
+        return std::nullopt;
+    }
+    if (verb == "say") {
+        if (auto e = textArgument(Kind::Say)) return e;
+        if (n != 1) return "say takes one text in quotes";
+        return std::nullopt;
+    }
+    if (verb == "wait-for" || verb == "wait-for-not") {
+        if (auto e = textArgument(verb == "wait-for" ? Kind::WaitFor : Kind::WaitForNot)) return e;
         c.numbers[0] = ScriptDriver::kDefaultTimeout;
         if (n > 2 || (n == 2 && (!number(words[2], c.numbers[0]) || c.numbers[0] < 0.0f)))
-            return "wait-for takes a text and at most a timeout in seconds: wait-for \"TEXT\" [TIMEOUT]";
+            return verb + " takes a text and at most a timeout in seconds: " + verb + " \"TEXT\" [TIMEOUT]";
         return std::nullopt;
     }
     if (verb == "expect" || verb == "expect-not") {
@@ -338,18 +356,20 @@ bool ScriptDriver::step(Command& c) {
         }
         return true;
     case Kind::WaitFor:
+    case Kind::WaitForNot:
         if (phase_ == 0) {
             startedAt_ = now;
             phase_ = 1;
         }
-        if (visible(c.text)) {
+        if (visible(c.text) == (c.kind == Kind::WaitFor)) {
             next();
             return false;
         }
         if (now - startedAt_ >= c.numbers[0]) {
             char seconds[32];
             std::snprintf(seconds, sizeof seconds, "%g", static_cast<double>(c.numbers[0]));
-            fail(c, inQuotes(c.text) + " did not show within " + seconds + " s; it shows " + shownTexts());
+            fail(c, inQuotes(c.text) + (c.kind == Kind::WaitFor ? " did not show within " : " still shows after ") + seconds +
+                        " s; it shows " + shownTexts());
             return false;
         }
         return true;
@@ -392,6 +412,19 @@ bool ScriptDriver::step(Command& c) {
         in.focused = c.on;
         next();
         return false;
+    case Kind::Say:
+        std::fputs((c.text + "\n").c_str(), stdout);
+        std::fflush(stdout);
+        next();
+        return false;
+    case Kind::Hold: {
+        // Real time, whatever the frames' pace; a stop signal ends the hold at once.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(c.numbers[0]);
+        while (!stopsignal::received() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        next();
+        return false;
+    }
     case Kind::Quit:
         done_ = true;
         return false;

@@ -19,10 +19,14 @@ class Engine;
 //   drag X1 Y1 X2 Y2 SECONDS a drag between two points
 //   wait SECONDS
 //   wait-for "TEXT" [TIMEOUT] until TEXT shows (10 s unless given)
+//   wait-for-not "TEXT" [TIMEOUT] until TEXT no longer shows
 //   expect "TEXT" / expect-not "TEXT"
 //   screenshot FILE          a PNG of the window, FILE relative to the script's folder
 //   back                     the back key (Escape)
 //   focus off|on             the window loses or regains the player's attention
+//   say "TEXT"               prints TEXT on stdout at once, to mark a moment for whoever watches
+//   hold SECONDS             no frame runs for SECONDS of real time (saves still reach the disk),
+//                            so the run can be ended from outside at an exact moment
 //   quit
 //
 // The script starts once the first frame has run. A tap or a back press takes a frame more for
@@ -31,7 +35,7 @@ class Engine;
 // \n inside. A problem stops the run with "FILE:LINE: what went wrong".
 class ScriptDriver {
 public:
-    enum class Kind { TapText, TapPoint, Drag, Wait, WaitFor, Expect, ExpectNot, Screenshot, Back, Focus, Quit };
+    enum class Kind { TapText, TapPoint, Drag, Wait, WaitFor, WaitForNot, Expect, ExpectNot, Screenshot, Back, Focus, Say, Hold, Quit };
     struct Command {
         Kind kind = Kind::Quit;
         int line = 0;

@@ -6,6 +6,7 @@
 
 #include "app/Options.h"
 #include "app/ScriptDriver.h"
+#include "app/StopSignal.h"
 #include "app/Summary.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -30,7 +31,7 @@ int runHeadless(engine::Engine& e, const Options& o, EndedRuns& runs, ScriptDriv
         if (seconds >= 0 && e.unscaledTime() >= seconds - 1e-9) break;
         if (script && !script->beforeFrame()) break;
         e.step(kHeadlessFrame);
-        if (e.quitRequested()) break;
+        if (e.quitRequested() || stopsignal::received()) break;
         // Runs are counted for the summary either way; a script goes on past them.
         if (runs.reached() && !script) break;
     }
@@ -53,11 +54,11 @@ int runWindow(engine::Engine& e, Game& game, const Options& o, std::shared_ptr<E
     // With a frame or time limit the run goes to that limit, so the picture is taken where asked;
     // a player's window stays open. The ended runs are counted for the summary all the same.
     const bool stopAtEnd = o.game.autoplay && o.frames < 0 && o.seconds < 0;
-    w.shouldStop = [runs, stopAtEnd] { return runs->reached() && stopAtEnd; };
+    w.shouldStop = [runs, stopAtEnd] { return (runs->reached() && stopAtEnd) || stopsignal::received(); };
     if (script) {
         w.shouldStop = [runs, script] {
             runs->reached();
-            return !script->beforeFrame();
+            return stopsignal::received() || !script->beforeFrame();
         };
         w.screenshotNow = [script] { return script->screenshotWanted(); };
         w.screenshotSaved = [script](const std::string& path, bool saved) { script->screenshotSaved(path, saved); };
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
         std::fputs(usageText(), stdout);
         return 0;
     }
+    stopsignal::install();
     engine::Log::setQuiet(options.quiet);
     engine::Log::setVerbose(options.verbose);
     // The diagnostics of start-up wait for the log file, which lives in the data folder that
@@ -111,6 +113,9 @@ int main(int argc, char** argv) {
     const int code = options.headless ? runHeadless(e, options, *runs, script.get())
                                       : runWindow(e, game, options, runs, script.get());
     if (script && script->failed()) std::fprintf(stderr, "ringhop: %s\n", script->error().c_str());
+    // However the game ends, what a run still owes is paid before the saves are written out.
+    game.settle();
+    if (stopsignal::received()) engine::Log::info("stopped by a signal");
     if (code == engine::sdl::kExitNoDisplay) return code;
     if (options.summary) std::cout << summaryOf(e, *runs).dump() << std::endl;
     engine::Log::closeFile();

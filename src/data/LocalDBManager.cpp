@@ -6,6 +6,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/TextFormat.h"
+#include "store/PayoutPending.h"
 
 std::unique_ptr<LocalDatabase<CoinStore>> LocalDBManager::coinStore;
 std::unique_ptr<LocalDatabase<LastLevel>> LocalDBManager::lastLevel;
@@ -40,6 +41,8 @@ void LocalDBManager::onCreate() {
     vsStat->Initialize(rootPath, "/vss_test_v1.dat");
     challengesStore = std::make_unique<LocalDatabase<Challenges>>();
     challengesStore->Initialize(rootPath, "/chlngs_test_v1.dat");
+    // Coins a run earned and the last launch did not get into the wallet.
+    PayoutPending::Open(rootPath);
 }
 
 void LocalDBManager::ResetForTests() {
@@ -47,6 +50,7 @@ void LocalDBManager::ResetForTests() {
     lastLevel.reset();
     vsStat.reset();
     challengesStore.reset();
+    PayoutPending::ResetForTests();
     firstStart = true;
     paused = true;
     interTimeLimit = 60;

@@ -26,11 +26,15 @@
 #include "services/DateTimeText.h"
 #include "services/InterstitialPacing.h"
 #include "store/CoinManager.h"
+#include "store/PayoutPending.h"
 #include "store/StoreResource.h"
 
 namespace {
 
 const glm::quat kNoTurn{1.0f, 0.0f, 0.0f, 0.0f};
+
+// What the VS chest holds.
+constexpr int kChestCoins = 50;
 
 // Every record change is written at once. A file that cannot be saved to is reported by its
 // store, once, and on screen; the run goes on with the record in memory.
@@ -331,7 +335,7 @@ void StairCreator::FinishedRunStep() {
         if (auto* animator = chest->getComponent<engine::Animator>()) animator->play("chest_open");
         if (auto* audio = chest->getComponent<engine::AudioSource>()) audio->play();
     }
-    IncreaseCurrentCoin(50);
+    IncreaseCurrentCoin(kChestCoins);
     startRoutine(MoveCoins(2.5f));
     chestExists = false;
     Show(tapToCollect_chestTap, false);
@@ -350,6 +354,7 @@ void StairCreator::EndGame(bool success) {
         Show(levelEndEndlessUI, true);
         if (scoreText) scoreText->enabled = false;
         if (LevelEndFail* screen = FailScreen(levelEndEndlessUI)) screen->Show();
+        PayoutPending::Owe(boostLeft_ + currentCoin);
         startRoutine(MoveCoins(0.2f));
         LastLevel& record = *LocalDBManager::lastLevel->store;
         if (score >= record.endlessScore) {
@@ -361,6 +366,9 @@ void StairCreator::EndGame(bool success) {
     } else if (type == Multi) {
         VSStat& tally = *LocalDBManager::vsStat->store;
         if (success) {
+            // The win is saved only with its coins and the chest owed: a quit before the tap
+            // pays the chest as if tapped.
+            PayoutPending::Owe(boostLeft_ + currentCoin + (chestExists ? kChestCoins : 0));
             tally.vswin += 1;
             Save(*LocalDBManager::vsStat);
             enemyStarted = false;
@@ -391,6 +399,8 @@ void StairCreator::EndGame(bool success) {
             LogLevelsResult("Level_Completed");
             // The last level is played again.
             if (LevelManager::levelId + 1 != static_cast<int>(LevelManager::levels.size())) LevelManager::levelId += 1;
+            // The advance is saved only with the coins owed for it.
+            PayoutPending::Owe(boostLeft_ + currentCoin);
             LocalDBManager::lastLevel->store->levelId = LevelManager::levelId;
             Save(*LocalDBManager::lastLevel);
             FinishSequence();
@@ -448,6 +458,7 @@ engine::Routine StairCreator::MoveCoins(float time) {
             if (currentCoin <= 0) {
                 if (currentCoin_UI) currentCoin_UI->text.clear();
                 --payouts_;
+                if (Owed() == 0) PayoutPending::Settled();
                 if (LevelManager::type != Endless) startRoutine(ShowLevelEndSuccessUIWithTime(0.3f));
                 co_return;
             }
@@ -527,6 +538,9 @@ void StairCreator::CoinBoostCallBack() {
         return;
     }
     startRoutine(MoveCoinBoost(0.1f));
+    // Once the ad has been watched the whole boost is the player's: a boost cut short is paid in
+    // full, at once when the run is left, or at the next start.
+    PayoutPending::Owe(Owed());
     LogEvent("CoinBoost", {{"coin_amount", oldCurrentCoin * 3}});
 }
 
@@ -547,16 +561,29 @@ engine::Routine StairCreator::MoveCoinBoost(float time) {
         }
         if (boostLeft_ > 0) co_await engine::WaitForSeconds{static_cast<float>(due - engine().time())};
     }
+    if (Owed() == 0) PayoutPending::Settled();
+}
+
+int StairCreator::Owed() const {
+    int owed = boostLeft_;
+    if (payouts_ > 0) owed += std::max(currentCoin, 0);
+    // A won VS run whose chest waits for its tap.
+    else if (successFinish && chestExists) owed += std::max(currentCoin, 0) + kChestCoins;
+    return owed;
 }
 
 void StairCreator::SettlePayouts() {
-    int owed = boostLeft_;
+    const int owed = Owed();
     boostLeft_ = 0;
-    if (payouts_ > 0 && currentCoin > 0) {
-        owed += currentCoin;
+    if (payouts_ > 0) currentCoin = 0;
+    if (successFinish && chestExists) {
+        // Opened as if tapped; nothing is left to tap.
         currentCoin = 0;
+        chestExists = false;
+        Show(tapToCollect_chestTap, false);
     }
     if (owed > 0) CoinManager::AddCoin(owed);
+    PayoutPending::Settled();
 }
 
 // ---- retry and next level -------------------------------------------------------------------

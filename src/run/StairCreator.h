@@ -107,8 +107,11 @@ public:
     // The run has ended, its result screen is up and no coins are still on their way.
     bool endShown() const;
 
-    // Pays at once what running payouts and boosts still owe, before the scene goes.
+    // Pays at once what running payouts and boosts still owe, and a won VS run's unopened chest,
+    // before the scene or the process goes.
     void SettlePayouts();
+    // The coins the run has earned that the wallet does not hold yet.
+    int Owed() const;
 
 private:
     engine::GameObject& PlaceRing(float y, float angle, bool intoStairlist);

@@ -14,6 +14,7 @@
 #include "platform/services/ReviewCard.h"
 #include "platform/services/ScriptedRemoteConfig.h"
 #include "platform/services/SettingsStore.h"
+#include "run/StairCreator.h"
 #include "scene/LevelPalette.h"
 #include "scene/MainScene.h"
 #include "scene/Templates.h"
@@ -34,6 +35,11 @@ Game::~Game() {
     services::Locator::provide(static_cast<services::ReviewPrompt*>(nullptr));
     if (StoreResource::gameEngine == &engine_) StoreResource::gameEngine = nullptr;
     if (LevelManager::resources == &engine_.resources()) LevelManager::resources = nullptr;
+}
+
+void Game::settle() {
+    if (engine::GameObject* cam = engine_.mainCamera())
+        if (auto* run = cam->getComponent<StairCreator>()) run->SettlePayouts();
 }
 
 std::string Game::shippedLevelFile() { return engine::assetPath("levels.txt"); }

@@ -70,6 +70,9 @@ public:
     // The UI's answer to the pointer, run by the engine every frame; a window tells it its size.
     engine::render::UiInput& ui() { return ui_; }
     const std::string& dataDirectory() const { return dataDir_; }
+    // The game is ending (a quit, a closed window, a signal): coins a run still owes go into the
+    // wallet first.
+    void settle();
 
     static std::string shippedLevelFile();
 

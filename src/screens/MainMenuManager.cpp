@@ -23,6 +23,12 @@ void setActive(const engine::ObjectRef& obj, bool active) {
     if (obj) obj->setActive(active);
 }
 
+// Coins still counting into the wallet are paid before the run goes, not lost with it.
+void settleRun(engine::Engine& e) {
+    if (engine::GameObject* cam = e.mainCamera())
+        if (auto* run = cam->getComponent<StairCreator>()) run->SettlePayouts();
+}
+
 }  // namespace
 
 void MainMenuManager::onStart() {
@@ -67,6 +73,7 @@ void MainMenuManager::ChooseGameType(int type, const char* buttonName) {
     LevelManager::type = type;
     LocalDBManager::firstStart = true;
     if (type == Multi) LocalDBManager::paused = true;
+    settleRun(engine());
     engine().loadScene(0);
 }
 
@@ -94,9 +101,7 @@ void MainMenuManager::ReturnMenu() {
                                          {"winpercentage", win}});
     }
     ShowInterIfDue(engine(), static_cast<double>(LocalDBManager::interTimeLimit));
-    // Coins still counting into the wallet are paid before the run goes, not lost with it.
-    if (engine::GameObject* cam = engine().mainCamera())
-        if (auto* run = cam->getComponent<StairCreator>()) run->SettlePayouts();
+    settleRun(engine());
     // An endless run starts without a menu, so leaving one for the menu goes to levelled play's.
     if (LevelManager::type == Endless) LevelManager::type = Levels;
     LocalDBManager::firstStart = true;

@@ -2,6 +2,7 @@
 // activation, the tabs and the random-skin offer, and the scroll view the grid lives in.
 
 #include "ScreenFixture.h"
+#include "data/KVStore.h"
 #include "screens/StoreGridManager.h"
 #include "screens/StoreTabManager.h"
 #include "store/CoinManager.h"
@@ -154,6 +155,22 @@ TEST_F(StoreScreenTest, AnItemBoughtWithAnAdIsGrantedThroughTheGridWhichRedrawsA
     grid().OwnItemWithAd("rocketBall");
     EXPECT_TRUE(savesLogged().empty());
     EXPECT_EQ(analytics->named("Item_Buy").size(), 1u);
+}
+
+TEST_F(StoreScreenTest, ASkinBoughtWithAnAdIsInTheOwnershipFileAndNotForSaleAfterARelaunch) {
+    ASSERT_NO_FATAL_FAILURE(openStoreOn(1, 70, true));
+    ASSERT_NO_FATAL_FAILURE(tap("ad blackBall"));
+    frames(2);
+    ASSERT_EQ(state("blackBall"), "owned");
+    quit();
+    const auto owned = readSave<KVStore<std::string, bool>>("/osi_test_v1.dat");
+    ASSERT_TRUE(owned);
+    EXPECT_TRUE(owned->IsExists("blackBall") && owned->Get("blackBall"));
+    EXPECT_FALSE(owned->IsExists("goldBall"));
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(tap("STORE"));
+    EXPECT_EQ(state("blackBall"), "owned");
+    EXPECT_EQ(CoinManager::GetCoin(), 70);
 }
 
 TEST_F(StoreScreenTest, TheRandomSkinOfferShowsWhenAnAdIsReadyAsTheStoreOpensAndStays) {

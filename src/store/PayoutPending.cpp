@@ -1,0 +1,121 @@
+#include "store/PayoutPending.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <vector>
+
+#include "data/LocalDBManager.h"
+#include "platform/core/Log.h"
+#include "platform/services/Locator.h"
+#include "platform/services/SafeFile.h"
+#include "platform/services/SaveQueue.h"
+#include "store/CoinManager.h"
+
+namespace {
+
+// Two short lines; anything much longer is not ours.
+constexpr std::size_t kMaxRecordSize = 4096;
+
+std::string path_;
+bool open_ = false;  // the record may be written: it was read, or there was none
+int owed_ = 0;
+
+long long balance() { return LocalDBManager::coinStore->store->coin; }
+
+void write(int owed) {
+    const std::string text = "owed " + std::to_string(owed) + "\nwallet " + std::to_string(balance()) + "\n";
+    services::Locator::saves().put(path_, std::vector<uint8_t>(text.begin(), text.end()));
+    owed_ = owed;
+}
+
+bool number(std::string_view text, long long& out) {
+    const char* end = text.data() + text.size();
+    const auto [at, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && at == end;
+}
+
+// "NAME VALUE" with its newline, taken from the front of text.
+bool field(std::string_view& text, std::string_view name, long long& value) {
+    const std::size_t eol = text.find('\n');
+    const std::string_view line = text.substr(0, eol);
+    if (!line.starts_with(name) || line.size() <= name.size() || line[name.size()] != ' ') return false;
+    if (!number(line.substr(name.size() + 1), value)) return false;
+    text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+    return true;
+}
+
+}  // namespace
+
+bool PayoutPending::Parse(const std::string& text, int& owed, long long& wallet) {
+    std::string_view rest = text;
+    long long coins = 0;
+    if (!field(rest, "owed", coins) || !field(rest, "wallet", wallet) || !rest.empty()) return false;
+    if (coins < 0 || coins > INT32_MAX) return false;
+    owed = static_cast<int>(coins);
+    return true;
+}
+
+void PayoutPending::Open(const std::string& root_path) {
+    path_ = root_path + kFileName;
+    open_ = false;
+    owed_ = 0;
+    services::Locator::saves().flush();  // what was last written, not what was there before
+    std::vector<uint8_t> bytes;
+    std::string error;
+    switch (safefile::readWhole(path_, bytes, error, kMaxRecordSize)) {
+    case safefile::ReadStatus::Missing: open_ = true; return;
+    case safefile::ReadStatus::Unreadable:
+        // Whatever it owes stays owed: it is never written over, and read again at the next start.
+        engine::Log::error(error + "; the coins it may owe are not paid, and it is left as it is");
+        return;
+    case safefile::ReadStatus::Failed:
+    case safefile::ReadStatus::Read: break;
+    }
+    int owed = 0;
+    long long wallet = 0;
+    if (!error.empty() || !Parse(std::string(bytes.begin(), bytes.end()), owed, wallet)) {
+        std::string moveError;
+        const std::optional<std::string> kept = safefile::moveAside(path_, moveError);
+        engine::Log::error(path_ + ": not a record of coins owed" + (error.empty() ? "" : " (" + error + ")") +
+                           (kept ? "; kept as " + *kept : "; could not move it aside (" + moveError + ")") + ", nothing paid");
+        open_ = kept.has_value();
+        return;
+    }
+    open_ = true;
+    if (owed == 0) return;
+    // Coins counted before the process ended are in the wallet's file already; the record vouches
+    // only for its own coins, never for more.
+    const long long left = std::clamp(wallet + owed - balance(), 0LL, static_cast<long long>(owed));
+    owed_ = owed;
+    if (left > 0) {
+        CoinManager::AddCoin(static_cast<int>(left));
+        engine::Log::info("paid " + std::to_string(left) + " coins still owed by a run that ended before they were counted");
+    }
+    Settled();
+}
+
+void PayoutPending::Owe(int owed) {
+    if (!open_) return;
+    if (owed <= 0) {
+        Settled();
+        return;
+    }
+    write(owed);
+}
+
+void PayoutPending::Settled() {
+    if (!open_ || owed_ == 0) return;
+    // The record goes only once the wallet's file holds the coins: a later save of the wallet could
+    // otherwise reach the disk after it, and a power cut between the two would lose them.
+    if (!LocalDBManager::coinStore->Flush()) return;
+    write(0);
+}
+
+int PayoutPending::Owed() { return owed_; }
+
+void PayoutPending::ResetForTests() {
+    path_.clear();
+    open_ = false;
+    owed_ = 0;
+}

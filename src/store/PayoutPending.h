@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+// Coins a run has earned and the wallet does not hold yet, kept in "payout.pending" beside the
+// saves. A won level is saved as advanced before its coins are counted into the wallet one by one,
+// and a process can end at any moment of that count: the record is written before the advance,
+// so after a quit, a kill or a power cut the next start pays what is still owed.
+//
+// The record holds the coins owed and the wallet's balance when it was written. What is still
+// owed at the next start is that balance plus the coins, less the balance the wallet file holds
+// then: coins counted before the end are not paid again, and coins counted but never written are
+// paid again. The six save files stay as they are.
+class PayoutPending {
+public:
+    static constexpr const char* kFileName = "/payout.pending";
+
+    // Reads the record left in root_path and pays what it still owes into the wallet, which must be
+    // open. Called once the registry's stores are open, at every launch.
+    static void Open(const std::string& root_path);
+
+    // The coins the ended run still owes, all told (what is owed already included). Written before
+    // the save that ends the run, so that no save marks a run as over without its coins.
+    static void Owe(int owed);
+
+    // Nothing is owed any more: once the wallet's file holds every coin, the record says so.
+    static void Settled();
+
+    // The coins the record says are owed, 0 when none; for tests and the log.
+    static int Owed();
+
+    // What the record's text says: "owed N" and "wallet B" lines. False for anything else.
+    static bool Parse(const std::string& text, int& owed, long long& wallet);
+
+    static void ResetForTests();
+};
