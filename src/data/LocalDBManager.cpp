@@ -1,5 +1,6 @@
 #include "data/LocalDBManager.h"
 
+#include "data/Tunables.h"
 #include "platform/core/Engine.h"
 
 std::unique_ptr<LocalDatabase<CoinStore>> LocalDBManager::coinStore;
@@ -35,6 +36,21 @@ void LocalDBManager::onCreate() {
     vsStat->Initialize(rootPath, "/vss_test_v1.dat");
     challengesStore = std::make_unique<LocalDatabase<Challenges>>();
     challengesStore->Initialize(rootPath, "/chlngs_test_v1.dat");
+}
+
+bool LocalDBManager::applyTunable(std::string_view name, std::string_view text, std::string* error) {
+    const tunables::Tunable* t = tunables::find(name);
+    std::string why;
+    if (!t) {
+        why = "there is no tunable named '" + std::string(name) + "'";
+    } else if (const std::optional<double> v = tunables::check(*t, text, why)) {
+        tunables::store(*t, *v);
+        return true;
+    } else {
+        why = std::string(name) + ": '" + std::string(text) + "' " + why;
+    }
+    if (error) *error = why;
+    return false;
 }
 
 void LocalDBManager::ResetForTests() {

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "data/Challenges.h"
 #include "data/CoinStore.h"
@@ -29,6 +30,12 @@ public:
     static int enemyChance;
     static int secureCount;
     static const std::array<std::string, 50> ballnames;
+
+    // Sets the tunable named `name` (a remote settings key, such as "ballSpeed") from the number
+    // in `text`, by the rule the remote settings follow: a value that is not a number or lies
+    // outside the tunable's safe range (tunables::all()) is refused, the tunable keeps what it
+    // had and `error`, when given, says why. Returns whether the value was taken.
+    static bool applyTunable(std::string_view name, std::string_view text, std::string* error = nullptr);
 
     void onCreate() override;
     bool ticks() const override { return false; }
