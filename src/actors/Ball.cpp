@@ -55,6 +55,8 @@ void Ball::onContact(engine::GameObject& other) {
 void Ball::landOnStair(engine::GameObject& stairObject) {
     if (transform().position().y < stairObject.transform.position().y) {
         speed = -1.0f;  // struck from below: knocked back down
+        ++knocks_;
+        lastKnock_ = stairObject;
         return;
     }
     if (!isMenu) playBounce();

@@ -25,6 +25,9 @@ public:
     void onTriggerContact(engine::GameObject& other) override;
 
     bool finalRise() const { return lastCollided; }
+    // Stairs struck from below so far, and the last of them: what knocked the ball back.
+    int knocks() const { return knocks_; }
+    engine::GameObject* lastKnock() const { return lastKnock_.get(); }
 
 private:
     StairCreator* creator() const;
@@ -33,5 +36,7 @@ private:
 
     bool lastCollided = false;
     float fall = 0.5f;
+    int knocks_ = 0;
+    engine::ObjectRef lastKnock_;
     engine::Collider* shape_ = nullptr;  // told of each tick's motion, so fast falls cannot tunnel
 };
