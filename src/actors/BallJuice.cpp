@@ -45,8 +45,9 @@ float BallJuice::popScale(float t) {
 
 float BallJuice::knockFlash(float t) {
     if (t < 0.0f || t >= kKnockFlashLength) return 0.0f;
-    // Up at once, held a moment, then fading out to nothing by the end.
-    constexpr float rise = 0.04f, hold = 0.1f;
+    // Up at once and held, then a quick fade: the stair's own colour and the flash's lie far
+    // apart, and the mix between them reads as neither.
+    constexpr float rise = 0.04f, hold = 0.22f;
     if (t < rise) return t / rise;
     if (t < hold) return 1.0f;
     const float u = (t - hold) / (kKnockFlashLength - hold);

@@ -39,7 +39,7 @@ public:
     static float popScale(float sincePop);
     // How much of the flash colour a knocking stair wears at a time after the knock (0 to 1).
     static float knockFlash(float sinceKnock);
-    static constexpr float kKnockFlashLength = 0.45f;
+    static constexpr float kKnockFlashLength = 0.4f;
     static constexpr engine::Color kKnockColor = engine::Color::rgb255(255, 82, 64);
 
 private:
