@@ -17,7 +17,8 @@
 
 namespace {
 constexpr float kHintMargin = 40.0f;
-// The hint's colours: the finger's tip swiping, lined up and resting; the timing words lit and not.
+// The hint's colours: the finger, its tip swiping, lined up and resting; the timing words lit and not.
+constexpr engine::Color kFinger = engine::Color{1.0f, 1.0f, 1.0f, 0.95f};
 constexpr engine::Color kAccent = engine::Color::rgb255(255, 118, 87);
 constexpr engine::Color kLinedUpColor = engine::Color::rgb255(63, 166, 92);
 constexpr engine::Color kResting = engine::Color{1.0f, 0.46f, 0.34f, 0.45f};
@@ -74,25 +75,37 @@ void SlideHint::update(float dt) {
     }
     t_ = std::fmod(t_ + dt, period);
     if (finger) finger->anchoredPosition.x = reach * std::sin(2.0f * std::numbers::pi_v<float> * t_ / period);
+    if (finger)
+        if (auto* disc = finger->gameObject().getComponent<engine::Image>()) disc->color = kFinger;
     if (tip) tip->color = kAccent;
     if (timing) timing->color = kQuiet;
 }
 
 void SlideHint::follow(const Cue& cue, float dt) {
     float x = finger ? finger->anchoredPosition.x : 0.0f;
+    float shown = 1.0f;  // how opaque the finger is
     const bool linedUp = cue.high && std::abs(cue.turn) <= kLinedUp;
     if (cue.high && !linedUp) {
-        // Out from the middle the way the finger should go, a short hold there, and again.
+        // Out from the middle the way the finger should go, fading at the end of the stroke, and
+        // again from the middle: never a stroke back, which would show the wrong way.
         t_ = std::fmod(t_ + dt, swipe);
-        const float out = std::min(1.0f, t_ / (swipe * 0.6f));
+        const float stroke = swipe * 0.6f;
+        const float out = std::min(1.0f, t_ / stroke);
         const float side = cue.turn > 0.0f ? -1.0f : 1.0f;
         x = side * reach * (1.0f - (1.0f - out) * (1.0f - out));
+        shown = t_ < stroke ? 1.0f : 1.0f - (t_ - stroke) / (swipe - stroke);
     } else if (!cue.high) {
         t_ = 0.0f;
         x *= std::exp(-dt * 8.0f);  // back to rest in the middle while the ball is low
     }
-    if (finger) finger->anchoredPosition.x = x;
-    if (tip) tip->color = linedUp ? kLinedUpColor : cue.high ? kAccent : kResting;
+    if (finger) {
+        finger->anchoredPosition.x = x;
+        if (auto* disc = finger->gameObject().getComponent<engine::Image>()) disc->color = kFinger.withAlpha(kFinger.a * shown);
+    }
+    if (tip) {
+        const engine::Color c = linedUp ? kLinedUpColor : cue.high ? kAccent : kResting;
+        tip->color = c.withAlpha(c.a * shown);
+    }
     if (timing) timing->color = cue.high ? kLit : kQuiet;
 }
 
