@@ -59,6 +59,7 @@ void Ball::landOnStair(engine::GameObject& stairObject) {
     if (transform().position().y < stairObject.transform.position().y) {
         speed = -1.0f;  // struck from below: knocked back down
         ++knocks_;
+        lastKnock_ = stairObject;
         return;
     }
     if (!isMenu) playBounce();

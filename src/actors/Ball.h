@@ -25,10 +25,12 @@ public:
     void onTriggerContact(engine::GameObject& other) override;
 
     bool finalRise() const { return lastCollided; }
-
-    // How the run went, for the playtest: stairs struck from below, falls the safety floor
-    // caught after the climb began, and the seconds played (menu and pauses left out).
+    // Stairs struck from below so far, and the last of them: what knocked the ball back.
     int knocks() const { return knocks_; }
+    engine::GameObject* lastKnock() const { return lastKnock_.get(); }
+
+    // How the run went, for the playtest: falls the safety floor caught after the climb
+    // began, and the seconds played (menu and pauses left out).
     int floorFalls() const { return floorFalls_; }
     float playSeconds() const { return playSeconds_; }
 
@@ -42,5 +44,6 @@ private:
     int knocks_ = 0;
     int floorFalls_ = 0;
     float playSeconds_ = 0.0f;
+    engine::ObjectRef lastKnock_;
     engine::Collider* shape_ = nullptr;  // told of each tick's motion, so fast falls cannot tunnel
 };

@@ -8,6 +8,7 @@
 #include "actors/CameraFollow.h"
 #include "platform/core/AudioSource.h"
 #include "platform/core/Engine.h"
+#include "platform/core/MeshRenderer.h"
 #include "platform/core/Ui.h"
 #include "platform/core/WorldStretch.h"
 #include "run/StairCreator.h"
@@ -42,6 +43,17 @@ float BallJuice::popScale(float t) {
     return 1.0f + 0.35f * std::exp(-t * 9.0f) * std::cos(t * 14.0f);
 }
 
+float BallJuice::knockFlash(float t) {
+    if (t < 0.0f || t >= kKnockFlashLength) return 0.0f;
+    // Up at once and held, then a quick fade: the stair's own colour and the flash's lie far
+    // apart, and the mix between them reads as neither.
+    constexpr float rise = 0.04f, hold = 0.22f;
+    if (t < rise) return t / rise;
+    if (t < hold) return 1.0f;
+    const float u = (t - hold) / (kKnockFlashLength - hold);
+    return (1.0f - u) * (1.0f - u);
+}
+
 void BallJuice::onStart() {
     ball_ = gameObject().getComponent<Ball>();
     stretch_ = gameObject().getComponent<engine::WorldStretch>();
@@ -49,7 +61,11 @@ void BallJuice::onStart() {
     engine::GameObject& voice = engine().createObject("juiceAudio", &gameObject());
     note_ = voice.addComponent<engine::AudioSource>("streak");
     thud_ = voice.addComponent<engine::AudioSource>("thud");
-    if (ball_) lastSpeed_ = ball_->speed;
+    knock_ = voice.addComponent<engine::AudioSource>("knock");
+    if (ball_) {
+        lastSpeed_ = ball_->speed;
+        lastKnocks_ = ball_->knocks();
+    }
     if (run_) {
         lastClimbs_ = run_->colCount;
         lastScore_ = run_->score;
@@ -67,6 +83,11 @@ void BallJuice::update(float dt) {
     if (speed > 0.0f && speed > lastSpeed_ + 1.0f) landed(climbs > lastClimbs_, std::max(0.0f, -lastSpeed_));
     lastSpeed_ = speed;
     lastClimbs_ = climbs;
+    if (ball_->knocks() != lastKnocks_) {
+        lastKnocks_ = ball_->knocks();
+        knocked(ball_->lastKnock());
+    }
+    flashKnock(dt);
     sinceLanding_ += dt;
     if (stretch_) stretch_->scale = landingStretch(sinceLanding_) * (sinceLanding_ > 0.12f ? flightStretch(speed) : glm::vec3(1.0f));
     popLabels(dt);
@@ -89,6 +110,41 @@ void BallJuice::landed(bool climbed, float impact) {
         if (engine::GameObject* cam = engine().mainCamera())
             if (auto* follow = cam->getComponent<CameraFollow>()) follow->shake(0.22f, 0.35f);
     }
+}
+
+void BallJuice::knocked(engine::GameObject* stair) {
+    sinceLanding_ = 0.0f;  // struck on its top: the ball squashes as on a landing
+    if (knock_) knock_->play();
+    // A flash still running on another stair ends at once, its colour given back.
+    if (flashed_ && flashed_.get() != stair) {
+        if (auto* mesh = flashed_->getComponent<engine::MeshRenderer>(); mesh && mesh->material.color == flashShown_)
+            mesh->material.color = flashBase_;
+        flashed_ = {};
+    }
+    auto* mesh = stair ? stair->getComponent<engine::MeshRenderer>() : nullptr;
+    if (!mesh) return;
+    if (!flashed_) flashBase_ = mesh->material.color;
+    flashed_ = *stair;
+    flashShown_ = mesh->material.color;
+    sinceKnock_ = 0.0f;
+}
+
+void BallJuice::flashKnock(float dt) {
+    if (!flashed_) return;
+    auto* mesh = flashed_->getComponent<engine::MeshRenderer>();
+    // Something else recoloured the stair meanwhile (a landing on it): that colour stands.
+    if (!mesh || mesh->material.color != flashShown_) {
+        flashed_ = {};
+        return;
+    }
+    const float k = knockFlash(sinceKnock_);
+    sinceKnock_ += dt;
+    const auto mix = [k](float a, float b) { return a + (b - a) * k; };
+    const engine::Color& from = flashBase_;
+    const engine::Color to = kKnockColor;
+    mesh->material.color = k > 0.0f ? engine::Color{mix(from.r, to.r), mix(from.g, to.g), mix(from.b, to.b), from.a} : from;
+    flashShown_ = mesh->material.color;
+    if (k <= 0.0f && sinceKnock_ > kKnockFlashLength) flashed_ = {};
 }
 
 void BallJuice::popLabels(float dt) {

@@ -11,18 +11,26 @@ void Rotation::onStart() {
 }
 
 void Rotation::update(float) {
-    if (LocalDBManager::paused || (stairCreator && stairCreator->finish) || !cylinder) return;
+    if (LocalDBManager::paused || (stairCreator && stairCreator->finish) || !cylinder) {
+        tracking_ = false;
+        return;
+    }
     const engine::Input& in = engine().input();
-    if (!in.pointerDown && !in.pointerHeld) return;
+    if (in.pointerDown) tracking_ = true;
+    // A finger lifted in this frame still moved before it lifted: that last stretch counts, but
+    // only for a press this drag saw go down (a release over the menu's start control is not one).
+    const bool lifting = in.pointerUp && !in.pointerHeld && tracking_;
+    if (!in.pointerHeld) tracking_ = false;
+    if (!in.pointerHeld && !lifting) return;
     engine::Transform& tower = cylinder->transform;
     // A finger held still over a tower nobody else turned gives the same turn as last frame.
     if (!in.pointerDown && applied_ && in.pointerX == appliedX_ && tower.rotation() == appliedRotation_) return;
     const glm::vec3 euler = tower.eulerAngles();
     if (in.pointerDown) {
+        // The drag runs from where the finger went down, which may lie a little before this frame.
         startAngle = euler.y;
-        startPos = in.pointerX;
+        startPos = in.pressX;
     }
-    if (!in.pointerHeld) return;
     const float yaw = startAngle - (in.pointerX - startPos) / screenSize * rotSpeed;
     tower.setEulerAngles({euler.x, yaw, euler.z});
     applied_ = true;

@@ -22,6 +22,8 @@ private:
     float startAngle = 0.0f;
     float startPos = 0.0f;
     float rotSpeed = 0.0f;
+    // The current press went down in a frame this drag saw, so its release may still turn.
+    bool tracking_ = false;
     // The pointer and the turn of the last frame that turned the tower.
     bool applied_ = false;
     float appliedX_ = 0.0f;

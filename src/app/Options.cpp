@@ -9,7 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "data/LocalDBManager.h"
+#include "data/Tunables.h"
 #include "levels/GameType.h"
 #include "platform/core/TextFormat.h"
 #include "platform/services/HttpUrl.h"
@@ -84,8 +84,10 @@ std::optional<std::string> checkTunable(const std::string& set, GameConfig& game
     if (eq == std::string::npos) return "--set: '" + set + "' is not KEY=VALUE";
     const std::string key = set.substr(0, eq);
     const std::string value = set.substr(eq + 1);
-    const bool ok = LocalDBManager::TunableFits(key, value);
-    if (!ok) return "--set: '" + set + "' does not name a tunable with a number it can hold";
+    const tunables::Tunable* t = tunables::find(key);
+    if (!t) return "--set: '" + set + "': there is no tunable named '" + key + "'";
+    std::string why;
+    if (!tunables::check(*t, value, why)) return "--set: '" + set + "': " + why;
     game.tunables[key] = value;
     return std::nullopt;
 }

@@ -1,11 +1,7 @@
 #include "data/LocalDBManager.h"
 
-#include <cmath>
-#include <limits>
-#include <optional>
-
+#include "data/Tunables.h"
 #include "platform/core/Engine.h"
-#include "platform/core/TextFormat.h"
 #include "store/PayoutPending.h"
 
 std::unique_ptr<LocalDatabase<CoinStore>> LocalDBManager::coinStore;
@@ -45,6 +41,21 @@ void LocalDBManager::onCreate() {
     PayoutPending::Open(rootPath);
 }
 
+bool LocalDBManager::applyTunable(std::string_view name, std::string_view text, std::string* error) {
+    const tunables::Tunable* t = tunables::find(name);
+    std::string why;
+    if (!t) {
+        why = "there is no tunable named '" + std::string(name) + "'";
+    } else if (const std::optional<double> v = tunables::check(*t, text, why)) {
+        tunables::store(*t, *v);
+        return true;
+    } else {
+        why = std::string(name) + ": '" + std::string(text) + "' " + why;
+    }
+    if (error) *error = why;
+    return false;
+}
+
 void LocalDBManager::ResetForTests() {
     coinStore.reset();
     lastLevel.reset();
@@ -61,45 +72,3 @@ void LocalDBManager::ResetForTests() {
     secureCount = 5;
 }
 
-namespace {
-
-enum class TunableKind { None, Float, Integer };
-
-TunableKind kindOf(std::string_view key) {
-    if (key == "ballSpeed" || key == "rotSpeed" || key == "enemySecond") return TunableKind::Float;
-    if (key == "interTimeLimit" || key == "enemyChance" || key == "secureCount") return TunableKind::Integer;
-    return TunableKind::None;
-}
-
-// The number in text when it fits the tunable's field: finite, and for a whole-number field
-// within int's range once truncated.
-std::optional<double> fitting(std::string_view key, std::string_view text) {
-    double v = 0.0;
-    if (engine::parseDecimal(text, v) != std::errc() || !std::isfinite(v)) return std::nullopt;
-    switch (kindOf(key)) {
-        case TunableKind::Float:
-            if (std::fabs(v) > std::numeric_limits<float>::max()) return std::nullopt;
-            return v;
-        case TunableKind::Integer:
-            if (!(v > -2147483649.0 && v < 2147483648.0)) return std::nullopt;
-            return v;
-        case TunableKind::None: break;
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
-bool LocalDBManager::TunableFits(std::string_view key, std::string_view text) { return fitting(key, text).has_value(); }
-
-bool LocalDBManager::SetTunable(std::string_view key, std::string_view text) {
-    const std::optional<double> v = fitting(key, text);
-    if (!v) return false;
-    if (key == "ballSpeed") ballSpeed = static_cast<float>(*v);
-    else if (key == "rotSpeed") rotSpeed = static_cast<float>(*v);
-    else if (key == "enemySecond") enemySecond = static_cast<float>(*v);
-    else if (key == "interTimeLimit") interTimeLimit = static_cast<int>(*v);
-    else if (key == "enemyChance") enemyChance = static_cast<int>(*v);
-    else if (key == "secureCount") secureCount = static_cast<int>(*v);
-    return true;
-}

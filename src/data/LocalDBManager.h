@@ -31,17 +31,18 @@ public:
     static int secureCount;
     static const std::array<std::string, 50> ballnames;
 
+    // Sets the tunable named `name` (a remote settings key, such as "ballSpeed") from the number
+    // in `text`, by the rule the remote settings follow: a value that is not a number or lies
+    // outside the tunable's safe range (tunables::all()) is refused, the tunable keeps what it
+    // had and `error`, when given, says why. Returns whether the value was taken.
+    static bool applyTunable(std::string_view name, std::string_view text, std::string* error = nullptr);
+
     void onCreate() override;
     bool ticks() const override { return false; }
 
     // The directory that holds the save files; set at start-up.
     static std::string rootPath;
 
-    // Sets the tunable named key from a number's text; false, with nothing changed, for a key
-    // that names no tunable or a text that is not a finite number.
-    static bool SetTunable(std::string_view key, std::string_view text);
-    // Whether SetTunable would take it.
-    static bool TunableFits(std::string_view key, std::string_view text);
 
     static void ResetForTests();
 };

@@ -79,7 +79,7 @@ std::optional<std::string> Game::start(const GameConfig& config) {
     if (config.mode) LevelManager::type = *config.mode;
 
     // The first scene starts before the remote settings land: it plays with the set tunables too.
-    for (const auto& [key, text] : config.tunables) LocalDBManager::SetTunable(key, text);
+    for (const auto& [key, text] : config.tunables) LocalDBManager::applyTunable(key, text);
     const SceneOptions options{config.autoplay, config.humanBot};
     engine_.addScene("mainscene", [options](engine::Engine& e) { buildMainScene(e, options); });
     engine_.loadSceneNow(0);

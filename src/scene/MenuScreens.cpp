@@ -40,14 +40,19 @@ GameObject& buildPauseButton(GameObject& canvas, PauseManager& pause) {
 
 GameObject& buildSlideTutorial(GameObject& canvas) {
     // Low on the screen, under the stairs the ball lands on, so the hint never hides a landing.
-    GameObject& tutorial = node(canvas, "slideTutorial", kBottom, {0, 30}, {820, 240});
-    text(tutorial, "words", kTop, {0, 0}, {820, 90}, "Drag to turn the tower", 58);
+    GameObject& tutorial = node(canvas, "slideTutorial", kBottom, {0, 30}, {900, 320});
+    text(tutorial, "words", kTop, {0, 0}, {900, 80}, "Drag to turn the tower", 58);
+    engine::TextLabel& timing = text(tutorial, "timing", kTop, {0, -80}, {900, 110},
+                                     "when the ball is high,\nturn the next stair under it", 42);
     GameObject& track = node(tutorial, "track", kBottom, {0, 60}, {640, 14});
     image(track, Color{1, 1, 1, 0.45f}, 7.0f);
     GameObject& finger = node(tutorial, "finger", kBottom, {0, 22}, {90, 90});
     image(finger, Color{1, 1, 1, 0.95f}, 45.0f, "ui/circle");
-    image(node(finger, "tip", kCentre, {0, 0}, {40, 40}), kAccent, 20.0f, "ui/circle");
-    tutorial.addComponent<SlideHint>().finger = finger.getComponent<engine::RectTransform>();
+    engine::Image& tip = image(node(finger, "tip", kCentre, {0, 0}, {40, 40}), kAccent, 20.0f, "ui/circle");
+    auto& hint = tutorial.addComponent<SlideHint>();
+    hint.finger = finger.getComponent<engine::RectTransform>();
+    hint.tip = tip;
+    hint.timing = timing;
     tutorial.setActive(false);
     return tutorial;
 }

@@ -1,5 +1,6 @@
 #include "scene/Templates.h"
 
+#include "actors/BallFlight.h"
 #include "actors/CircleGold.h"
 #include "actors/Stair.h"
 #include "actors/StairBase.h"
@@ -83,14 +84,16 @@ void buildCircleGold(GameObject& root) {
 // The VS chest stands behind a one-way landing platform in the ball's column: the ball rising
 // from the top ring passes through it and lands on it on the way down, the counted landing
 // past the top ring that wins the run. The copy is turned half round, so its back (-z) faces
-// the ball's side of the tower.
+// the ball's side of the tower. The platform's height follows the launch speed the ball will
+// take at this scene start, so the top ring's bounce always reaches it and the one below never.
 void buildChest(GameObject& root) {
     root.addComponent<StairBase>();
     root.addComponent<engine::Animator>();
     root.addComponent<engine::AudioSource>("chest");
-    GameObject& platform = stairPiece(root, {0.0f, kChestPlatformRise, -kStairRadius}, true);
+    const float rise = ballflight::chestPlatformAboveTopRing(LocalDBManager::ballSpeed) - ballflight::kChestAboveTopRing;
+    GameObject& platform = stairPiece(root, {0.0f, rise, -kStairRadius}, true);
     platform.getComponent<engine::MeshRenderer>()->material.color = Color::rgb255(140, 96, 62);
-    GameObject& body = child(root, "chestBody", {0.0f, kChestPlatformRise, -0.55f});
+    GameObject& body = child(root, "chestBody", {0.0f, rise, -0.55f});
     body.transform.setLocalEulerAngles({0.0f, 180.0f, 0.0f});
     mesh(body, "chest", Color::rgb255(176, 106, 52), glm::vec3(0.8f));
     GameObject& lid = child(body, "chestLid", {0.0f, 0.56f, -0.28f});

@@ -14,7 +14,8 @@ void registerGameResources(engine::Resources& resources);
 // the ticks: 3.0 at 12.5 and 3.51 at 13.5. The ball's top thus peaks 2 * kBallRadius + 3.51
 // above the ring it left, which must stay below the underside of the ring two above
 // (4 - kStairThickness), so that only the next ring can knock the ball back: 0.36 + 3.51 =
-// 3.87 against 3.92 here.
+// 3.87 against 3.92 here, which is why the remote settings' ballSpeed stops at 13.5. The VS
+// chest's platform follows the bounce at the scene's speed (actors/BallFlight.h).
 namespace ringlayout {
 inline constexpr float kStairRadius = 1.6f;   // stair piece centre from the axis
 // Narrow enough that a stair turned kBallClearance from the ball's column lets a rising ball pass,
@@ -30,8 +31,4 @@ inline constexpr float kBallClearance = 25.2f;
 // Where the first ring's stair stands at the start of every run, in degrees from the ball: clear
 // of the ball's first rise from the safety floor, and a short drag away.
 inline constexpr float kFirstRingTurn = 30.0f;
-// The VS chest's platform above the chest's own height (1.25 above the top ring): 2.25 above
-// the top ring in all. A bounce from the top ring reaches 3.0 to 3.51 above it and lands there;
-// one from the ring below reaches only 1.0 to 1.51, well short.
-inline constexpr float kChestPlatformRise = 1.0f;
 }  // namespace ringlayout

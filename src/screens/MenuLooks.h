@@ -1,19 +1,42 @@
 #pragma once
 
+#include <optional>
+
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Ui.h"
 
-// The finger of the drag tutorial: slides left and right along its track. On a landscape screen
-// wide enough for it the hint moves beside the tower, where the camera, zoomed in, shows the
-// stairs the ball lands on low on the screen.
+class StairCreator;
+
+// The first run's hint: the move, shown with the run's own ball. While the ball rises past a
+// stair it has not landed on yet, the finger swipes the way that turns that stair under the
+// ball and the words "when the ball is high" light up; once the stair is under it the finger
+// holds still with a green tip, and while the ball is low the finger rests. The ball's shadow
+// on that stair is the cue that it will land there. With no run to follow (under the menu) the
+// finger slides left and right along its track. On a landscape screen wide enough for it the
+// hint moves beside the tower, where the camera, zoomed in, shows the stairs the ball lands on
+// low on the screen.
 class SlideHint : public engine::Component {
 public:
     engine::Ref<engine::RectTransform> finger;
+    engine::Ref<engine::Image> tip;          // the finger's tip: accent while it swipes, green once lined up
+    engine::Ref<engine::TextLabel> timing;   // "when the ball is high": lit while it is
     float reach = 260.0f;  // canvas units either side of the middle
-    float period = 1.6f;   // seconds for one slide there and back
+    float period = 1.6f;   // seconds for one slide there and back, with no run to follow
+    float swipe = 0.6f;    // seconds for one swipe towards the side, and back to the middle
     // How far the stairs reach from the tower's axis on a landscape screen, in canvas units.
     float stairReach = 520.0f;
+    // Within this many degrees of the ball's column a stair counts as under the ball.
+    static constexpr float kLinedUp = 8.0f;
+
+    // What the run shows: whether the ball is above a stair it has not landed on yet (the moment
+    // to turn that stair under it), and the turn of the tower, in degrees, that brings it there
+    // (the yaw grows as the finger moves left). Nothing when there is no ball or tower.
+    struct Cue {
+        bool high = false;
+        float turn = 0.0f;
+    };
+    static std::optional<Cue> cueOf(const StairCreator& run);
 
     void onStart() override;
     void update(float dt) override;
@@ -23,9 +46,15 @@ public:
     // the tower) when that side cannot hold it.
     static float besideTower(float canvasWidth, float hintWidth, float stairReach);
 
+    const std::optional<Cue>& cue() const { return cue_; }
+
 private:
+    void follow(const Cue& cue, float dt);
+
     float t_ = 0.0f;
     float homeX_ = 0.0f;
+    engine::Ref<StairCreator> run_;
+    std::optional<Cue> cue_;
 };
 
 // Shows the active ball skin: its store picture, and its name as the player reads it.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/LocalDBManager.h"
+#include "data/Tunables.h"
 #include "levels/LevelManager.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Engine.h"
@@ -26,44 +27,12 @@ using engine::Log;
 
 namespace {
 
-// The six remote tunables, in the order their defaults are registered.
-enum class Kind { Integer, Float };
-struct Tunable {
-    const char* key;
-    Kind kind;
-    double fallback;  // the registered default
-};
-constexpr Tunable kTunables[] = {
-    {"interTimeLimit", Kind::Integer, 60}, {"ballSpeed", Kind::Float, 13.5}, {"rotSpeed", Kind::Float, 250},
-    {"enemySecond", Kind::Float, 1.5},     {"enemyChance", Kind::Integer, 85}, {"secureCount", Kind::Integer, 5},
-};
+using tunables::Kind;
+using tunables::Tunable;
+
 // The order the copy goes in.
 constexpr const char* kCopyOrder[] = {"interTimeLimit", "ballSpeed",   "rotSpeed",
                                       "enemyChance",    "enemySecond", "secureCount"};
-
-const Tunable& tunable(std::string_view key) {
-    for (const Tunable& t : kTunables)
-        if (key == t.key) return t;
-    return kTunables[0];
-}
-
-// A number read from the service fits the field only when it is finite and in the field's
-// range; converting one that does not is undefined, so such a value keeps the default.
-bool fits(double v, Kind kind) {
-    if (!std::isfinite(v)) return false;
-    if (kind == Kind::Float) return std::fabs(v) <= std::numeric_limits<float>::max();
-    // Truncation toward zero must land in int's range.
-    return v > -2147483649.0 && v < 2147483648.0;
-}
-
-void store(std::string_view key, double v) {
-    if (key == "interTimeLimit") LocalDBManager::interTimeLimit = static_cast<int>(v);
-    else if (key == "ballSpeed") LocalDBManager::ballSpeed = static_cast<float>(v);
-    else if (key == "rotSpeed") LocalDBManager::rotSpeed = static_cast<float>(v);
-    else if (key == "enemyChance") LocalDBManager::enemyChance = static_cast<int>(v);
-    else if (key == "enemySecond") LocalDBManager::enemySecond = static_cast<float>(v);
-    else if (key == "secureCount") LocalDBManager::secureCount = static_cast<int>(v);
-}
 
 std::string timeText(std::chrono::system_clock::time_point t) {
     return FormatDateTime(engine::Clock::toLocal(t));
@@ -178,7 +147,7 @@ void AdManager::DependenciesChecked(services::DependencyStatus status) {
 
 void AdManager::InitializeRemoteConfig() {
     std::vector<services::ConfigDefault> defaults;
-    for (const Tunable& t : kTunables) {
+    for (const Tunable& t : tunables::all()) {
         if (t.kind == Kind::Integer)
             defaults.push_back({t.key, static_cast<std::int64_t>(t.fallback)});
         else
@@ -223,15 +192,15 @@ void AdManager::FetchComplete(services::TaskEnd fetchTask) {
 void AdManager::CopyRemoteSettings() {
     services::RemoteConfig& config = services::Locator::remoteConfig();
     for (const char* key : kCopyOrder) {
-        const Tunable& t = tunable(key);
-        double v = config.getDouble(key);
-        if (!fits(v, t.kind)) {
-            Log::error(std::string(key) + ": the remote value '" + config.getString(key) + "' is not a number " +
-                       (t.kind == Kind::Integer ? "in an int's range" : "in a float's range") +
-                       "; the default " + services::RemoteConfigValues::numberText(t.fallback) + " stays");
-            v = t.fallback;
-        }
-        store(key, v);
+        const Tunable& t = *tunables::find(key);
+        // A value that is no number, or one outside the range the game plays well in, keeps the
+        // default: one bad key costs only itself.
+        std::string why;
+        const std::optional<double> v = tunables::check(t, config.getDouble(key), why);
+        if (!v)
+            Log::error(std::string(key) + ": the remote value '" + config.getString(key) + "' " + why + "; the default " +
+                       services::RemoteConfigValues::numberText(t.fallback) + " stays");
+        tunables::store(t, v ? *v : t.fallback);
         Log::info(std::string(key) + ": " + config.getString(key));
     }
 }

@@ -8,6 +8,9 @@
 #include "actors/BallShadow.h"
 #include "actors/CameraFollow.h"
 #include "actors/ProgressBarFit.h"
+#include "actors/Stair.h"
+#include "platform/core/MeshRenderer.h"
+#include "scene/Templates.h"
 #include "platform/core/AudioSource.h"
 #include "platform/core/Camera.h"
 #include "platform/core/WorldStretch.h"
@@ -107,6 +110,50 @@ TEST_F(GameFeelTest, AHardFallOntoTheSafetyFloorThudsAndShakesTheCamera) {
     EXPECT_EQ(CameraFollow::shakeOffset(0.22f, 0.35f, 0.35f), glm::vec3(0.0f));  // over at its end
     EXPECT_EQ(CameraFollow::shakeOffset(0.22f, 0.35f, -0.01f), glm::vec3(0.0f));
     EXPECT_GT(glm::length(CameraFollow::shakeOffset(0.22f, 0.35f, 0.02f)), 0.0f);
+}
+
+// A stair that strikes the ball from below shows itself: a knock sounds, the ball squashes and
+// the stair flashes, then wears its own colour again; a landing makes no knock.
+TEST_F(GameFeelTest, AStairThatKnocksTheBallBackFlashesWithAKnockAndIsItsOwnColourAgainSoonAfter) {
+    using namespace ringlayout;
+    engine::GameObject& over = ring(3);
+    alignUnder(over);
+    engine::GameObject& piece = stairOf(over);
+    engine::MeshRenderer& mesh = *piece.getComponent<engine::MeshRenderer>();
+    const engine::Color own = mesh.material.color;
+    // Rising into the piece's underside.
+    placeBall(over.transform.position().y - kStairThickness - kBallRadius - 0.15f, 6.0f);
+    int knocks = 0;
+    float squash = 1.0f;
+    bool flashed = false;
+    for (int i = 0; i < 10; ++i) {
+        tick();
+        knocks += played(*engine, "knock");
+        squash = std::min(squash, sc().ball->getComponent<engine::WorldStretch>()->scale.y);
+        flashed |= mesh.material.color.r > own.r + 0.05f || mesh.material.color.g < own.g - 0.05f;
+    }
+    EXPECT_EQ(ball().knocks(), 1);
+    EXPECT_EQ(ball().lastKnock(), &piece);
+    EXPECT_EQ(knocks, 1);
+    EXPECT_LT(squash, 0.9f);
+    EXPECT_TRUE(flashed);
+    EXPECT_FALSE(piece.getComponent<Stair>()->finished);
+    tick(static_cast<int>(BallJuice::kKnockFlashLength / engine::Engine::fixedDeltaTime) + 2);
+    EXPECT_EQ(mesh.material.color, own);
+
+    // The flash's shape: full at once, gone at its end.
+    EXPECT_EQ(BallJuice::knockFlash(-0.01f), 0.0f);
+    EXPECT_EQ(BallJuice::knockFlash(0.05f), 1.0f);
+    EXPECT_EQ(BallJuice::knockFlash(BallJuice::kKnockFlashLength), 0.0f);
+
+    knocks = 0;
+    EXPECT_GT(landOn(ring(4)), 0);
+    for (int i = 0; i < 5; ++i) {
+        tick();
+        knocks += played(*engine, "knock");
+    }
+    EXPECT_EQ(knocks, 0);
+    EXPECT_EQ(ball().knocks(), 1);
 }
 
 TEST_F(GameFeelTest, TheShadowLiesOnTheHighestSurfaceUnderTheBallAndNoneOverAGap) {

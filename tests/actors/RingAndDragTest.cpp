@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "actors/Rotation.h"
 #include "data/LocalDBManager.h"
 #include "platform/core/MeshRenderer.h"
@@ -70,6 +72,58 @@ TEST_F(RingAndDragTest, TheScreenWidthIsReadOnceAndPausedOrFinishedRunsIgnoreThe
     in.moveTo(500.0f);
     frames(1);
     EXPECT_NEAR(towerYaw(), 360.0f - 250.0f, 1e-2f);
+}
+
+// A fast flick spans few frames: the finger went down before the first of them, and may move and
+// lift within the last. Each case is a list of frames; in each the finger is pressed at `down`
+// (if not negative), moved to `x`, and lifted if `lift` is set, before the frame runs.
+TEST_F(RingAndDragTest, AFlickIsMeasuredFromTheTouchDownToTheLift) {
+    start();
+    tick();
+    pressStart();
+    engine::Input& in = engine->input();
+    const float w = in.screenWidth;
+    struct Frame {
+        float down;
+        float x;
+        bool lift;
+        float yaw;  // the tower's yaw after the frame, from 100 at the press
+    };
+    struct Case {
+        const char* what;
+        std::vector<Frame> frames;
+    };
+    const Case cases[] = {
+        {"out and back in three frames",
+         {{w / 2, w * 0.6f, false, 75.0f}, {-1, w * 0.8f, false, 25.0f}, {-1, w / 2, true, 100.0f}}},
+        {"down, across and up within one frame", {{0.0f, w / 2, true, 100 - 125 + 360}}},
+        {"the last stretch before the lift counts", {{w / 4, w / 4, false, 100.0f}, {-1, w / 2, true, 100 - 62.5f}}},
+        {"a tap turns nothing", {{w / 3, w / 3, true, 100.0f}}},
+    };
+    for (const Case& c : cases) {
+        sc().Cylinder->transform.setEulerAngles({0, 100, 0});
+        for (const Frame& f : c.frames) {
+            if (f.down >= 0.0f) in.press(f.down);
+            in.moveTo(f.x);
+            if (f.lift) in.release();
+            frames(1);
+            EXPECT_NEAR(towerYaw(), f.yaw, 1e-2f) << c.what;
+        }
+        ASSERT_FALSE(in.pointerHeld) << c.what;
+        frames(1);
+    }
+
+    // A press the drag never saw go down (it came while the run was held) turns nothing when it
+    // lifts, though the finger moved: that release belongs to whatever the finger pressed.
+    sc().Cylinder->transform.setEulerAngles({0, 100, 0});
+    LocalDBManager::paused = true;
+    in.press(0.0f);
+    frames(1);
+    LocalDBManager::paused = false;
+    in.moveTo(w / 2);
+    in.release();
+    frames(1);
+    EXPECT_NEAR(towerYaw(), 100.0f, 1e-2f);
 }
 
 TEST_F(RingAndDragTest, RingsDrawTheirSmallCoinAndTurnOnlyWhenMadeToRotate) {

@@ -9,6 +9,8 @@
 #include "data/CoinStore.h"
 #include "data/KVStore.h"
 #include "data/LocalDBManager.h"
+#include "data/Tunables.h"
+#include "platform/core/TextFormat.h"
 #include "levels/LastLevel.h"
 #include "levels/LevelManager.h"
 #include "levels/VSStat.h"
@@ -183,4 +185,76 @@ TEST_F(RegistryTest, ASaveThatFailsShowsOnScreenUntilTheFileTakesWritesAgain) {
     frame();
     EXPECT_FALSE(text->enabled);
     EXPECT_EQ(readSave<CoinStore>("/ccs_test_v1.dat")->coin, 55);
+}
+
+namespace {
+
+double fieldOf(std::string_view key) {
+    if (key == "interTimeLimit") return LocalDBManager::interTimeLimit;
+    if (key == "ballSpeed") return LocalDBManager::ballSpeed;
+    if (key == "rotSpeed") return LocalDBManager::rotSpeed;
+    if (key == "enemySecond") return LocalDBManager::enemySecond;
+    if (key == "enemyChance") return LocalDBManager::enemyChance;
+    return LocalDBManager::secureCount;
+}
+
+}  // namespace
+
+// A tool sets a tunable by the remote settings' rule: both ends of each safe range are taken,
+// the nearest values past them are refused and leave the tunable as it was.
+TEST(RegistryTunables, ApplyTunableTakesEachRangesEndsAndRefusesWhatLiesJustOutside) {
+    ASSERT_EQ(tunables::all().size(), 6u);
+    for (const tunables::Tunable& t : tunables::all()) {
+        SCOPED_TRACE(t.key);
+        LocalDBManager::ResetForTests();
+        const double step = t.kind == tunables::Kind::Integer ? 1.0 : 0.01;
+        // The default the remote settings register lies in the range.
+        EXPECT_GE(t.fallback, t.min);
+        EXPECT_LE(t.fallback, t.max);
+        for (double end : {t.min, t.max}) {
+            std::string error;
+            EXPECT_TRUE(LocalDBManager::applyTunable(t.key, engine::shortestText(end), &error)) << error;
+            EXPECT_EQ(fieldOf(t.key), t.kind == tunables::Kind::Float ? static_cast<float>(end) : end);
+            EXPECT_TRUE(error.empty());
+        }
+        const double held = fieldOf(t.key);
+        for (double outside : {t.min - step, t.max + step}) {
+            std::string error;
+            EXPECT_FALSE(LocalDBManager::applyTunable(t.key, engine::shortestText(outside), &error));
+            EXPECT_EQ(fieldOf(t.key), held);
+            EXPECT_EQ(error, std::string(t.key) + ": '" + engine::shortestText(outside) + "' is outside the safe range " +
+                                 tunables::rangeText(t));
+        }
+    }
+    LocalDBManager::ResetForTests();
+}
+
+TEST(RegistryTunables, ApplyTunableRefusesWhatIsNoNumberOrNoTunable) {
+    LocalDBManager::ResetForTests();
+    struct Case {
+        const char* name;
+        const char* text;
+        bool taken;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"secureCount", "7.9", true, ""},  // truncated toward zero, as the remote settings do
+        {"ballSpeed", "1e400", false, "ballSpeed: '1e400' is not a number"},
+        {"ballSpeed", "13.0x", false, "ballSpeed: '13.0x' is not a number"},
+        {"ballSpeed", " 13", false, "ballSpeed: ' 13' is not a number"},
+        {"ballSpeed", "nan", false, "ballSpeed: 'nan' is not a number"},
+        {"rotSpeed", "", false, "rotSpeed: '' is not a number"},
+        {"ballspeed", "13", false, "there is no tunable named 'ballspeed'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " = '" + c.text + "'");
+        std::string error;
+        EXPECT_EQ(LocalDBManager::applyTunable(c.name, c.text, &error), c.taken);
+        EXPECT_EQ(error, c.error);
+    }
+    EXPECT_EQ(LocalDBManager::secureCount, 7);
+    EXPECT_EQ(LocalDBManager::ballSpeed, 12.5f);
+    EXPECT_EQ(LocalDBManager::rotSpeed, 250.0f);
+    EXPECT_FALSE(LocalDBManager::applyTunable("ballSpeed", "99"));  // the reason is optional
+    LocalDBManager::ResetForTests();
 }

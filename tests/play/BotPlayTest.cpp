@@ -6,6 +6,9 @@
 #include "actors/AutoPlayer.h"
 #include "actors/Stair.h"
 #include "data/LocalDBManager.h"
+#include "data/Tunables.h"
+#include "levels/GameType.h"
+#include "platform/core/TextFormat.h"
 #include "levels/LevelManager.h"
 #include "support/SceneFixture.h"
 
@@ -231,4 +234,31 @@ TEST(GameBinary, TheConsoleShowsOneStartLineAndTheLogFileKeepsTheDiagnostics) {
     EXPECT_NE(verbose.find("ringhop: saves and the log"), std::string::npos) << verbose;
     EXPECT_TRUE(std::filesystem::exists(dir + "/data/ringhop.log.1"));
     std::filesystem::remove_all(dir);
+}
+
+// A live team may set the ball's launch speed anywhere in its safe range: the tower's heights
+// follow it, and the perfect bot wins VS play at both ends. Just past either end the value is
+// refused and the speed stays.
+TEST_F(BotPlayTest, WinsVsPlayAtBothEndsOfTheAllowedBallSpeed) {
+    const tunables::Tunable& speed = *tunables::find("ballSpeed");
+    for (double end : {speed.min, speed.max}) {
+        for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+            SCOPED_TRACE("ballSpeed " + engine::shortestText(end) + " seed " + std::to_string(seed));
+            TearDown();
+            SetUp();
+            startBot(Multi, seed);
+            frames(3);  // past the remote settings' copy
+            ASSERT_TRUE(LocalDBManager::applyTunable("ballSpeed", engine::shortestText(end)));
+            for (double outside : {speed.min - 0.01, speed.max + 0.01})
+                EXPECT_FALSE(LocalDBManager::applyTunable("ballSpeed", engine::shortestText(outside)));
+            LocalDBManager::firstStart = true;
+            engine->loadScene(0);
+            frames(2);
+            ASSERT_EQ(ball().ballSpeed, static_cast<float>(end));
+            StairCreator& s = sc();
+            playUntilEnd(*engine, s, engine->time() + 150.0);
+            EXPECT_TRUE(s.successFinish);
+            EXPECT_EQ(s.colCount, s.maxcount + 1);
+        }
+    }
 }

@@ -1,11 +1,13 @@
-// The ring layout at both launch speeds of the ball (the registry's 12.5 and the remote
-// default 13.5): a bounce clears the next ring, only the next ring can knock the ball back,
-// and the VS chest's platform is reached from the top ring alone.
+// The ring layout at both ends of the ball's allowed launch speeds (the registry's 12.5 and the
+// remote default 13.5): a bounce clears the next ring, only the next ring can knock the ball
+// back, and the VS chest's platform is reached from the top ring alone.
 
 #include <cmath>
 
+#include "actors/BallFlight.h"
 #include "actors/HumanPlayer.h"
 #include "actors/Stair.h"
+#include "data/Tunables.h"
 #include "levels/LevelCurve.h"
 #include "levels/GameType.h"
 #include "scene/Templates.h"
@@ -15,7 +17,8 @@ using namespace ringlayout;
 
 namespace {
 
-constexpr float kSpeeds[] = {12.5f, 13.5f};
+const tunables::Tunable& kLaunch = *tunables::find("ballSpeed");
+const float kSpeeds[] = {static_cast<float>(kLaunch.min), static_cast<float>(kLaunch.max)};
 
 }  // namespace
 
@@ -26,12 +29,14 @@ protected:
 
     struct Rise {
         float peakBottom = -1e9f;
+        float launchBottom = 0.0f;  // where the landing left the ball's bottom
         bool knocked = false;  // struck from below: the speed jumped to the knock-back
     };
     // From a landing on `from`, ticks until the ball starts to fall or is knocked back.
     Rise riseFrom(engine::GameObject& from) {
         Rise r;
         EXPECT_GT(landOn(from), 0);
+        r.launchBottom = ballY() - kBallRadius;
         for (int i = 0; i < 60; ++i) {
             const float before = ball().speed;
             tick();
@@ -61,6 +66,7 @@ TEST_F(RingLayoutTest, ABounceClearsTheNextRingAndOnlyTheNextRingCanKnockTheBall
         turnRing(twoAbove, base);
         const Rise clear = riseFrom(from);
         EXPECT_FALSE(clear.knocked);
+        EXPECT_NEAR(clear.peakBottom - clear.launchBottom, ballflight::bounceRise(speed), 1e-3f);
         EXPECT_GT(clear.peakBottom, next.transform.position().y + 0.9f);  // well above the next piece
         // The ball's top stays under the piece two rings up.
         EXPECT_LT(clear.peakBottom + 2 * kBallRadius, twoAbove.transform.position().y - kStairThickness);
@@ -104,6 +110,8 @@ TEST_F(RingLayoutTest, TheChestPlatformIsReachedFromTheTopRingAndNotFromTheOneBe
         SetUp();
         GameConfig c;
         c.mode = Multi;
+        // The chest is built for the launch speed the ball takes at the same scene start.
+        LocalDBManager::ballSpeed = speed;
         start(c);
         frames(2);
         ball().ballSpeed = speed;
@@ -112,7 +120,7 @@ TEST_F(RingLayoutTest, TheChestPlatformIsReachedFromTheTopRingAndNotFromTheOneBe
         engine::GameObject& below = ring(n - 2);
         engine::GameObject& platform = *sc().chest->find("stair");
         const float platformTop = platform.transform.position().y;
-        EXPECT_NEAR(platformTop, top.transform.position().y + 2.25f, 1e-4f);
+        EXPECT_NEAR(platformTop, top.transform.position().y + ballflight::chestPlatformAboveTopRing(speed), 1e-4f);
 
         // As if every ring under these two had been climbed.
         sc().colCount = n - 2;
@@ -142,4 +150,20 @@ TEST(RingLayout, TheLeastStepOfTheLevelsClearsTheBallWithRoomForAMiss) {
     const float edge = std::asin((kStairWidth / 2.0f + kBallRadius) / kStairRadius) * 180.0f / 3.14159265f;
     EXPECT_NEAR(kBallClearance, edge, 0.05f);
     EXPECT_GT(kFirstRingTurn, kBallClearance);
+}
+
+// The allowed launch speeds end where the layout stops holding: a little faster than the top
+// and the ball's top reaches the stair two rings up; the chest platform keeps half a ring's
+// spacing from both bounces that could reach it, at any speed.
+TEST(RingLayoutRange, TheTopLaunchSpeedIsTheLastAtWhichOnlyTheNextRingCanKnockTheBallBack) {
+    EXPECT_NEAR(ballflight::bounceRise(12.5f), 3.0f, 1e-4f);
+    EXPECT_NEAR(ballflight::bounceRise(13.5f), 3.51f, 1e-4f);
+    EXPECT_GT(ballflight::ringTwoClearance(static_cast<float>(kLaunch.max)), 0.0f);
+    EXPECT_LT(ballflight::ringTwoClearance(static_cast<float>(kLaunch.max) + 0.1f), 0.0f);
+    EXPECT_GE(ballflight::nextRingClearance(static_cast<float>(kLaunch.min)), 1.0f - 1e-4f);
+    for (float v : kSpeeds) {
+        const float platform = ballflight::chestPlatformAboveTopRing(v);
+        EXPECT_NEAR(ballflight::bounceRise(v) - platform, 1.0f, 1e-5f);
+        EXPECT_NEAR(platform - (ballflight::bounceRise(v) - ballflight::kRingSpacing), 1.0f, 1e-5f);
+    }
 }

@@ -126,16 +126,25 @@ TEST(SdlInput, PressHoldReleaseThroughTheSdlQueue) {
         input.endFrame();
         return seen;
     };
-    const Input first = frame({finger(SDL_FINGERDOWN, 5, 0.5f, 0.9f)});
+    // The first frame brings the touch-down and the motion after it: both are kept.
+    const Input first = frame({finger(SDL_FINGERDOWN, 5, 0.5f, 0.9f), finger(SDL_FINGERMOTION, 5, 0.55f, 0.9f)});
     const Input second = frame({finger(SDL_FINGERMOTION, 5, 0.6f, 0.9f)});
     const Input third = frame({finger(SDL_FINGERUP, 5, 0.6f, 0.9f)});
+    // A mouse press after the finger lifted is a new touch-down.
+    const Input fourth = frame({mouseButton(SDL_MOUSEBUTTONDOWN, 100, 200), mouseMotion(150, 210)});
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
 
     EXPECT_TRUE(first.pointerDown && first.pointerHeld);
-    EXPECT_FLOAT_EQ(first.pointerX, 270.0f);
+    EXPECT_FLOAT_EQ(first.pointerX, 297.0f);
+    EXPECT_FLOAT_EQ(first.pressX, 270.0f);
+    EXPECT_FLOAT_EQ(first.pressY, 864.0f);
     EXPECT_TRUE(!second.pointerDown && second.pointerHeld);
     EXPECT_FLOAT_EQ(second.pointerX, 324.0f);
+    EXPECT_FLOAT_EQ(second.pressX, 270.0f);
     EXPECT_TRUE(!third.pointerHeld && third.pointerUp);
+    EXPECT_FLOAT_EQ(third.pressX, 270.0f);
+    EXPECT_FLOAT_EQ(fourth.pressX, 100.0f);
+    EXPECT_FLOAT_EQ(fourth.pointerX, 150.0f);
 }
 
 SDL_Event key(SDL_Keycode sym, Uint8 repeat = 0) {

@@ -61,15 +61,15 @@ protected:
 
 TEST_F(RemoteSettingsServerTest, TheServedValuesReachTheRegistryAndStayActiveForTheNextLaunch) {
     {
-        SettingsServer server(R"({"interTimeLimit": 90.9, "ballSpeed": 14, "rotSpeed": 300.5, "enemySecond": 0.8,
+        SettingsServer server(R"({"interTimeLimit": 90.9, "ballSpeed": 13, "rotSpeed": 300.5, "enemySecond": 1.25,
                                   "enemyChance": 70.5, "secureCount": 3})");
         pointAt(server.url());
         ASSERT_NO_FATAL_FAILURE(launchAndWaitForTheCopy());
     }
     EXPECT_EQ(LocalDBManager::interTimeLimit, 90);
-    EXPECT_EQ(LocalDBManager::ballSpeed, 14.0f);
+    EXPECT_EQ(LocalDBManager::ballSpeed, 13.0f);
     EXPECT_EQ(LocalDBManager::rotSpeed, 300.5f);
-    EXPECT_EQ(LocalDBManager::enemySecond, 0.8f);
+    EXPECT_EQ(LocalDBManager::enemySecond, 1.25f);
     EXPECT_EQ(LocalDBManager::enemyChance, 70);
     EXPECT_EQ(LocalDBManager::secureCount, 3);
     EXPECT_EQ(linesLogged("Fetch completed successfully!"), 1);
@@ -84,7 +84,7 @@ TEST_F(RemoteSettingsServerTest, TheServedValuesReachTheRegistryAndStayActiveFor
     ASSERT_NO_FATAL_FAILURE(launchAndWaitForTheCopy());
     EXPECT_EQ(linesLogged("Fetch failed for unknown reason"), 1);
     EXPECT_EQ(LocalDBManager::interTimeLimit, 90);
-    EXPECT_EQ(LocalDBManager::ballSpeed, 14.0f);
+    EXPECT_EQ(LocalDBManager::ballSpeed, 13.0f);
 }
 
 TEST_F(RemoteSettingsServerTest, ServedValuesThatAreNoUsableNumberKeepTheirDefaults) {
@@ -100,6 +100,25 @@ TEST_F(RemoteSettingsServerTest, ServedValuesThatAreNoUsableNumberKeepTheirDefau
     EXPECT_EQ(LocalDBManager::secureCount, 2);
     EXPECT_EQ(log.count(engine::LogLevel::Error), 5);
     EXPECT_EQ(linesLogged("ballSpeed: fast"), 1);
+}
+
+// One number too large for a double, or outside its setting's safe range, costs only its own key.
+TEST_F(RemoteSettingsServerTest, ADocumentWithOneBadNumberKeepsEveryOtherKey) {
+    SettingsServer server(R"({"interTimeLimit": 120, "ballSpeed": 1e400, "rotSpeed": 320, "enemySecond": 2.5,
+                              "enemyChance": 101, "secureCount": 8})");
+    pointAt(server.url());
+    ASSERT_NO_FATAL_FAILURE(launchAndWaitForTheCopy());
+    EXPECT_EQ(linesLogged("Fetch completed successfully!"), 1);
+    EXPECT_EQ(LocalDBManager::interTimeLimit, 120);
+    EXPECT_EQ(LocalDBManager::ballSpeed, 13.5f);
+    EXPECT_EQ(LocalDBManager::rotSpeed, 320.0f);
+    EXPECT_EQ(LocalDBManager::enemySecond, 2.5f);
+    EXPECT_EQ(LocalDBManager::enemyChance, 85);
+    EXPECT_EQ(LocalDBManager::secureCount, 8);
+    EXPECT_EQ(log.count(engine::LogLevel::Error), 2);
+    EXPECT_EQ(linesLogged("ballSpeed: 1e400"), 1);
+    EXPECT_TRUE(log.contains("ballSpeed: the remote value '1e400' is not a number; the default 13.5 stays"));
+    EXPECT_TRUE(log.contains("enemyChance: the remote value '101' is outside the safe range 50 to 95; the default 85 stays"));
 }
 
 TEST_F(RemoteSettingsServerTest, AnAddressInTheSettingsThatIsNoHttpAddressIsReportedAndNotFetched) {

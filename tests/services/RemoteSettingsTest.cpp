@@ -89,42 +89,68 @@ TEST_F(RemoteSettingsTest, WithNoNetworkTheRegisteredDefaultsReplaceTheRegistrys
 }
 
 TEST_F(RemoteSettingsTest, AServedDocumentsValuesAreActivatedAndConverted) {
-    serve({{"interTimeLimit", "90.9"}, {"ballSpeed", "14.25"}, {"rotSpeed", "300"},
-           {"enemySecond", "0.75"},    {"enemyChance", "70.5"},  {"secureCount", "-3.99"}});
+    serve({{"interTimeLimit", "90.9"}, {"ballSpeed", "13.25"}, {"rotSpeed", "300"},
+           {"enemySecond", "1.75"},    {"enemyChance", "70.5"},  {"secureCount", "7.99"}});
     ASSERT_NO_FATAL_FAILURE(start());
-    EXPECT_EQ(registry(), (Tunables{90, 14.25f, 300.0f, 0.75f, 70, -3}));
+    EXPECT_EQ(registry(), (Tunables{90, 13.25f, 300.0f, 1.75f, 70, 7}));
     EXPECT_EQ(linesLogged("Fetch completed successfully!"), 1);
     EXPECT_EQ(linesLogged("Remote data loaded and ready (last fetch time " +
                           FormatDateTime(engine::Clock::toLocal(kLaunchTime)) + ")."),
               1);
-    EXPECT_EQ(copyLines(), (std::vector<std::string>{"interTimeLimit: 90.9", "ballSpeed: 14.25", "rotSpeed: 300",
-                                                     "enemyChance: 70.5", "enemySecond: 0.75", "secureCount: -3.99"}));
+    EXPECT_EQ(copyLines(), (std::vector<std::string>{"interTimeLimit: 90.9", "ballSpeed: 13.25", "rotSpeed: 300",
+                                                     "enemyChance: 70.5", "enemySecond: 1.75", "secureCount: 7.99"}));
 }
 
+// Each setting has a safe range (both ends taken, integers after truncation); a number outside
+// it, or no number at all, keeps the default with an error line.
 TEST_F(RemoteSettingsTest, ANumberThatDoesNotFitItsFieldKeepsTheDefaultWithAnErrorLine) {
     struct Case {
         const char* key;
         const char* served;
         double want;  // what the registry field ends with
+        bool kept;    // refused: the default stays and an error line says so
     };
     const Case cases[] = {
-        {"interTimeLimit", "2147483647.9", 2147483647},
-        {"interTimeLimit", "2147483648", 60},
-        {"interTimeLimit", "-2147483648.9", -2147483648.0},
-        {"interTimeLimit", "-2147483649", 60},
-        {"enemyChance", "1e300", 85},
-        {"enemyChance", "nan", 85},
-        {"secureCount", "inf", 5},
-        {"secureCount", "-inf", 5},
-        {"secureCount", "1e999", 5},
-        {"secureCount", "five", 5},
-        {"secureCount", "", 5},
-        {"ballSpeed", "1e39", 13.5},
-        {"ballSpeed", "-1e39", 13.5},
-        {"ballSpeed", "3.4e38", 3.4e38f},
-        {"ballSpeed", "NaN", 13.5},
-        {"rotSpeed", "fast", 250},
-        {"enemySecond", "infinity", 1.5},
+        {"interTimeLimit", "30", 30, false},
+        {"interTimeLimit", "29.99", 60, true},
+        {"interTimeLimit", "3600.9", 3600, false},
+        {"interTimeLimit", "3601", 60, true},
+        {"interTimeLimit", "2147483648", 60, true},
+        {"interTimeLimit", "-2147483649", 60, true},
+        {"ballSpeed", "12.5", 12.5, false},
+        {"ballSpeed", "12.49", 13.5, true},
+        {"ballSpeed", "13.5", 13.5, false},
+        {"ballSpeed", "13.51", 13.5, true},
+        {"ballSpeed", "14.25", 13.5, true},
+        {"ballSpeed", "1e39", 13.5, true},
+        {"ballSpeed", "-1e39", 13.5, true},
+        {"ballSpeed", "NaN", 13.5, true},
+        {"rotSpeed", "180", 180, false},
+        {"rotSpeed", "179.9", 250, true},
+        {"rotSpeed", "500", 500, false},
+        {"rotSpeed", "500.5", 250, true},
+        {"rotSpeed", "fast", 250, true},
+        {"enemySecond", "1.2", 1.2f, false},
+        {"enemySecond", "1.19", 1.5, true},
+        {"enemySecond", "10", 10, false},
+        {"enemySecond", "10.01", 1.5, true},
+        {"enemySecond", "infinity", 1.5, true},
+        {"enemyChance", "50", 50, false},
+        {"enemyChance", "49.9", 85, true},
+        {"enemyChance", "95.9", 95, false},
+        {"enemyChance", "96", 85, true},
+        {"enemyChance", "1e300", 85, true},
+        {"enemyChance", "nan", 85, true},
+        {"secureCount", "1", 1, false},
+        {"secureCount", "0.99", 5, true},
+        {"secureCount", "20", 20, false},
+        {"secureCount", "21", 5, true},
+        {"secureCount", "-3.99", 5, true},
+        {"secureCount", "inf", 5, true},
+        {"secureCount", "-inf", 5, true},
+        {"secureCount", "1e999", 5, true},
+        {"secureCount", "five", 5, true},
+        {"secureCount", "", 5, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = '" + c.served + "'");
@@ -141,8 +167,7 @@ TEST_F(RemoteSettingsTest, ANumberThatDoesNotFitItsFieldKeepsTheDefaultWithAnErr
         if (k == "ballSpeed") got = r.ballSpeed;
         if (k == "rotSpeed") got = r.rotSpeed;
         EXPECT_EQ(got, c.want);
-        const bool kept = c.want == 60 || c.want == 85 || c.want == 5 || c.want == 13.5 || c.want == 250 || c.want == 1.5;
-        EXPECT_EQ(log.count(engine::LogLevel::Error), kept ? 1 : 0);
+        EXPECT_EQ(log.count(engine::LogLevel::Error), c.kept ? 1 : 0);
         // The copy still logs its line for the key, with the text the service sent.
         EXPECT_EQ(linesLogged(k + ": " + c.served), 1);
         EXPECT_EQ(copyLines().size(), 6u);
@@ -177,14 +202,14 @@ TEST_F(RemoteSettingsTest, EachFetchEndIsReportedAndTheCopyStillRuns) {
 }
 
 TEST_F(RemoteSettingsTest, AValueCopiedAfterTheBallTookItsSpeedAppliesFromTheNextSceneStart) {
-    serve({{"ballSpeed", "14"}});
+    serve({{"ballSpeed", "13"}});
     ASSERT_NO_FATAL_FAILURE(start());
     Ball* ball = engine->mainCamera()->getComponent<StairCreator>()->ball->getComponent<Ball>();
     EXPECT_EQ(ball->ballSpeed, 12.5f);  // taken at the first scene start, before the copy
-    EXPECT_EQ(LocalDBManager::ballSpeed, 14.0f);
+    EXPECT_EQ(LocalDBManager::ballSpeed, 13.0f);
     engine->loadScene(0);
     frames(2);
     ball = engine->mainCamera()->getComponent<StairCreator>()->ball->getComponent<Ball>();
-    EXPECT_EQ(ball->ballSpeed, 14.0f);
+    EXPECT_EQ(ball->ballSpeed, 13.0f);
     EXPECT_EQ(remote->fetches, 1);  // once per launch
 }

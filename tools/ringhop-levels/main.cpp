@@ -22,7 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "data/LocalDBManager.h"
+#include "data/Tunables.h"
 #include "levels/LevelCurve.h"
 #include "levels/LevelDifficulty.h"
 #include "levels/LevelGenerator.h"
@@ -334,8 +334,10 @@ int runPlaytestCommand(const Arguments& args) {
     }
     for (const std::string& set : args.list("--set")) {
         const std::size_t eq = set.find('=');
-        if (eq == std::string::npos || !LocalDBManager::TunableFits(set.substr(0, eq), set.substr(eq + 1)))
-            return usageError("--set wants KEY=VALUE with a tunable's name and a number, not '" + set + "'");
+        const tunables::Tunable* t = eq == std::string::npos ? nullptr : tunables::find(set.substr(0, eq));
+        std::string why = "no tunable is named so";
+        if (!t || !tunables::check(*t, set.substr(eq + 1), why))
+            return usageError("--set wants KEY=VALUE with a tunable's name and a value in its range, not '" + set + "' (" + why + ")");
         o.sets.push_back(set);
     }
     o.game = args.value("--game").value_or(findGameBinary());

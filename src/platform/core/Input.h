@@ -12,6 +12,10 @@ struct Input {
     bool pointerHeld = false;
     float pointerX = 0.0f;  // pixels from the left edge
     float pointerY = 0.0f;  // pixels from the top edge
+    // Where the pointer went down, kept until the next press: a frame may bring the touch-down
+    // and some of the motion after it, and a drag is measured from the touch-down.
+    float pressX = 0.0f;
+    float pressY = 0.0f;
     float screenWidth = 1080.0f;
     float screenHeight = 1920.0f;
     bool backPressed = false;  // the back key went down in this frame
@@ -20,6 +24,10 @@ struct Input {
 
     void press(float x, float y = 0.0f) {
         pointerDown = !pointerHeld;
+        if (pointerDown) {
+            pressX = x;
+            pressY = y;
+        }
         pointerHeld = true;
         pointerX = x;
         pointerY = y;

@@ -209,6 +209,17 @@ std::vector<float> thud() {
     return normalised(out, 0.7f);
 }
 
+// A stair struck from below: two quick hollow knocks, high and then lower, like a knuckle on a
+// wooden board overhead; short and dry, unlike the round bounce of a landing.
+std::vector<float> knock() {
+    auto out = silence(0.22f);
+    addTone(out, {0.0f, 0.07f, 820.0f, 0.7f, 0.8f, 45.0f});
+    addNoise(out, 0.0f, 0.02f, 0.4f, 160.0f);
+    addTone(out, {0.075f, 0.13f, 560.0f, 0.65f, 0.7f, 32.0f});
+    addNoise(out, 0.075f, 0.02f, 0.3f, 160.0f);
+    return normalised(out, 0.6f);
+}
+
 // A bright rising call that lands on a held major chord.
 std::vector<float> successFanfare() {
     auto out = silence(1.9f);
@@ -280,6 +291,7 @@ std::vector<float> synthesizeClip(std::string_view name) {
     if (name == "lose") return failureSting();
     if (name == "streak") return streak();
     if (name == "thud") return thud();
+    if (name == "knock") return knock();
     if (name == "successFanfare") return successFanfare();
     if (name == "failureSting") return failureSting();
     if (name == "music") return music();

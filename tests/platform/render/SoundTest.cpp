@@ -26,7 +26,8 @@ TEST(SoundSynth, EveryClipIsShortAudibleAndUnclipped) {
     } table[] = {{"bounce", 0.05f, 0.4f},        {"coin", 0.1f, 0.5f},          {"finish", 0.5f, 2.0f},
                  {"lastRise", 0.5f, 2.5f},       {"chest", 0.3f, 1.5f},         {"button", 0.02f, 0.2f},
                  {"win", 0.8f, 2.0f},            {"lose", 0.6f, 1.6f},          {"streak", 0.1f, 0.6f},
-                 {"thud", 0.2f, 0.8f},           {"successFanfare", 1.0f, 2.5f}, {"failureSting", 1.0f, 2.5f}};
+                 {"thud", 0.2f, 0.8f},           {"successFanfare", 1.0f, 2.5f}, {"failureSting", 1.0f, 2.5f},
+                 {"knock", 0.1f, 0.4f}};
     for (const auto& row : table) {
         const std::vector<float> clip = synthesizeClip(row.name);
         const float seconds = static_cast<float>(clip.size()) / kSampleRate;
@@ -87,6 +88,8 @@ Shape shapeOf(const std::vector<float>& clip) {
 TEST(SoundSynth, TheThudIsLowTheStingFallsAndTheFanfareRises) {
     EXPECT_LT(shapeOf(synthesizeClip("thud")).centroid, 250.0f);
     EXPECT_GT(shapeOf(synthesizeClip("streak")).centroid, 400.0f);
+    // A knock from below is higher and drier than a landing's bounce, so the two don't blur.
+    EXPECT_GT(shapeOf(synthesizeClip("knock")).centroid, shapeOf(synthesizeClip("bounce")).centroid * 1.5f);
     // Pitch over time from zero crossings in the first and the last half second of each.
     const auto pitchIn = [](const std::vector<float>& c, float from, float to) {
         const auto a = static_cast<std::size_t>(from * kSampleRate), b = static_cast<std::size_t>(to * kSampleRate);

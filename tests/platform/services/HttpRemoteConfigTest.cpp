@@ -166,7 +166,6 @@ TEST(HttpRemoteConfig, ThrottledUntilRetryAfterAndEveryOtherFailureIsAnError) {
         {"a number", 200, "", "13.5", FetchFailureReason::Error, 0s},
         {"empty", 200, "", "", FetchFailureReason::Error, 0s},
         {"too deep", 200, "", "{\"a\":" + std::string(17, '[') + std::string(17, ']') + "}", FetchFailureReason::Error, 0s},
-        {"a number beyond a double", 200, "", "{\"ballSpeed\": 1e999}", FetchFailureReason::Error, 0s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -286,6 +285,12 @@ TEST(RemoteDocument, TakesTheTopLevelsScalarsAndRefusesWhatIsNoObjectOrTooDeep) 
         services::RemoteConfigValues::Map values;
     };
     const auto nested = [](int arrays) { return "{\"a\":" + std::string(arrays, '[') + std::string(arrays, ']') + ", \"b\": 1}"; };
+    const std::string huge = "1" + std::string(400, '0');  // beyond a double with no exponent
+    const auto outOfRange = [](int numbers) {
+        std::string list;
+        for (int i = 0; i < numbers; ++i) list += (i ? ", " : "") + std::string("1e999");
+        return "{\"a\": [" + list + "], \"b\": 1}";
+    };
     const Case cases[] = {
         {R"({"a": 90.9, "b": -3, "c": "x", "d": false, "e": null, "f": [1], "g": {"h": 2}})", true,
          {{"a", "90.9"}, {"b", "-3"}, {"c", "x"}, {"d", "false"}}},
@@ -300,6 +305,13 @@ TEST(RemoteDocument, TakesTheTopLevelsScalarsAndRefusesWhatIsNoObjectOrTooDeep) 
         {"{\"a\": 1} trailing", false, {}},
         {"{\"a\": nan}", false, {}},
         {"", false, {}},
+        // A number beyond a double's range is valid JSON: it reaches the reader as its text,
+        // which no setting takes as a number, and the other keys stay.
+        {R"({"a": 90, "ballSpeed": 1e400, "c": [-1e999, 2], "d": )" + huge + R"(, "e": 7})", true,
+         {{"a", "90"}, {"ballSpeed", "1e400"}, {"d", huge}, {"e", "7"}}},
+        {outOfRange(16), true, {{"b", "1"}}},
+        {outOfRange(17), false, {}},
+        {R"({"a": 1e400, "b" 2})", false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 60));
@@ -311,6 +323,12 @@ TEST(RemoteDocument, TakesTheTopLevelsScalarsAndRefusesWhatIsNoObjectOrTooDeep) 
         }
         EXPECT_EQ(error.empty(), c.ok);
     }
+    // A fault after such a number is reported where it lies in the document as sent.
+    std::string before, after;
+    EXPECT_FALSE(services::parseRemoteDocument(R"({"a": 1e400, "b" 2})", after));
+    EXPECT_FALSE(services::parseRemoteDocument(R"({"a": 12345, "b" 2})", before));
+    EXPECT_EQ(after, before);
+    EXPECT_NE(before.find("at byte"), std::string::npos) << before;
 }
 
 TEST(HttpRemoteConfig, ADamagedKeptFileIsSetAsideAndTheDefaultsApply) {

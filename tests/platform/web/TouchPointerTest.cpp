@@ -45,6 +45,25 @@ TEST_F(Pointer, TheFirstFingerOwnsThePointerInDevicePixels) {
     EXPECT_TRUE(input.pointerUp);
     EXPECT_FALSE(input.pointerHeld);
     EXPECT_FLOAT_EQ(input.pointerX, 341.25f);  // where the finger lifted
+    // The touch-down stays known through the drag and its lift.
+    EXPECT_FLOAT_EQ(input.pressX, 262.5f);
+    EXPECT_FLOAT_EQ(input.pressY, 525.0f);
+}
+
+TEST_F(Pointer, TheTouchDownIsKeptWhenMotionFollowsItWithinOneFrame) {
+    start(3, 100, 200);
+    move(3, 140, 200);
+    EXPECT_TRUE(input.pointerDown);
+    EXPECT_FLOAT_EQ(input.pointerX, 367.5f);
+    EXPECT_FLOAT_EQ(input.pressX, 262.5f);
+    start(4, 10, 10);  // a second finger is no new touch-down
+    EXPECT_FLOAT_EQ(input.pressX, 262.5f);
+    end(3, 140, 200);
+    input.endFrame();
+    touch.mouseDown(20, 40, input);
+    touch.mouseMoved(60, 40, input);
+    EXPECT_FLOAT_EQ(input.pressX, 52.5f);
+    EXPECT_FLOAT_EQ(input.pointerX, 157.5f);
 }
 
 TEST_F(Pointer, OtherFingersAndTheMouseWaitUntilTheFirstFingerLifts) {
