@@ -11,7 +11,7 @@ void AutoPlayer::onStart() {
     if (engine::GameObject* cam = engine().mainCamera()) creator_ = cam->getComponent<StairCreator>();
 }
 
-void AutoPlayer::update(float dt) {
+void AutoPlayer::update(float) {
     engine::Input& in = engine().input();
     StairCreator* sc = creator_.get();
     if (!sc || !sc->ball || sc->finish || LocalDBManager::paused) {
@@ -19,7 +19,7 @@ void AutoPlayer::update(float dt) {
         holding_ = false;
         return;
     }
-    drag(aimFor(watcher_.look(engine(), *sc, dt), clearance).turn);
+    drag(aimFor(watcher_.look(engine(), *sc), clearance).turn);
 }
 
 void AutoPlayer::drag(float turn) {

@@ -60,7 +60,7 @@ void HumanPlayer::update(float dt) {
         return;
     }
     const double now = engine().time();
-    seen_.push_back({watcher_.look(engine(), *sc, dt), drag_});
+    seen_.push_back({watcher_.look(engine(), *sc), drag_});
     while (seen_.size() > 2 && seen_[1].view.time <= now - kMemorySeconds) seen_.pop_front();
 
     if (const Seen* s = perceived(now)) {

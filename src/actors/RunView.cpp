@@ -23,19 +23,21 @@ float signedAngle(float degrees) {
     return a;
 }
 
-RunView RunWatcher::look(engine::Engine& e, StairCreator& sc, float dt) {
+RunView RunWatcher::look(engine::Engine& e, StairCreator& sc) {
     using namespace ringlayout;
     RunView v;
     v.time = e.time();
     if (!sc.ball) return v;
     const float y = sc.ball->transform.position().y;
-    if (seenBall_ && y != lastBallY_) {
-        velocity_ = (y - lastBallY_) / (dt + sinceMove_);
-        sinceMove_ = 0.0f;
-    } else {
-        sinceMove_ += dt;
+    // The ball moves once per fixed tick; frames come at their own pace, so some hold no tick
+    // and the speed is the move over the ticks it took, not over the frames.
+    const long steps = e.fixedStepCount();
+    if (seenBall_ && y != lastBallY_ && steps > lastSteps_)
+        velocity_ = (y - lastBallY_) / (static_cast<float>(steps - lastSteps_) * engine::Engine::fixedDeltaTime);
+    if (!seenBall_ || y != lastBallY_) {
+        lastBallY_ = y;
+        lastSteps_ = steps;
     }
-    lastBallY_ = y;
     seenBall_ = true;
     v.ballBottom = y - kBallRadius;
     v.ballSpeed = velocity_;

@@ -33,18 +33,17 @@ struct RunView {
 // An angle in degrees brought into (-180, 180].
 float signedAngle(float degrees);
 
-// Reads a run's view frame by frame. The ball moves on fixed ticks, which some frames don't
-// have, so its speed is worked out from the last frames in which it moved.
+// Reads a run's view frame by frame, working out the ball's speed from how it moves.
 class RunWatcher {
 public:
-    RunView look(engine::Engine& e, StairCreator& run, float dt);
+    RunView look(engine::Engine& e, StairCreator& run);
 
 private:
     engine::Ref<Ball> ball_;
     std::vector<engine::Ref<CircleGold>> coinRings_;  // the spiral, found once
     float lastBallY_ = 0.0f;
+    long lastSteps_ = 0;  // the engine's fixed ticks when the ball was last seen to move
     float velocity_ = 0.0f;
-    float sinceMove_ = 0.0f;
     bool seenBall_ = false;
 };
 
