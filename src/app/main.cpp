@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
     if (script && script->failed()) std::fprintf(stderr, "ringhop: %s\n", script->error().c_str());
     if (code == engine::sdl::kExitNoDisplay) return code;
     if (options.summary) std::cout << summaryOf(e, *runs).dump() << std::endl;
+    game.closeAnalytics();
     engine::Log::closeFile();
     return code;
 }

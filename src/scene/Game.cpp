@@ -35,6 +35,12 @@ Game::~Game() {
     if (LevelManager::resources == &engine_.resources()) LevelManager::resources = nullptr;
 }
 
+void Game::closeAnalytics() {
+    if (!analytics_) return;
+    services::Locator::provide(static_cast<services::Analytics*>(nullptr));
+    analytics_.reset();
+}
+
 std::string Game::shippedLevelFile() { return engine::assetPath("levels.txt"); }
 
 std::optional<std::string> Game::start(const GameConfig& config) {

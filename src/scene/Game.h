@@ -67,6 +67,9 @@ public:
     const std::string& dataDirectory() const { return dataDir_; }
 
     static std::string shippedLevelFile();
+    // Gives the analytics' last batches their moment to go and closes the analytics, while the
+    // log file is still open for what that says; nothing is collected after it.
+    void closeAnalytics();
 
 private:
     engine::Engine& engine_;

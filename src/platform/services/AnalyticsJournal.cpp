@@ -192,6 +192,7 @@ void AnalyticsJournal::sent(std::size_t n, std::size_t droppedBefore, const Http
     if (answered && r.status >= 200 && r.status < 300) {
         takeBatch(n, droppedBefore);
         sent_ += n;
+        refusing_ = false;
         backoff_ = std::chrono::milliseconds{0};
         sending_ = false;
         sendNext();
@@ -206,9 +207,12 @@ void AnalyticsJournal::sent(std::size_t n, std::size_t droppedBefore, const Http
         // The address without its query, which may carry a password for the server.
         const std::string& path = options_.collector->path;
         const std::string where = options_.collector->origin() + path.substr(0, path.find('?'));
-        engine::Log::error("analytics: " + where + " refused " +
-                           std::to_string(n) + " events with HTTP " + std::to_string(r.status) +
-                           (why.empty() ? "" : " (" + why + ")") + "; they are dropped");
+        // Said once for a run of refusals: an address naming a wrong table refuses every batch.
+        if (!refusing_)
+            engine::Log::error("analytics: " + where + " refused " + std::to_string(n) + " events with HTTP " +
+                               std::to_string(r.status) + (why.empty() ? "" : " (" + why + ")") +
+                               "; they are dropped, and so are any more it refuses");
+        refusing_ = true;
         sending_ = false;
         sendNext();
         return;

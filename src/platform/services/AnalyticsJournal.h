@@ -45,8 +45,8 @@ struct AnalyticsJournalOptions {
 // events are also POSTed in batches through the platform's HttpClient, one batch at a time and
 // never on the frame: each batch is the events' rows (analyticsRow), one a line, the body that
 // ClickHouse's HTTP interface takes for INSERT ... FORMAT JSONEachRow. A batch answered with a
-// 4xx status is dropped with one error line, since the same rows would be refused again; a 5xx
-// or no answer is retried with a growing pause. The queue is bounded and drops its oldest
+// 4xx status is dropped, since the same rows would be refused again, with one error line for a
+// run of refusals; a 5xx or no answer is retried with a growing pause. The queue is bounded and drops its oldest
 // events first. While collection is off nothing is written or sent, and no id is made.
 class AnalyticsJournal : public Analytics {
 public:
@@ -103,6 +103,7 @@ private:
     std::size_t dropped_ = 0;
     std::size_t refused_ = 0;
     bool sending_ = false;  // a batch is on its way, or its retry is waiting
+    bool refusing_ = false;  // the last answer was a refusal, already reported
     bool retrying_ = false;  // the batch on its way failed and waits to be tried again
     std::condition_variable idle_;  // for closing: the queue emptied or a send failed
     AnalyticsSource source_;

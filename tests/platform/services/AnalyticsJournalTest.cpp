@@ -64,7 +64,7 @@ public:
                 res.status = statuses_.front();
                 statuses_.erase(statuses_.begin());
                 if (res.status >= 400) {
-                    res.set_content("Code: 60, e.displayText() = DB::Exception: Table ringhop.events doesn't exist.\nmore", "text/plain");
+                    res.set_content("Code: 60, e.displayText() = DB::Exception: Table ringhop.events doesn't exist.\nsecond line", "text/plain");
                     return;
                 }
             } else if (failLeft_ > 0 || closed_) {
@@ -366,10 +366,29 @@ TEST(AnalyticsJournal, ARefusedBatchIsDroppedWithOneErrorLineAndAFailedOneIsRetr
         EXPECT_EQ(log.count(engine::LogLevel::Error), c.dropped ? 1 : 0);
         if (c.dropped) {
             EXPECT_TRUE(log.contains("HTTP " + std::to_string(c.status) + " (Code: 60, e.displayText() = DB::Exception: Table "
-                                     "ringhop.events doesn't exist.); they are dropped"));
-            EXPECT_FALSE(log.contains("more"));
+                                     "ringhop.events doesn't exist.); they are dropped, and so are any more it refuses"));
+            EXPECT_FALSE(log.contains("second line"));
         }
     }
+}
+
+TEST(AnalyticsJournal, ARunOfRefusalsIsSaidOnceAndAgainAfterABatchGetsThrough) {
+    engine::LogCapture log;
+    Collector collector(0, {404, 404, 404, 200, 400});
+    AnalyticsJournalOptions o = quickOptions();
+    o.collector = collector.url();
+    o.batchSize = 1;
+    AnalyticsJournal journal(o);
+    journal.setCollectionEnabled(true);
+    for (int i = 0; i < 6; ++i) journal.logEvent("E" + std::to_string(i));
+    ASSERT_TRUE(collector.waitFor(2));
+    const auto give = std::chrono::steady_clock::now() + 10s;
+    while (journal.sent() + journal.refused() < 6 && std::chrono::steady_clock::now() < give) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(collector.names(), (std::vector<std::string>{"E3", "E5"}));
+    EXPECT_EQ(journal.refused(), 4u);
+    EXPECT_EQ(log.count(engine::LogLevel::Error), 2);
+    EXPECT_TRUE(log.contains("HTTP 404"));
+    EXPECT_TRUE(log.contains("HTTP 400"));
 }
 
 TEST(AnalyticsJournal, ClosingWaitsForTheLastBatchesButNotForAServerThatIsDown) {
