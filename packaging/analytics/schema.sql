@@ -1,7 +1,8 @@
 -- Ringhop's analytics events in ClickHouse (18.16 or later). The game POSTs its batches to
---   http://HOST:8123/?query=INSERT%20INTO%20ringhop.events%20FORMAT%20JSONEachRow
+--   http://HOST:8123/?query=INSERT%20INTO%20ringhop.events_buffer%20FORMAT%20JSONEachRow
 -- (analyticsCollectorUrl in settings.json), one row a line, the columns below by name.
 -- Adding &input_format_skip_unknown_fields=1 lets an older table take the rows of a newer game.
+-- The queries (queries/*.sql) read ringhop.events.
 --
 -- Load it with:  clickhouse-client --multiquery < schema.sql
 -- The server's config must name the cluster `ringhop` under <remote_servers>.
@@ -44,3 +45,13 @@ ORDER BY (event, event_time);
 -- replica of each shard.
 CREATE TABLE IF NOT EXISTS ringhop.events AS ringhop.events_local
 ENGINE = Distributed(ringhop, ringhop, events_local, cityHash64(toString(install_id)));
+
+-- What the games write to. Each game sends a few dozen rows at a time, and every insert into a
+-- MergeTree makes a part on disk to merge later: thousands of players inserting directly would
+-- make parts faster than the server merges them. The buffer gathers the rows in memory and
+-- writes them to ringhop.events in large blocks, after 10 s once it holds 10,000 rows and
+-- 10 MB, and at the latest after 60 s or at 1,000,000 rows or 100 MB. Rows still in a buffer
+-- are lost if that server stops hard; OPTIMIZE TABLE ringhop.events_buffer writes them out now.
+-- Each server of the cluster has a buffer of its own, behind one load balancer for the games.
+CREATE TABLE IF NOT EXISTS ringhop.events_buffer AS ringhop.events_local
+ENGINE = Buffer(ringhop, events, 16, 10, 60, 10000, 1000000, 10000000, 100000000);

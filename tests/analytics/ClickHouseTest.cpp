@@ -278,8 +278,19 @@ TEST(ClickHouseAnalytics, TheQueriesAnswerWhatTheGamesPlayed) {
     ASSERT_EQ(why, "");
     for (const std::string& s : statements(readText(kSource / "packaging/analytics/schema.sql"))) server.run(s);
 
+    // A page of the web build may post to it: the request is one a browser makes without asking
+    // first (text/plain), and the answer lets any page read it.
+    {
+        httplib::Client page("127.0.0.1", server.port());
+        auto r = page.Post("/?query=INSERT%20INTO%20ringhop.events_buffer%20FORMAT%20JSONEachRow", {{"Origin", "http://127.0.0.1:8080"}}, "",
+                           "text/plain; charset=utf-8");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200) << r->body;
+        EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), "*");
+    }
+
     const std::string base = "http://127.0.0.1:" + std::to_string(server.port()) + "/?query=INSERT%20INTO%20ringhop.";
-    const std::string collector = base + "events%20FORMAT%20JSONEachRow";
+    const std::string collector = base + "events_buffer%20FORMAT%20JSONEachRow";
     writeText(dir / "lose.txt", kLoseAndContinue);
     // Five installs that play, one that said no to analytics, one whose address names no table.
     const std::map<std::string, json> settings = {
@@ -370,6 +381,12 @@ TEST(ClickHouseAnalytics, TheQueriesAnswerWhatTheGamesPlayed) {
         cohorts[first].second += days.count(nextDay(first)) ? 1 : 0;
     }
     ASSERT_GT(events, 0u);
+    // The buffer would write its rows out within a minute; the test asks for it now.
+    server.run("OPTIMIZE TABLE ringhop.events_buffer");
+    // The distributed table hands the rows to the shard, here the same server, as they come.
+    for (auto give = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < give;
+         std::this_thread::sleep_for(50ms))
+        if (json::parse(server.run("SELECT count() AS n FROM ringhop.events FORMAT JSONEachRow"))["n"] == events) break;
     // Each install's rows carry the id its config folder keeps, and every event of the journals got there.
     EXPECT_EQ(json::parse(server.run("SELECT count() AS n FROM ringhop.events FORMAT JSONEachRow"))["n"], events);
     for (const std::string& who : players) {
