@@ -125,11 +125,12 @@ const AnalyticsSource& AnalyticsJournal::source() {
     return source_;
 }
 
+// The new id is made by the next event collected, so that none is kept while collection is off.
 void AnalyticsJournal::resetInstallId() {
     std::lock_guard lock(mutex_);
-    source_.installId = randomUuid();
+    source_.installId.clear();
     source_.sessionId.clear();
-    if (options_.settings) options_.settings->setString(kInstallIdKey, source_.installId);
+    if (options_.settings) options_.settings->deleteKey(kInstallIdKey);
 }
 
 std::string AnalyticsJournal::installId() const {

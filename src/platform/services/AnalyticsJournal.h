@@ -58,8 +58,8 @@ public:
     void logEvent(std::string_view name, std::vector<EventParameter> parameters = {}) override;
     void setCollectionEnabled(bool enabled) override { enabled_ = enabled; }
     bool collectionEnabled() const override { return enabled_; }
-    // A new install id (kept in place of the old one) and a new session, so that nothing links
-    // the events before to those after.
+    // Forgets the install id, here and where it is kept; the next event collected makes a new
+    // one and starts a new session, so that nothing links the events before to those after.
     void resetInstallId() override;
 
     static constexpr const char* kInstallIdKey = "analyticsInstallId";

@@ -311,7 +311,10 @@ TEST(AnalyticsJournal, TheInstallIdIsMadeByTheFirstEventCollectedKeptAndResetWit
     again.logEvent("C");
     EXPECT_EQ(again.installId(), first);
     EXPECT_NE(again.sessionId(), firstSession);
+    again.setCollectionEnabled(false);
     again.resetInstallId();
+    EXPECT_FALSE(settings.hasKey(AnalyticsJournal::kInstallIdKey)) << "the old id is gone, and no new one is made while off";
+    again.setCollectionEnabled(true);
     again.logEvent("D");
     EXPECT_NE(again.installId(), first);
     EXPECT_EQ(settings.getString(AnalyticsJournal::kInstallIdKey), again.installId());
