@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
     if (stopsignal::received()) engine::Log::info("stopped by a signal");
     if (code == engine::sdl::kExitNoDisplay) return code;
     if (options.summary) std::cout << summaryOf(e, *runs).dump() << std::endl;
+    game.closeAnalytics();
     engine::Log::closeFile();
     return code;
 }

@@ -42,6 +42,12 @@ void Game::settle() {
         if (auto* run = cam->getComponent<StairCreator>()) run->SettlePayouts();
 }
 
+void Game::closeAnalytics() {
+    if (!analytics_) return;
+    services::Locator::provide(static_cast<services::Analytics*>(nullptr));
+    analytics_.reset();
+}
+
 std::string Game::shippedLevelFile() { return engine::assetPath("levels.txt"); }
 
 std::optional<std::string> Game::start(const GameConfig& config) {
@@ -129,6 +135,13 @@ void Game::provideServices(const GameConfig& config) {
         services::AnalyticsJournalOptions journal;
         journal.directory = dataDir_;
         journal.collector = address("analyticsCollectorUrl", "analytics are only written to the journal");
+        journal.settings = settings_.get();
+        journal.version = RINGHOP_VERSION;
+#ifdef __EMSCRIPTEN__
+        journal.platform = "web";
+        // A page cannot wait for its fetches while it closes; whatever is on its way goes or not.
+        journal.closeWait = std::chrono::milliseconds{0};
+#endif
         analytics_ = std::make_unique<services::AnalyticsJournal>(std::move(journal));
     }
     if (!given.reviewPrompt) {

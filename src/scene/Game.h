@@ -75,6 +75,9 @@ public:
     void settle();
 
     static std::string shippedLevelFile();
+    // Gives the analytics' last batches their moment to go and closes the analytics, while the
+    // log file is still open for what that says; nothing is collected after it.
+    void closeAnalytics();
 
 private:
     engine::Engine& engine_;

@@ -66,6 +66,12 @@ void SettingsManager::ToggleAnalytics() {
     UpdateGUI();
 }
 
+void SettingsManager::ResetAnalyticsId() {
+    services::Locator::analytics().resetInstallId();
+    engine::Log::info("analytics: a new anonymous id is in use");
+    if (analyticsNote) analyticsNote->text = kNewIdNote;
+}
+
 void SettingsManager::UpdateGUI() {
     if (soundText) soundText->text = onOff("SOUND", SoundOn());
     if (musicText) musicText->text = onOff("MUSIC", MusicOn());

@@ -25,7 +25,11 @@ public:
     engine::Ref<engine::TextLabel> soundText;
     engine::Ref<engine::TextLabel> musicText;
     engine::Ref<engine::TextLabel> analyticsText;
+    engine::Ref<engine::TextLabel> analyticsNote;  // what analytics are, and that the id changed
     engine::Ref<engine::TextLabel> transferText;  // how the last export or import went
+
+    static constexpr const char* kAnalyticsNote = "Anonymous play statistics; off, nothing is kept or sent.";
+    static constexpr const char* kNewIdNote = "A new anonymous id is in use; nothing links it to the old one.";
 
     // The stored settings take effect as the scene is made, before anything plays or logs.
     void onCreate() override;
@@ -34,6 +38,8 @@ public:
     void ToggleSound();
     void ToggleMusic();
     void ToggleAnalytics();
+    // The statistics go on under a new random id, as from a new install.
+    void ResetAnalyticsId();
     void UpdateGUI();
     // Offers the save files as one bundle to download.
     void ExportSaves();

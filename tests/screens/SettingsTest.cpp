@@ -17,6 +17,7 @@
 #include "platform/services/StoredZip.h"
 
 #include "ScreenFixture.h"
+#include "screens/SettingsManager.h"
 
 class SettingsTest : public ScreenFixture {
 protected:
@@ -78,6 +79,19 @@ TEST_F(SettingsTest, AnalyticsOffKeepsNothingAndTheServicesStartUpDoesNotTurnItB
     ASSERT_NO_FATAL_FAILURE(tap("analytics"));
     EXPECT_TRUE(shows("ANALYTICS: ON"));
     EXPECT_TRUE(analytics->collectionEnabled());
+}
+
+TEST_F(SettingsTest, TheAnonymousIdIsResetFromThePanelAndThePanelSaysSo) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(tap("SETTINGS"));
+    EXPECT_TRUE(shows(SettingsManager::kAnalyticsNote));
+    ASSERT_NO_FATAL_FAILURE(tap("NEW ANONYMOUS ID"));
+    EXPECT_EQ(analytics->idResets(), 1);
+    EXPECT_TRUE(shows(SettingsManager::kNewIdNote));
+    EXPECT_FALSE(shows(SettingsManager::kAnalyticsNote));
+    ASSERT_NO_FATAL_FAILURE(tap("analyticsId"));  // by its name too, and again
+    EXPECT_EQ(analytics->idResets(), 2);
+    EXPECT_TRUE(shows("CLOSE"));
 }
 
 TEST_F(SettingsTest, AnalyticsBackOnStaysOffWhereTheServicesCouldNotStart) {

@@ -30,6 +30,9 @@ public:
     virtual void logEvent(std::string_view name, std::vector<EventParameter> parameters = {}) = 0;
     virtual void setCollectionEnabled(bool enabled) = 0;
     virtual bool collectionEnabled() const = 0;
+    // Forgets the anonymous id that the events carry and takes a new one. Loggers without an
+    // id of their own have nothing to do.
+    virtual void resetInstallId() {}
 };
 
 }  // namespace services

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
+#include "platform/services/SettingsStore.h"
 
 namespace services {
 
@@ -23,8 +24,16 @@ AnalyticsJournal::AnalyticsJournal(AnalyticsJournalOptions options) : options_(s
     if (options_.collector) http_ = options_.makeHttp ? options_.makeHttp() : makeHttpClient();
 }
 
-// The client goes first, so that no answer arrives at a journal half gone.
-AnalyticsJournal::~AnalyticsJournal() { http_.reset(); }
+// The client goes first, so that no answer arrives at a journal half gone. Before that the
+// events of the last moments get their chance to go: a bot's run or a player's last level ends
+// just before the game does.
+AnalyticsJournal::~AnalyticsJournal() {
+    if (http_ && options_.closeWait.count() > 0) {
+        std::unique_lock lock(mutex_);
+        idle_.wait_for(lock, options_.closeWait, [this] { return queue_.empty() || retrying_; });
+    }
+    http_.reset();
+}
 
 std::string AnalyticsJournal::line(Clock::time_point time, std::string_view name, const std::vector<EventParameter>& parameters) {
     using namespace std::chrono;
@@ -61,7 +70,7 @@ void AnalyticsJournal::logEvent(std::string_view name, std::vector<EventParamete
     if (!enabled_) return;
     std::string text = line(now(), name, parameters);
     if (!path_.empty()) append(text);
-    if (options_.collector) enqueue(std::move(text));
+    if (options_.collector) enqueue(name, parameters);
 }
 
 void AnalyticsJournal::append(const std::string& text) {
@@ -85,14 +94,58 @@ void AnalyticsJournal::append(const std::string& text) {
     size_ += bytes;
 }
 
-void AnalyticsJournal::enqueue(std::string text) {
+void AnalyticsJournal::enqueue(std::string_view name, const std::vector<EventParameter>& parameters) {
     std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(text));
+    const AnalyticsSource& from = source();
+    queue_.push_back(analyticsRow(now(), name, parameters, from, ++seq_));
     while (queue_.size() > options_.queueLimit) {
         queue_.pop_front();
         ++dropped_;
     }
     sendNext();
+}
+
+const AnalyticsSource& AnalyticsJournal::source() {
+    if (source_.installId.empty()) {
+        const std::string kept = options_.settings ? options_.settings->getString(kInstallIdKey) : "";
+        if (isUuid(kept)) {
+            source_.installId = kept;
+        } else {
+            // None yet, or one edited out of shape: the events would not fit the table's column.
+            source_.installId = randomUuid();
+            if (options_.settings) options_.settings->setString(kInstallIdKey, source_.installId);
+        }
+    }
+    if (source_.sessionId.empty()) {
+        source_.sessionId = randomUuid();
+        seq_ = 0;
+    }
+    source_.version = options_.version;
+    source_.platform = options_.platform;
+    return source_;
+}
+
+// The new id is made by the next event collected, so that none is kept while collection is off.
+void AnalyticsJournal::resetInstallId() {
+    std::lock_guard lock(mutex_);
+    source_.installId.clear();
+    source_.sessionId.clear();
+    if (options_.settings) options_.settings->deleteKey(kInstallIdKey);
+}
+
+std::string AnalyticsJournal::installId() const {
+    std::lock_guard lock(mutex_);
+    return source_.installId;
+}
+
+std::string AnalyticsJournal::sessionId() const {
+    std::lock_guard lock(mutex_);
+    return source_.sessionId;
+}
+
+std::size_t AnalyticsJournal::refused() const {
+    std::lock_guard lock(mutex_);
+    return refused_;
 }
 
 std::size_t AnalyticsJournal::sent() const {
@@ -106,33 +159,67 @@ std::size_t AnalyticsJournal::dropped() const {
 }
 
 void AnalyticsJournal::sendNext() {
-    if (sending_ || queue_.empty()) return;
+    if (sending_) return;
+    if (queue_.empty()) {
+        idle_.notify_all();
+        return;
+    }
     sending_ = true;
+    retrying_ = false;
     // The batch's first events are the oldest; if the queue drops some meanwhile, only those
     // still at its front are taken off after the send.
     const std::size_t n = std::min(queue_.size(), options_.batchSize);
     HttpRequest request;
     request.method = "POST";
     request.url = *options_.collector;
-    request.contentType = "application/json";
+    // A type a browser sends without asking the server first, which ClickHouse does not answer.
+    request.contentType = "text/plain; charset=utf-8";
     request.limits = options_.limits;
-    request.body = "{\"events\":[";
-    for (std::size_t i = 0; i < n; ++i) request.body += (i ? "," : "") + queue_[i];
-    request.body += "]}";
+    for (std::size_t i = 0; i < n; ++i) {
+        request.body += queue_[i];
+        request.body += '\n';
+    }
     http_->send(std::move(request), [this, n, droppedBefore = dropped_](HttpResponse r) { sent(n, droppedBefore, r); });
+}
+
+void AnalyticsJournal::takeBatch(std::size_t n, std::size_t droppedBefore) {
+    const std::size_t gone = std::min(n, dropped_ - droppedBefore);
+    for (std::size_t i = gone; i < n && !queue_.empty(); ++i) queue_.pop_front();
 }
 
 void AnalyticsJournal::sent(std::size_t n, std::size_t droppedBefore, const HttpResponse& r) {
     std::lock_guard lock(mutex_);
-    if (r.error.empty() && r.status >= 200 && r.status < 300) {
-        const std::size_t gone = std::min(n, dropped_ - droppedBefore);
-        for (std::size_t i = gone; i < n && !queue_.empty(); ++i) queue_.pop_front();
+    const bool answered = r.error.empty();
+    if (answered && r.status >= 200 && r.status < 300) {
+        takeBatch(n, droppedBefore);
         sent_ += n;
+        refusing_ = false;
         backoff_ = std::chrono::milliseconds{0};
         sending_ = false;
         sendNext();
         return;
     }
+    if (answered && r.status >= 400 && r.status < 500) {
+        takeBatch(n, droppedBefore);
+        refused_ += n;
+        // The server's first line says why (ClickHouse: a missing table, a column it lacks).
+        std::string why = r.body.substr(0, r.body.find('\n'));
+        if (why.size() > 300) why = why.substr(0, 300) + "...";
+        // The address without its query, which may carry a password for the server.
+        const std::string& path = options_.collector->path;
+        const std::string where = options_.collector->origin() + path.substr(0, path.find('?'));
+        // Said once for a run of refusals: an address naming a wrong table refuses every batch.
+        if (!refusing_)
+            engine::Log::error("analytics: " + where + " refused " + std::to_string(n) + " events with HTTP " +
+                               std::to_string(r.status) + (why.empty() ? "" : " (" + why + ")") +
+                               "; they are dropped, and so are any more it refuses");
+        refusing_ = true;
+        sending_ = false;
+        sendNext();
+        return;
+    }
+    retrying_ = true;
+    idle_.notify_all();
     backoff_ = backoff_.count() == 0 ? options_.firstBackoff : std::min(backoff_ * 2, options_.longestBackoff);
     http_->after(backoff_, [this] {
         std::lock_guard again(mutex_);

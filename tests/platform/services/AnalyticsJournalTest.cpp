@@ -1,9 +1,13 @@
 // The desktop analytics journal: one line per event with its parameters in order and typed,
-// nothing while collection is off, rotation at the size limit, and batches sent to a local
-// collector with retries and a bounded queue.
+// nothing while collection is off, rotation at the size limit, and batches of ClickHouse rows
+// sent to a local collector with retries, refusals dropped, and a bounded queue; the install id
+// kept in the settings and the session id per launch.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,13 +15,17 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Log.h"
 #include "platform/services/AnalyticsJournal.h"
+#include "platform/services/AnalyticsRow.h"
+#include "platform/services/SettingsStore.h"
 
 using namespace std::chrono_literals;
 using services::AnalyticsJournal;
@@ -43,21 +51,38 @@ std::vector<std::string> lines(const std::filesystem::path& p) {
     return out;
 }
 
-// A collector on 127.0.0.1 that answers `failFirst` requests with 503, then keeps every event.
+// A collector on 127.0.0.1 that answers `failFirst` requests with 503 (or the statuses given
+// for the first requests), then keeps every row of the JSON lines it is sent.
 class Collector {
 public:
-    explicit Collector(int failFirst = 0) : failLeft_(failFirst) {
+    explicit Collector(int failFirst = 0, std::vector<int> statuses = {}) : failLeft_(failFirst), statuses_(std::move(statuses)) {
         server_.Post("/events", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(mutex_);
             ++requests_;
-            if (failLeft_ > 0 || closed_) {
+            contentType_ = req.get_header_value("Content-Type");
+            if (!statuses_.empty()) {
+                res.status = statuses_.front();
+                statuses_.erase(statuses_.begin());
+                if (res.status >= 400) {
+                    res.set_content("Code: 60, e.displayText() = DB::Exception: Table ringhop.events doesn't exist.\nsecond line", "text/plain");
+                    return;
+                }
+            } else if (failLeft_ > 0 || closed_) {
                 --failLeft_;
                 res.status = 503;
                 return;
+            } else {
+                res.status = 200;
             }
-            const nlohmann::json batch = nlohmann::json::parse(req.body);
-            for (const auto& e : batch.at("events")) names_.push_back(e.at("name").get<std::string>());
-            res.status = 204;
+            std::size_t at = 0;
+            while (at < req.body.size()) {
+                const std::size_t end = req.body.find('\n', at);
+                EXPECT_NE(end, std::string::npos) << "every row ends its line";
+                if (end == std::string::npos) break;
+                rows_.push_back(nlohmann::json::parse(req.body.substr(at, end - at)));
+                names_.push_back(rows_.back().at("event").get<std::string>());
+                at = end + 1;
+            }
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -77,6 +102,14 @@ public:
         std::lock_guard lock(mutex_);
         return requests_;
     }
+    std::vector<nlohmann::json> rows() {
+        std::lock_guard lock(mutex_);
+        return rows_;
+    }
+    std::string contentType() {
+        std::lock_guard lock(mutex_);
+        return contentType_;
+    }
     void setClosed(bool closed) {
         std::lock_guard lock(mutex_);
         closed_ = closed;
@@ -94,7 +127,10 @@ private:
     std::thread thread_;
     std::mutex mutex_;
     std::vector<std::string> names_;
+    std::vector<nlohmann::json> rows_;
+    std::string contentType_;
     int failLeft_ = 0;
+    std::vector<int> statuses_;
     int requests_ = 0;
     bool closed_ = false;
 };
@@ -200,4 +236,202 @@ TEST(AnalyticsJournal, AFullQueueDropsItsOldestEvents) {
     collector.setClosed(false);
     ASSERT_TRUE(collector.waitFor(5));
     EXPECT_EQ(collector.names(), (std::vector<std::string>{"E3", "E4", "E5", "E6", "E7"}));
+}
+
+TEST(AnalyticsRow, ARowHoldsTheColumnsOfTheEventsTableWithTheParametersAsOneFlatObject) {
+    const services::AnalyticsSource from{"0f8fad5b-d9cb-469f-a165-70867728950e", "7c9e6679-7425-40de-944b-e07fc1f90ae7",
+                                         "0.1", "desktop"};
+    struct Case {
+        long long ms;
+        const char* time;
+        int millis;
+    };
+    // Both ends of the milliseconds, and a time just after midnight of a new year (UTC).
+    for (const Case& c : {Case{1714572187042, "2024-05-01 14:03:07", 42}, Case{1714572187000, "2024-05-01 14:03:07", 0},
+                          Case{1714572187999, "2024-05-01 14:03:07", 999}, Case{1735689600001, "2025-01-01 00:00:00", 1}}) {
+        const auto at = std::chrono::system_clock::time_point(std::chrono::milliseconds(c.ms));
+        const std::string row = services::analyticsRow(
+            at, "Multi_End", {{"z_last", "1.5"}, {"count", 42}, {"a_first", "caf\xc3\xa9"}, {"big", std::int64_t{-9007199254740993}}},
+            from, 7);
+        EXPECT_EQ(row, std::string(R"({"event_time":")") + c.time + R"(","event_ms":)" + std::to_string(c.millis) +
+                           R"(,"event":"Multi_End","install_id":"0f8fad5b-d9cb-469f-a165-70867728950e",)"
+                           R"("session_id":"7c9e6679-7425-40de-944b-e07fc1f90ae7","seq":7,"version":"0.1","platform":"desktop",)"
+                           R"("params":"{\"z_last\":\"1.5\",\"count\":42,\"a_first\":\"café\",\"big\":-9007199254740993}"})");
+    }
+    const auto at = std::chrono::system_clock::time_point(std::chrono::seconds(1714572187));
+    // A name given twice keeps its first value, as the server's readers of the text would.
+    const nlohmann::json twice = nlohmann::json::parse(services::analyticsRow(at, "E", {{"a", 1}, {"a", "2"}}, from, 1));
+    EXPECT_EQ(twice["params"], R"({"a":1})");
+    EXPECT_EQ(nlohmann::json::parse(services::analyticsRow(at, "E", {}, from, 1))["params"], "{}");
+    // Bytes that are not UTF-8 do not lose the event; quotes and breaks inside texts stay escaped.
+    const nlohmann::json odd =
+        nlohmann::json::parse(services::analyticsRow(at, "E", {{"bad", "\xff\xfe"}, {"q", "say \"hi\"\n"}}, from, 1));
+    EXPECT_EQ(nlohmann::json::parse(odd["params"].get<std::string>())["q"], "say \"hi\"\n");
+}
+
+TEST(AnalyticsRow, RandomIdsAreVersionFourUuidsAndOnlyThatFormPasses) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 200; ++i) {
+        const std::string id = services::randomUuid();
+        ASSERT_TRUE(services::isUuid(id)) << id;
+        EXPECT_EQ(id[14], '4') << id;
+        EXPECT_NE(std::string("89ab").find(id[19]), std::string::npos) << id;
+        seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), 200u);
+    for (const char* bad : {"", "0f8fad5b-d9cb-469f-a165-70867728950", "0f8fad5b-d9cb-469f-a165-70867728950e0",
+                            "0F8FAD5B-D9CB-469F-A165-70867728950E", "0f8fad5bxd9cb-469f-a165-70867728950e",
+                            "0f8fad5b-d9cb-469f-a165-70867728950g", "0f8fad5b-d9cb-469f-a16570867728950e-"})
+        EXPECT_FALSE(services::isUuid(bad)) << bad;
+    EXPECT_TRUE(services::isUuid("00000000-0000-0000-0000-000000000000"));
+}
+
+TEST(AnalyticsJournal, TheInstallIdIsMadeByTheFirstEventCollectedKeptAndResetWithANewSession) {
+    Collector collector;
+    services::SettingsStore settings;
+    AnalyticsJournalOptions o = quickOptions();
+    o.collector = collector.url();
+    o.settings = &settings;
+    o.version = "9.8";
+    std::string first, firstSession;
+    {
+        AnalyticsJournal journal(o);
+        journal.logEvent("While_Off");
+        EXPECT_FALSE(settings.hasKey(AnalyticsJournal::kInstallIdKey)) << "no id without consent";
+        journal.setCollectionEnabled(true);
+        journal.logEvent("A");
+        journal.logEvent("B");
+        first = settings.getString(AnalyticsJournal::kInstallIdKey);
+        firstSession = journal.sessionId();
+        EXPECT_TRUE(services::isUuid(first));
+        EXPECT_EQ(journal.installId(), first);
+    }
+    AnalyticsJournal again(o);  // the next launch
+    again.setCollectionEnabled(true);
+    again.logEvent("C");
+    EXPECT_EQ(again.installId(), first);
+    EXPECT_NE(again.sessionId(), firstSession);
+    again.setCollectionEnabled(false);
+    again.resetInstallId();
+    EXPECT_FALSE(settings.hasKey(AnalyticsJournal::kInstallIdKey)) << "the old id is gone, and no new one is made while off";
+    again.setCollectionEnabled(true);
+    again.logEvent("D");
+    EXPECT_NE(again.installId(), first);
+    EXPECT_EQ(settings.getString(AnalyticsJournal::kInstallIdKey), again.installId());
+    ASSERT_TRUE(collector.waitFor(4));
+    const auto rows = collector.rows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0]["install_id"], first);
+    EXPECT_EQ(rows[1]["install_id"], first);
+    EXPECT_EQ(rows[2]["install_id"], first);
+    EXPECT_EQ(rows[3]["install_id"], again.installId());
+    EXPECT_EQ(rows[0]["session_id"], rows[1]["session_id"]);
+    EXPECT_NE(rows[2]["session_id"], rows[1]["session_id"]);
+    EXPECT_NE(rows[3]["session_id"], rows[2]["session_id"]) << "a session would link the old id to the new";
+    EXPECT_EQ((std::vector<int>{rows[0]["seq"], rows[1]["seq"], rows[2]["seq"], rows[3]["seq"]}), (std::vector<int>{1, 2, 1, 1}));
+    EXPECT_EQ(rows[3]["version"], "9.8");
+    EXPECT_EQ(rows[3]["platform"], "desktop");
+    EXPECT_EQ(collector.contentType().rfind("text/plain", 0), 0u) << "a browser sends it without asking the server first";
+
+    // An id edited out of shape would not fit the table's column: a new one replaces it.
+    settings.setString(AnalyticsJournal::kInstallIdKey, "me@example.com");
+    AnalyticsJournal edited(o);
+    edited.setCollectionEnabled(true);
+    edited.logEvent("E");
+    EXPECT_TRUE(services::isUuid(edited.installId()));
+    EXPECT_EQ(settings.getString(AnalyticsJournal::kInstallIdKey), edited.installId());
+}
+
+TEST(AnalyticsJournal, ARefusedBatchIsDroppedWithOneErrorLineAndAFailedOneIsRetried) {
+    struct Case {
+        int status;
+        bool dropped;
+    };
+    for (const Case& c : {Case{400, true}, Case{404, true}, Case{499, true}, Case{500, false}, Case{503, false}}) {
+        SCOPED_TRACE(c.status);
+        engine::LogCapture log;
+        Collector collector(0, {c.status});
+        AnalyticsJournalOptions o = quickOptions();
+        o.collector = collector.url();
+        o.batchSize = 2;
+        AnalyticsJournal journal(o);
+        journal.setCollectionEnabled(true);
+        journal.logEvent("E0");
+        // The first batch is on its way alone; these wait behind it.
+        for (int i = 1; i < 4; ++i) journal.logEvent("E" + std::to_string(i));
+        const std::size_t arrive = c.dropped ? 3 : 4;
+        ASSERT_TRUE(collector.waitFor(arrive));
+        const auto give = std::chrono::steady_clock::now() + 10s;
+        while (journal.sent() + journal.refused() < 4 && std::chrono::steady_clock::now() < give) std::this_thread::sleep_for(1ms);
+        EXPECT_EQ(collector.names(), c.dropped ? (std::vector<std::string>{"E1", "E2", "E3"})
+                                               : (std::vector<std::string>{"E0", "E1", "E2", "E3"}));
+        EXPECT_EQ(journal.refused(), c.dropped ? 1u : 0u);
+        EXPECT_EQ(log.count(engine::LogLevel::Error), c.dropped ? 1 : 0);
+        if (c.dropped) {
+            EXPECT_TRUE(log.contains("HTTP " + std::to_string(c.status) + " (Code: 60, e.displayText() = DB::Exception: Table "
+                                     "ringhop.events doesn't exist.); they are dropped, and so are any more it refuses"));
+            EXPECT_FALSE(log.contains("second line"));
+        }
+    }
+}
+
+TEST(AnalyticsJournal, ARunOfRefusalsIsSaidOnceAndAgainAfterABatchGetsThrough) {
+    engine::LogCapture log;
+    Collector collector(0, {404, 404, 404, 200, 400});
+    AnalyticsJournalOptions o = quickOptions();
+    o.collector = collector.url();
+    o.batchSize = 1;
+    AnalyticsJournal journal(o);
+    journal.setCollectionEnabled(true);
+    for (int i = 0; i < 6; ++i) journal.logEvent("E" + std::to_string(i));
+    ASSERT_TRUE(collector.waitFor(2));
+    const auto give = std::chrono::steady_clock::now() + 10s;
+    while (journal.sent() + journal.refused() < 6 && std::chrono::steady_clock::now() < give) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(collector.names(), (std::vector<std::string>{"E3", "E5"}));
+    EXPECT_EQ(journal.refused(), 4u);
+    EXPECT_EQ(log.count(engine::LogLevel::Error), 2);
+    EXPECT_TRUE(log.contains("HTTP 404"));
+    EXPECT_TRUE(log.contains("HTTP 400"));
+}
+
+TEST(AnalyticsJournal, ClosingWaitsForTheLastBatchesButNotForAServerThatIsDown) {
+    std::size_t expected = 0;
+    {
+        Collector collector;
+        AnalyticsJournalOptions o = quickOptions();
+        o.collector = collector.url();
+        o.batchSize = 3;
+        {
+            AnalyticsJournal journal(o);
+            journal.setCollectionEnabled(true);
+            for (int i = 0; i < 10; ++i) journal.logEvent("E" + std::to_string(i));
+        }
+        expected = collector.names().size();
+    }
+    EXPECT_EQ(expected, 10u) << "every event of the last moment went before the journal closed";
+
+    // A port the system handed out and took back: nothing listens there.
+    int port = 0;
+    {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&a), &length), 0);
+        port = ntohs(a.sin_port);
+        ::close(s);
+    }
+    AnalyticsJournalOptions o = quickOptions();
+    o.collector = services::parseHttpUrl("http://127.0.0.1:" + std::to_string(port) + "/events");
+    o.closeWait = 5s;
+    o.firstBackoff = 10s;
+    const auto started = std::chrono::steady_clock::now();
+    {
+        AnalyticsJournal journal(o);
+        journal.setCollectionEnabled(true);
+        journal.logEvent("E");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
 }
