@@ -58,7 +58,7 @@ void toConsole(engine::LogLevel level, std::string_view line) {
     int shown = 1;
     if (level == engine::LogLevel::Error)
         shown = 2;
-    else if (level == engine::LogLevel::Info)
+    else if (level == engine::LogLevel::Info || level == engine::LogLevel::Verbose)
         shown = c.verbose && !c.quiet ? 1 : 0;
     const std::string text(line);
     ringhop_console(shown, text.c_str());

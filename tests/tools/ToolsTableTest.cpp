@@ -97,6 +97,9 @@ TEST_F(ToolsTable, EachDocumentedCaseGivesItsExitCodeAndMessage) {
     fs::create_directories(saves);
     ASSERT_EQ(::mkfifo((saves / "lls_test_v1.dat").c_str(), 0644), 0);
     fs::copy_file(fixture("coin_default.dat"), saves / "ccs_test_v1.dat");
+    const fs::path journalFifo = dir_ / "journal";
+    fs::create_directories(journalFifo);
+    ASSERT_EQ(::mkfifo((journalFifo / "events.jsonl").c_str(), 0644), 0);
 
     struct Case {
         const char* binary;
@@ -144,6 +147,9 @@ TEST_F(ToolsTable, EachDocumentedCaseGivesItsExitCodeAndMessage) {
         {"ringhop", "--headless --frames 1 --level-file " + huge + " --data-dir " + folder, 1, "", "larger than"},
         {"ringhop", "--headless --frames 1 --data-dir " + saves.string() + " --config-dir " + folder, 1, "",
          "cannot read the save file " + saves.string() + "/lls_test_v1.dat: it is a FIFO"},
+        // A bot run logs its analytics events: a FIFO at the journal is refused, not waited on.
+        {"ringhop", "--headless --autoplay --seed 1 --seconds 60 --data-dir " + journalFifo.string() + " --config-dir " + folder, 0,
+         "", "error: analytics: " + journalFifo.string() + "/events.jsonl: it is a FIFO, not a file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.binary) + " " + c.args);
@@ -153,6 +159,7 @@ TEST_F(ToolsTable, EachDocumentedCaseGivesItsExitCodeAndMessage) {
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     }
     EXPECT_FALSE(fs::exists(dir_ / "shot.png"));
+    EXPECT_TRUE(fs::is_fifo(journalFifo / "events.jsonl"));
     EXPECT_LT(run("ringhop-save", "dump " + bomb).out.size(), (64u << 10) + 16 * sharedStringBomb().size() + 1024);
 }
 

@@ -33,7 +33,8 @@ struct AnalyticsJournalOptions {
 // events.jsonl.1 (replacing the one before) and a new one starts. With a collector address the
 // events are also POSTed in batches through the platform's HttpClient, one batch at a time and
 // never on the frame, retried with a growing pause; the queue is bounded and drops its oldest
-// events first. While collection is off nothing is written or sent.
+// events first. While collection is off nothing is written or sent. Something other than a regular
+// file at the journal's name is left alone, and the events go to no file that run.
 class AnalyticsJournal : public Analytics {
 public:
     using Clock = std::chrono::system_clock;
@@ -56,6 +57,9 @@ public:
     std::function<Clock::time_point()> now = [] { return Clock::now(); };
 
 private:
+    // Opens the journal for appending unless it is open; false when it can't be.
+    bool open();
+    void failedOnce(const std::string& why);
     void append(const std::string& line);
     void enqueue(std::string line);
     // Under the mutex: sends the next batch unless one is on its way or the queue is empty.
@@ -67,6 +71,7 @@ private:
     std::uintmax_t size_ = 0;
     bool enabled_ = false;
     bool writeFailed_ = false;
+    int fd_ = -1;
 
     // The client's answers may come on its own thread.
     mutable std::mutex mutex_;
@@ -74,6 +79,7 @@ private:
     std::size_t sent_ = 0;
     std::size_t dropped_ = 0;
     bool sending_ = false;  // a batch is on its way, or its retry is waiting
+    bool closing_ = false;  // the journal is going: answers still arriving are dropped
     std::chrono::milliseconds backoff_{0};
     std::unique_ptr<HttpClient> http_;
 };

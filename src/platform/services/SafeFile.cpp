@@ -172,25 +172,27 @@ bool replace(const std::string& path, std::span<const uint8_t> bytes, std::strin
     const Kind present = disk.kind(path);
     if (present == Kind::Folder || present == Kind::Other) {
         error = "cannot save " + path + ": it is " + (present == Kind::Folder ? "a folder" : "not a regular file");
+        errno = present == Kind::Folder ? EISDIR : EINVAL;
         return false;
     }
     const std::string fresh = path + ".new";
+    // Says why, clears up the fresh copy, and leaves errno as the failing step set it.
+    const auto fail = [&](const std::string& what, const std::string& where, bool removeFresh) {
+        const int cause = errno;
+        error = systemError(what, where, cause);
+        if (removeFresh) disk.remove(fresh);
+        errno = cause;
+        return false;
+    };
     const int handle = disk.create(fresh);
-    if (handle < 0) {
-        error = systemError("create", fresh, errno);
-        return false;
-    }
+    if (handle < 0) return fail("create", fresh, false);
     if (!disk.write(handle, bytes) || !disk.syncData(handle)) {
-        error = systemError("write", fresh, errno);
+        const int cause = errno;
         disk.close(handle);
-        disk.remove(fresh);
-        return false;
+        errno = cause;
+        return fail("write", fresh, true);
     }
-    if (!disk.close(handle)) {
-        error = systemError("write", fresh, errno);
-        disk.remove(fresh);
-        return false;
-    }
+    if (!disk.close(handle)) return fail("write", fresh, true);
     // The new bytes are on the disk before any name points at them, so no order in which the
     // renames reach the disk can leave path empty.
     if (disk.exchange(fresh, path)) {
@@ -198,20 +200,11 @@ bool replace(const std::string& path, std::span<const uint8_t> bytes, std::strin
         if (!disk.rename(fresh, sparePath(path))) disk.remove(fresh);
     } else if (errno == ENOENT || errno == EINVAL || errno == ENOSYS) {
         // No file yet, or a file system that cannot swap: a plain rename is just as safe.
-        if (!disk.rename(fresh, path)) {
-            error = systemError("replace", path, errno);
-            disk.remove(fresh);
-            return false;
-        }
+        if (!disk.rename(fresh, path)) return fail("replace", path, true);
     } else {
-        error = systemError("replace", path, errno);
-        disk.remove(fresh);
-        return false;
+        return fail("replace", path, true);
     }
-    if (!disk.syncFolder(folderOf(path))) {
-        error = systemError("flush the folder of", path, errno);
-        return false;
-    }
+    if (!disk.syncFolder(folderOf(path))) return fail("flush the folder of", path, false);
     return true;
 }
 

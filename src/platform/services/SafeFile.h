@@ -62,7 +62,7 @@ std::string sparePath(const std::string& path);
 // Writes bytes to a fresh "<path>.new", flushes it, swaps it in for path in one rename and keeps
 // the previous file as the spare "<path>.tmp", then flushes the folder. At any moment of a power
 // cut, path holds either the new bytes or the ones before, whole. Refuses a path that holds
-// something other than a regular file.
+// something other than a regular file. On failure errno tells the cause (ENOSPC: the disk is full).
 bool replace(const std::string& path, std::span<const uint8_t> bytes, std::string& error, Disk& disk = systemDisk());
 
 // How many damaged copies of one file are kept, newest first.

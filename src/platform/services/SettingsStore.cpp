@@ -39,7 +39,6 @@ void SettingsStore::load() {
             if (std::optional<Values> read =
                     parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), problem)) {
                 values_ = std::move(*read);
-                trusted_ = true;
                 return;
             }
             break;

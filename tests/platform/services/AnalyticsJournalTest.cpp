@@ -1,15 +1,20 @@
 // The desktop analytics journal: one line per event with its parameters in order and typed,
 // nothing while collection is off, rotation at the size limit, and batches sent to a local
-// collector with retries and a bounded queue.
+// collector with retries and a bounded queue; something other than a file at the journal's name is
+// refused at once.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Log.h"
 #include "platform/services/AnalyticsJournal.h"
 
 using namespace std::chrono_literals;
@@ -200,4 +206,65 @@ TEST(AnalyticsJournal, AFullQueueDropsItsOldestEvents) {
     collector.setClosed(false);
     ASSERT_TRUE(collector.waitFor(5));
     EXPECT_EQ(collector.names(), (std::vector<std::string>{"E3", "E4", "E5", "E6", "E7"}));
+}
+
+TEST(AnalyticsJournal, SomethingOtherThanAFileAtTheJournalIsRefusedAtOnceWithOneErrorLine) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        bool fifo;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO nobody reads", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, true},
+        {"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directories(p / "inside"); }, false},
+        {"a link to a device", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/null", p); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::filesystem::path at = dir.path / "events.jsonl";
+        c.make(at);
+        engine::LogCapture log;
+        AnalyticsJournalOptions o;
+        o.directory = dir.path.string();
+        AnalyticsJournal journal(o);
+        journal.setCollectionEnabled(true);
+        // On a thread, so that a journal that waits for a reader fails the test instead of holding it.
+        auto events = std::async(std::launch::async, [&journal] {
+            for (int i = 0; i < 3; ++i) journal.logEvent("Game_Played", {{"count", i}});
+        });
+        if (events.wait_for(5s) != std::future_status::ready) {
+            if (c.fifo) {
+                const int reader = ::open(at.c_str(), O_RDONLY | O_NONBLOCK);
+                events.wait();
+                ::close(reader);
+            }
+            FAIL() << "the journal waited on " << at;
+        }
+        EXPECT_EQ(log.count(engine::LogLevel::Error), 1);
+        EXPECT_TRUE(log.contains(at.string() + ": it is a")) << (log.lines().empty() ? "" : log.lines()[0].text);
+        EXPECT_EQ(c.fifo, std::filesystem::is_fifo(at));
+        EXPECT_TRUE(std::filesystem::is_symlink(at) || std::filesystem::is_fifo(at) || std::filesystem::is_directory(at));
+        EXPECT_FALSE(std::filesystem::exists(dir.path / "events.jsonl.1"));
+    }
+}
+
+TEST(AnalyticsJournal, AFifoWithAReaderIsRefusedToo) {
+    TempDir dir;
+    const std::filesystem::path at = dir.path / "events.jsonl";
+    ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0);
+    const int reader = ::open(at.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    engine::LogCapture log;
+    AnalyticsJournalOptions o;
+    o.directory = dir.path.string();
+    AnalyticsJournal journal(o);
+    journal.setCollectionEnabled(true);
+    journal.logEvent("Game_Played");
+    journal.logEvent("Level_Completed");
+    char buffer[256];
+    EXPECT_LE(::read(reader, buffer, sizeof buffer), 0);  // nothing went down the pipe
+    ::close(reader);
+    EXPECT_EQ(log.count(engine::LogLevel::Error), 1);
+    EXPECT_TRUE(log.contains("it is a FIFO, not a file"));
 }

@@ -112,3 +112,20 @@ TEST(SettingsStore, AFileThatCannotBeReadIsLeftAloneAndNothingWaitsOnIt) {
         EXPECT_EQ(!c.fifo, fs::is_directory(file));
     }
 }
+
+TEST(SettingsStore, AFolderThatTakesNoWritesIsReportedOnceThoughTheFileWasRead) {
+    // A settings file that reads fine, in a folder where no fresh copy can be made even by root.
+    TempDir dir;
+    writeFile(dir.path / "settings.json", R"({"tutorial": 1})");
+    fs::create_directories(dir.path / "settings.json.new" / "inside");
+    engine::LogCapture log;
+    services::SettingsStore s(dir.path.string());
+    EXPECT_EQ(s.getInt("tutorial"), 1);
+    EXPECT_EQ(log.count(engine::LogLevel::Error), 0);
+    s.setInt("sound", 0);
+    s.setInt("music", 0);
+    EXPECT_EQ(log.count(engine::LogLevel::Error), 1);
+    EXPECT_TRUE(log.contains("cannot save settings: could not create " + (dir.path / "settings.json.new").string()));
+    EXPECT_EQ(s.lastError().rfind("cannot save settings", 0), 0u);
+    EXPECT_EQ(s.getInt("sound", 1), 0);  // kept in memory
+}
