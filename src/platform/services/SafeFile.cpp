@@ -208,28 +208,39 @@ bool replace(const std::string& path, std::span<const uint8_t> bytes, std::strin
     return true;
 }
 
-std::optional<std::string> moveAside(const std::string& path, std::string& error, Disk& disk) {
-    const std::string base = path + ".corrupt-" + timestamp();
-    std::optional<std::string> moved;
-    for (int attempt = 0; attempt < 100 && !moved; ++attempt) {
-        const std::string candidate = attempt == 0 ? base : base + "-" + std::to_string(attempt);
-        if (disk.kind(candidate) != Kind::Missing) continue;
-        if (!disk.rename(path, candidate)) {
-            error = systemError("move aside", path, errno);
-            return std::nullopt;
+namespace {
+
+// A name "<path><tag>YYYYMMDD-HHMMSS" that nothing holds yet and that sorts after every copy
+// made this second ("-1", "-2", ... after the bare stamp), even after older ones were removed.
+std::optional<std::string> freeDatedName(const std::string& path, const std::string& tag, Disk& disk) {
+    const std::string base = path + tag + timestamp();
+    const std::string baseName = nameOf(base);
+    long next = 0;
+    for (const std::string& name : disk.list(folderOf(path))) {
+        if (!name.starts_with(baseName)) continue;
+        const std::string_view rest = std::string_view(name).substr(baseName.size());
+        if (rest.empty()) {
+            next = std::max(next, 1L);
+        } else if (rest.size() > 1 && rest[0] == '-' && rest.find_first_not_of("0123456789", 1) == std::string_view::npos) {
+            next = std::max(next, std::atol(std::string(rest.substr(1)).c_str()) + 1);
         }
-        moved = candidate;
     }
-    if (!moved) {
-        error = "too many damaged copies of " + path + " this second";
-        return std::nullopt;
+    for (long attempt = next; attempt < next + 100; ++attempt) {
+        const std::string candidate = attempt == 0 ? base : base + "-" + std::to_string(attempt);
+        if (disk.kind(candidate) == Kind::Missing) return candidate;
     }
+    return std::nullopt;
+}
+
+// Removes all but the newest kKeptCopies of the dated copies of path.
+void keepNewest(const std::string& path, const std::string& tag, Disk& disk) {
     // Names sort by time ("...-20240611-101500", then "...-20240611-101500-1"); keep the newest.
-    const std::string prefix = nameOf(path) + ".corrupt-";
+    const std::string prefix = nameOf(path) + tag;
     const std::string folder = folderOf(path);
     std::vector<std::string> copies;
     for (const std::string& name : disk.list(folder)) {
-        if (name.starts_with(prefix)) copies.push_back(name);
+        // A spare or fresh copy of a copy is no copy of its own.
+        if (name.starts_with(prefix) && !name.ends_with(".tmp") && !name.ends_with(".new")) copies.push_back(name);
     }
     std::sort(copies.begin(), copies.end(), [&](const std::string& a, const std::string& b) {
         // "-1" after a stamp is newer than the bare stamp, and "-10" newer than "-9".
@@ -243,7 +254,35 @@ std::optional<std::string> moveAside(const std::string& path, std::string& error
     });
     for (size_t i = kKeptCopies; i < copies.size(); ++i) disk.remove(folder + "/" + copies[i]);
     disk.syncFolder(folder);
+}
+
+}  // namespace
+
+std::optional<std::string> moveAside(const std::string& path, std::string& error, Disk& disk) {
+    const std::string tag = ".corrupt-";
+    const std::optional<std::string> moved = freeDatedName(path, tag, disk);
+    if (!moved) {
+        error = "too many damaged copies of " + path + " this second";
+        return std::nullopt;
+    }
+    if (!disk.rename(path, *moved)) {
+        error = systemError("move aside", path, errno);
+        return std::nullopt;
+    }
+    keepNewest(path, tag, disk);
     return moved;
+}
+
+std::optional<std::string> keepCopy(const std::string& path, std::span<const uint8_t> bytes, const std::string& tag,
+                                    std::string& error, Disk& disk) {
+    const std::optional<std::string> copy = freeDatedName(path, tag, disk);
+    if (!copy) {
+        error = "too many copies of " + path + " this second";
+        return std::nullopt;
+    }
+    if (!replace(*copy, bytes, error, disk)) return std::nullopt;
+    keepNewest(path, tag, disk);
+    return copy;
 }
 
 }  // namespace safefile
