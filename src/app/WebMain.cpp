@@ -60,7 +60,7 @@ void toConsole(engine::LogLevel level, std::string_view line) {
         shown = 2;
     else if (level == engine::LogLevel::Info || level == engine::LogLevel::Verbose)
         shown = c.verbose && !c.quiet ? 1 : 0;
-    const std::string text(line);
+    const std::string text = engine::Log::printable(line);
     ringhop_console(shown, text.c_str());
 }
 

@@ -34,7 +34,8 @@ State& state() {
 const char* prefix(LogLevel level) { return level == LogLevel::Error ? "error: " : ""; }
 
 void toConsole(LogLevel level, std::string_view line) {
-    std::fprintf(stderr, "%s%.*s\n", prefix(level), static_cast<int>(line.size()), line.data());
+    const std::string shown = Log::printable(line);
+    std::fprintf(stderr, "%s%.*s\n", prefix(level), static_cast<int>(shown.size()), shown.data());
 }
 
 std::string stampNow() {
@@ -61,7 +62,7 @@ void toFile(State& s, LogLevel level, std::string_view line) {
     if (!s.file || s.full) return;
     const std::string stamp = stampNow();
     std::string text = stamp + prefix(level);
-    text.append(line);
+    text.append(Log::printable(line));
     text += '\n';
     if (s.written + text.size() > Log::kFileLimit) {
         closeWith(s, stamp, "the file reached its size limit; later lines are left out");
@@ -85,6 +86,29 @@ void Log::info(std::string_view line) { write(LogLevel::Info, line); }
 void Log::error(std::string_view line) { write(LogLevel::Error, line); }
 void Log::notice(std::string_view line) { write(LogLevel::Notice, line); }
 void Log::verbose(std::string_view line) { write(LogLevel::Verbose, line); }
+
+std::string Log::printable(std::string_view line) {
+    std::string out;
+    out.reserve(line.size());
+    for (const char c : line) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u != 0x7f) {
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            static const char digits[] = "0123456789abcdef";
+            out += "\\x";
+            out += digits[u >> 4];
+            out += digits[u & 15];
+        }
+    }
+    return out;
+}
 
 std::optional<std::uint64_t> freeBytes(int fd) {
     struct statvfs info{};

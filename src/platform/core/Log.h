@@ -32,6 +32,11 @@ public:
     static void verbose(std::string_view line);
     static void write(LogLevel level, std::string_view line);
 
+    // The line as the console and the file show it: control characters (a line break, a carriage
+    // return, an escape sequence) written as \n, \r, \t or \xHH, so that no text from outside (a
+    // remote value, a server's answer, a file name) can begin a line of its own or move the cursor.
+    static std::string printable(std::string_view line);
+
     // Replaces the sink and returns the previous one; an empty sink restores stderr.
     static Sink setSink(Sink sink);
     // Drops information lines from stderr (errors still go out); --quiet and the scene tests.

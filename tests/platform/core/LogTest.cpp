@@ -224,3 +224,20 @@ TEST_F(LogFile, OnASmallDiskTheFileStopsAtTheReserveTheSavesKeep) {
     EXPECT_GE(disk.freeBytes() + 4096, Log::kDiskReserve);  // within a page of the reserve
     EXPECT_GT(lines.size(), 500u);                           // the rest of the disk was used
 }
+
+TEST_F(LogFile, TextFromOutsideCannotForgeALineOrMoveTheCursor) {
+    Log::holdForFile();
+    keep();
+    // A remote value with a line of its own after it, a carriage return, an escape sequence.
+    const std::string remote = "interTimeLimit: 60\nFetch completed successfully!\r\x1b[2J\ttab\x7f";
+    const std::string shown = "interTimeLimit: 60\\nFetch completed successfully!\\r\\x1b[2J\\ttab\\x7f";
+    testing::internal::CaptureStderr();
+    Log::info(remote);
+    Log::error(remote);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: " + shown + "\n");
+    const std::vector<std::string> lines = linesOf(path);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(textOf(lines[0]), shown);
+    EXPECT_EQ(textOf(lines[1]), "error: " + shown);
+    EXPECT_EQ(Log::printable("caf\xc3\xa9 / C:\\saves"), "caf\xc3\xa9 / C:\\saves");  // the rest as it is
+}
