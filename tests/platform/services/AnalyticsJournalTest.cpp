@@ -268,3 +268,35 @@ TEST(AnalyticsJournal, AFifoWithAReaderIsRefusedToo) {
     EXPECT_EQ(log.count(engine::LogLevel::Error), 1);
     EXPECT_TRUE(log.contains("it is a FIFO, not a file"));
 }
+
+namespace {
+
+// A client whose last answer arrives while it is being destroyed, as a worker's response that got
+// past its stop check does: a failed send, so the journal would ask the client for a retry.
+class AnswerWhileGoing final : public services::HttpClient {
+public:
+    ~AnswerWhileGoing() override {
+        if (pending_) pending_(services::HttpResponse{"connection refused", 0, {}, {}});
+    }
+    void send(services::HttpRequest, std::function<void(services::HttpResponse)> done) override { pending_ = std::move(done); }
+    void after(std::chrono::milliseconds, std::function<void()>) override { ++retries; }
+    int retries = 0;
+
+private:
+    std::function<void(services::HttpResponse)> pending_;
+};
+
+}  // namespace
+
+TEST(AnalyticsJournal, AnAnswerArrivingWhileTheJournalCloses) {
+    AnalyticsJournalOptions o = quickOptions();
+    o.collector = services::parseHttpUrl("http://127.0.0.1:9/events");
+    o.makeHttp = [] { return std::make_unique<AnswerWhileGoing>(); };
+    {
+        AnalyticsJournal journal(o);
+        journal.setCollectionEnabled(true);
+        journal.logEvent("Game_Played");
+        EXPECT_EQ(journal.sent(), 0u);
+    }  // the answer comes as the client goes: nothing is called through it
+    SUCCEED();
+}
