@@ -94,7 +94,8 @@ bool AnalyticsJournal::open() {
     }
     if (!notFile.empty()) {
         if (fd >= 0) ::close(fd);
-        engine::Log::error("analytics: " + path_ + ": " + notFile + ", not a file; it is left as it is and events are written to no file this run");
+        engine::Log::error("analytics: " + path_ + ": " + notFile +
+                           ", not a file; it is left as it is and events are written to no file this run");
         path_.clear();
         return false;
     }
@@ -127,8 +128,9 @@ void AnalyticsJournal::append(const std::string& text) {
     // The saves come first: the journal leaves the disk's last reserve to them.
     const std::optional<std::uint64_t> room = engine::freeBytes(fd_);
     if (room && *room < engine::Log::kDiskReserve + bytes) {
-        failedOnce("less than " + std::to_string(engine::Log::kDiskReserve >> 10) + " KiB is free on the disk; events are not written to " +
-                   path_ + " until there is room, so that the saves have it");
+        failedOnce("less than " + std::to_string(engine::Log::kDiskReserve >> 10) +
+                   " KiB is free on the disk; events are not written to " + path_ +
+                   " until there is room, so that the saves have it");
         return;
     }
     const std::string line = text + '\n';

@@ -43,7 +43,8 @@ void SettingsStore::load() {
                 if (unread.empty()) return;
                 std::string keys;
                 for (const auto& [key, json] : unread) {
-                    keys += (keys.empty() ? "'" : ", '") + key + "' (" + (json.size() > 40 ? json.substr(0, 40) + "..." : json) + ")";
+                    const std::string shown = json.size() > 40 ? json.substr(0, 40) + "..." : json;
+                    keys += (keys.empty() ? "'" : ", '") + key + "' (" + shown + ")";
                     unread_.insert_or_assign(key, json);
                 }
                 lastError_ = "settings file " + path_ + ": " + keys + (unread.size() == 1 ? " holds" : " hold") +
