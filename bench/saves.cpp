@@ -1,5 +1,6 @@
 // What a save costs the frame, and how many file writes a coin payout of 500 coins makes: each
 // coin is saved at once, and the save queue gathers a burst into a few writes of the newest bytes.
+// And what one line of the log file costs.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -72,8 +73,21 @@ void payout(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 
+// One information line into the kept log file: the time stamp, the write and the free-space check
+// that keeps the log off the saves' reserve.
+void logLine(benchmark::State& state) {
+    const auto dir = scratchFolder("log");
+    engine::Log::holdForFile();
+    std::string why;
+    if (!engine::Log::keepFile((dir / "ringhop.log").string(), why)) state.SkipWithError(why.c_str());
+    for (auto _ : state) engine::Log::info("coincount12345");
+    engine::Log::closeFile();
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 
+BENCHMARK(logLine)->Name("log/fileLine");
 BENCHMARK(coinSave)->Name("save/CoinStore");
 BENCHMARK(payout)->Name("payout500")->Arg(0)->Arg(60)->Arg(250)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -58,9 +58,9 @@ void toConsole(engine::LogLevel level, std::string_view line) {
     int shown = 1;
     if (level == engine::LogLevel::Error)
         shown = 2;
-    else if (level == engine::LogLevel::Info)
+    else if (level == engine::LogLevel::Info || level == engine::LogLevel::Verbose)
         shown = c.verbose && !c.quiet ? 1 : 0;
-    const std::string text(line);
+    const std::string text = engine::Log::printable(line);
     ringhop_console(shown, text.c_str());
 }
 

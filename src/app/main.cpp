@@ -12,6 +12,8 @@
 #include "platform/core/Log.h"
 #include "platform/sdl/OpenUrl.h"
 #include "platform/sdl/RunWindowed.h"
+#include "platform/services/Locator.h"
+#include "platform/services/SaveQueue.h"
 #include "scene/Game.h"
 
 namespace {
@@ -67,6 +69,17 @@ int runWindow(engine::Engine& e, Game& game, const Options& o, std::shared_ptr<E
     return code == engine::sdl::kExitOk && script ? script->exitCode() : code;
 }
 
+// Waits for the saves still on their way to the disk. A file whose last write failed is named on
+// the console: the progress it should hold is lost when the game ends, and the exit code says so.
+bool savedEverything() {
+    services::SaveQueue& saves = services::Locator::saves();
+    saves.flush();
+    const std::vector<services::SaveProblem> problems = saves.problems();
+    for (const services::SaveProblem& p : problems)
+        std::fprintf(stderr, "ringhop: progress was not saved at exit: %s\n", p.error.c_str());
+    return problems.empty();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,9 +129,10 @@ int main(int argc, char** argv) {
     // However the game ends, what a run still owes is paid before the saves are written out.
     game.settle();
     if (stopsignal::received()) engine::Log::info("stopped by a signal");
+    const bool saved = savedEverything();
     if (code == engine::sdl::kExitNoDisplay) return code;
     if (options.summary) std::cout << summaryOf(e, *runs).dump() << std::endl;
     game.closeAnalytics();
     engine::Log::closeFile();
-    return code;
+    return saved || code != 0 ? code : 1;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,4 +96,37 @@ std::optional<std::string> ensureDataDirectory(const std::string& dir, std::stri
         }
     }
     return clean;
+}
+
+DataDirectoryLock::~DataDirectoryLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing lets go of the hold
+}
+
+DataDirectoryLock::DataDirectoryLock(DataDirectoryLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+DataDirectoryLock& DataDirectoryLock::operator=(DataDirectoryLock&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+std::optional<DataDirectoryLock> DataDirectoryLock::take(const std::string& dir, Mode mode, bool& busy) {
+    busy = false;
+    const int fd = ::open(dir.empty() ? "/" : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+#ifndef __EMSCRIPTEN__
+    if (::flock(fd, (mode == Mode::Alone ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        busy = errno == EWOULDBLOCK;
+        ::close(fd);
+        return std::nullopt;
+    }
+#else
+    static_cast<void>(mode);  // one tab, one game: nothing to share the folder with
+#endif
+    DataDirectoryLock lock;
+    lock.fd_ = fd;
+    return lock;
 }

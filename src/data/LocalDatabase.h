@@ -54,9 +54,10 @@ public:
     std::optional<T> store;  // absent until loaded or created
 
     // Remembers the file, loads it, and when nothing could be loaded writes a default record. A
-    // damaged file is recovered from its spare when that holds a good record, and moved aside
-    // either way, so no progress is silently lost. A file that cannot be read at all is left as it
-    // is and never written over: the record is kept in memory only.
+    // damaged or missing file is recovered from its spare when that holds a good record; damaged
+    // files, and spares that can't be used, are moved aside, so no progress is silently lost. A
+    // file that cannot be read at all is left as it is and never written over: the record is kept
+    // in memory only.
     void Initialize(const std::string& root_path_, const std::string& file_name_) {
         root_path = root_path_;
         file_name = file_name_;
@@ -71,7 +72,9 @@ public:
             engine::Log::info("Data read from " + path());
             reportDropped(dropped);
             return;
-        case recordfile::ReadStatus::Missing: break;
+        case recordfile::ReadStatus::Missing:
+            if (!recoverMissing()) return;
+            break;
         case recordfile::ReadStatus::Unreadable:
             engine::Log::error(error + "; it is left as it is and this record is not saved");
             blocked_ = error;
@@ -106,9 +109,12 @@ public:
         return SaveData();
     }
 
+    // A store's first save of a launch is in the log; the ones after it (a coin payout saves once
+    // per coin) only with --verbose, so that the log never crowds the saves off the disk.
     SaveResult SerializeData(const std::string& file) {
         const std::string full = root_path + file;
-        engine::Log::info(full);
+        const auto say = announced_ ? engine::Log::verbose : engine::Log::info;
+        say(full);
         if (!store) return fail("no record to write to " + full);
         if (!blocked_.empty()) return fail("not saved: " + blocked_);
         std::vector<uint8_t> bytes;
@@ -120,14 +126,18 @@ public:
         services::SaveQueue& queue = services::Locator::saves();
         if (trusted_ && queue.problem(full).empty()) {
             queue.put(full, std::move(bytes));
-            engine::Log::info("data written");
+            say("data written");
+            announced_ = true;
             return {};
         }
         // A path not yet known to take writes, or one that failed: wait for this write.
         queue.put(full, std::move(bytes));
         queue.flush();
         const SaveResult result = settle(queue.problem(full));
-        if (result) engine::Log::info("data written");
+        if (result) {
+            say("data written");
+            announced_ = true;
+        }
         return result;
     }
 
@@ -157,32 +167,78 @@ private:
         return store;
     }
 
+    // The spare beside the file, read. One whose bytes are not a record is moved aside as a damaged
+    // file is: the next save makes the file before it the spare, which would write over it.
+    struct Spare {
+        std::optional<T> record;
+        std::string note;     // what became of an unusable spare, to end the log line with
+        bool stuck = false;   // unusable and could not be moved aside: the store keeps off the file
+    };
+
+    Spare readSpare() {
+        const std::string at = safefile::sparePath(path());
+        T record;
+        std::string error;
+        switch (recordfile::readRecord(at, record, error)) {
+        case recordfile::ReadStatus::Read: return {std::move(record), {}, false};
+        // Not a file (a FIFO, a folder): no progress in it, and nothing the game reads.
+        case recordfile::ReadStatus::Missing:
+        case recordfile::ReadStatus::Unreadable: return {};
+        case recordfile::ReadStatus::Failed: break;
+        }
+        std::string moveError;
+        if (const std::optional<std::string> kept = safefile::moveAside(at, moveError))
+            return {std::nullopt, "; its spare could not be used either (" + error + ") and was kept as " + *kept, false};
+        return {std::nullopt,
+                "; its spare " + at + " could not be used (" + error + ") nor moved aside (" + moveError +
+                    "), so both are left untouched and this record is not saved",
+                true};
+    }
+
+    // Keeps off the file for this run, with the record in memory only.
+    void keepOff(std::string why, std::optional<T> record) {
+        blocked_ = std::move(why);
+        reported_ = true;
+        store = record ? std::move(*record) : T{};
+    }
+
+    // No file: the spare beside it may hold the save before it, which is then carried on from.
+    // False when the store keeps off the file.
+    bool recoverMissing() {
+        Spare spare = readSpare();
+        if (spare.record) {
+            store = std::move(spare.record);
+            engine::Log::error(path() + " is missing; the save before it was recovered from " + safefile::sparePath(path()));
+            return true;
+        }
+        if (spare.note.empty()) return true;  // no spare either: a first start
+        engine::Log::error(path() + " is missing" + spare.note);
+        if (spare.stuck) keepOff("the unusable spare of " + path() + " could not be moved aside", std::nullopt);
+        return !spare.stuck;
+    }
+
     // A damaged file: its spare may hold the save before it; the damaged bytes are moved aside.
     // False when they could not be, and the store then keeps off the file.
     bool recover(const std::string& damage) {
-        T spare;
-        std::string spareError;
-        const bool fromSpare =
-            recordfile::readRecord(safefile::sparePath(path()), spare, spareError) == recordfile::ReadStatus::Read;
+        Spare spare = readSpare();
         std::string moveError;
         const std::optional<std::string> kept = safefile::moveAside(path(), moveError);
         if (!kept) {
             // Writing over it would destroy the only trace of the data.
             engine::Log::error(damage + "; could not move the damaged file aside (" + moveError +
-                               "), so it is left untouched and this record is not saved");
-            blocked_ = "the damaged " + path() + " could not be moved aside";
-            reported_ = true;
-            store = fromSpare ? std::move(spare) : T{};
+                               "), so it is left untouched and this record is not saved" + spare.note);
+            keepOff("the damaged " + path() + " could not be moved aside", std::move(spare.record));
             return false;
         }
-        if (fromSpare) {
-            store = std::move(spare);
+        if (spare.record) {
+            store = std::move(spare.record);
             engine::Log::error(damage + "; the damaged file was kept as " + *kept + " and the save before it was recovered from " +
                                safefile::sparePath(path()));
-        } else {
-            engine::Log::error(damage + "; the damaged file was kept as " + *kept);
+            return true;
         }
-        return true;
+        engine::Log::error(damage + "; the damaged file was kept as " + *kept + spare.note);
+        if (spare.stuck) keepOff("the unusable spare of " + path() + " could not be moved aside", std::nullopt);
+        return !spare.stuck;
     }
 
     void reportDropped(const nrbf::DecodeReport& report) {
@@ -214,5 +270,6 @@ private:
     mutable std::string full_path;
     bool trusted_ = false;   // the file took a write, or was read, this run
     bool reported_ = false;  // the current failure is in the log already
+    bool announced_ = false; // a save of this store is in the log already
     std::string blocked_;    // why the file is not to be written, when it is not
 };

@@ -1,8 +1,8 @@
 #include "data/SaveBundle.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 
 #include "data/Challenges.h"
 #include "data/CoinStore.h"
@@ -11,6 +11,7 @@
 #include "levels/LastLevel.h"
 #include "levels/VSStat.h"
 #include "platform/services/SafeFile.h"
+#include "platform/services/ZipReader.h"
 #include "store/ItemType.h"
 
 namespace savebundle {
@@ -62,7 +63,7 @@ std::optional<std::vector<storedzip::Entry>> check(std::span<const uint8_t> bund
     limits.maxEntries = saveFileNames().size();
     limits.maxEntryBytes = safefile::kMaxFileSize;
     std::string why;
-    std::optional<std::vector<storedzip::Entry>> entries = storedzip::read(bundle, limits, why);
+    std::optional<std::vector<storedzip::Entry>> entries = zipreader::read(bundle, limits, why);
     if (!entries) {
         error = "it is not a bundle of saves: " + why;
         return std::nullopt;
@@ -77,28 +78,49 @@ std::optional<std::vector<storedzip::Entry>> check(std::span<const uint8_t> bund
             return std::nullopt;
         }
     }
+    // Each save is the game's own: a bundle that lacks one would leave that record out of step
+    // with the rest (a wallet of one folder beside the level of another).
+    std::string lacking;
+    std::size_t lacks = 0;
+    for (const std::string& name : saveFileNames()) {
+        bool there = false;
+        for (const storedzip::Entry& e : *entries) there = there || e.name == name;
+        if (there) continue;
+        lacking += (lacks++ ? ", " : "") + name;
+    }
+    if (lacks > 0) {
+        error = "it lacks " + lacking + " (a bundle holds all six save files)";
+        return std::nullopt;
+    }
     return entries;
 }
 
 bool install(const std::string& dir, const std::vector<storedzip::Entry>& entries, std::string& error) {
-    namespace fs = std::filesystem;
+    // Every save there now is kept first, durably, beside the copies of earlier imports.
     for (const std::string& name : saveFileNames()) {
         const std::string path = dir + "/" + name;
-        std::error_code ec;
-        if (!fs::exists(path, ec)) continue;
-        fs::copy_file(path, path + ".before-import", fs::copy_options::overwrite_existing, ec);
-        if (ec) {
-            error = "could not keep " + name + " aside before the import (" + ec.message() + ")";
+        std::vector<uint8_t> bytes;
+        std::string why;
+        switch (safefile::readWhole(path, bytes, why)) {
+            case safefile::ReadStatus::Missing: continue;
+            case safefile::ReadStatus::Failed:
+            case safefile::ReadStatus::Unreadable:
+                error = "could not keep " + name + " aside before the import (" + why + ")";
+                return false;
+            case safefile::ReadStatus::Read: break;
+        }
+        if (!safefile::keepCopy(path, bytes, kBeforeImport, why)) {
+            error = "could not keep " + name + " aside before the import (" + why + ")";
             return false;
         }
     }
-    for (const storedzip::Entry& e : entries)
-        if (!safefile::replace(dir + "/" + e.name, e.bytes, error)) return false;
     for (const std::string& name : saveFileNames()) {
-        bool inBundle = false;
-        for (const storedzip::Entry& e : entries) inBundle = inBundle || e.name == name;
-        std::error_code ec;
-        if (!inBundle) fs::remove(dir + "/" + name, ec);
+        const auto it = std::find_if(entries.begin(), entries.end(), [&](const storedzip::Entry& e) { return e.name == name; });
+        if (it == entries.end()) {
+            error = "the bundle lacks " + name;
+            return false;
+        }
+        if (!safefile::replace(dir + "/" + name, it->bytes, error)) return false;
     }
     return true;
 }

@@ -56,6 +56,11 @@ std::optional<std::string> Game::start(const GameConfig& config) {
     const std::optional<std::string> dataDir = ensureDataDirectory(chosen, error);
     if (!dataDir) return error;
     dataDir_ = *dataDir;
+    // A folder that can't be opened for the hold was just made and proved writable: a hold not had
+    // is no reason to stop, an import at work is.
+    bool busy = false;
+    dataLock_ = DataDirectoryLock::take(dataDir_, DataDirectoryLock::Mode::Shared, busy);
+    if (busy) return "the saves in " + dataDir_ + " are being imported; start the game again once that is done";
 
     if (config.levelFile.empty() && !engine::assetFolder())
         return "cannot find the game's data folder (share/ringhop beside the folder of the executable); reinstall the game";

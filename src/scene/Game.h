@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "data/DataDirectory.h"
 #include "platform/render/UiInput.h"
 #include "platform/services/Ads.h"
 #include "platform/services/HttpUrl.h"
@@ -95,6 +96,7 @@ private:
     std::unique_ptr<services::Analytics> analytics_;
     std::unique_ptr<services::ReviewPrompt> reviewPrompt_;
     std::string dataDir_;
+    std::optional<DataDirectoryLock> dataLock_;  // held while the game runs on the folder
     std::string configDir_;
 };
 

@@ -412,8 +412,15 @@ TEST_F(LocalDatabaseTest, ADamagedSaveIsRecoveredFromAGoodSpareAndMovedAside) {
         EXPECT_EQ(coins.store->coin, c.expected);
         EXPECT_EQ(log_.count(engine::LogLevel::Error), 1);
         EXPECT_EQ(log_.contains("recovered from " + coins.path() + ".tmp"), c.expected != 50);
-        const std::vector<fs::path> copies = corruptCopies();
-        ASSERT_EQ(copies.size(), 1u);
+        std::vector<fs::path> copies = corruptCopies();
+        // A spare that could not be used either is kept aside too, never written over.
+        const bool badSpare = c.spare && c.expected == 50;
+        ASSERT_EQ(copies.size(), badSpare ? 2u : 1u);
+        if (badSpare) {
+            ASSERT_TRUE(copies[1].filename().string().starts_with("ccs_test_v1.dat.tmp.corrupt-")) << copies[1];
+            EXPECT_EQ(bytesOf(copies[1]), *c.spare);
+            copies.pop_back();
+        }
         EXPECT_EQ(bytesOf(copies[0]), c.main);
         struct stat kept{};
         ASSERT_EQ(::stat(copies[0].c_str(), &kept), 0);
@@ -421,6 +428,53 @@ TEST_F(LocalDatabaseTest, ADamagedSaveIsRecoveredFromAGoodSpareAndMovedAside) {
         LocalDatabase<CoinStore> next;
         next.Initialize(root(), "/ccs_test_v1.dat");
         EXPECT_EQ(next.store->coin, c.expected);
+    }
+}
+
+TEST_F(LocalDatabaseTest, AMissingSaveIsRecoveredFromAGoodSpareAndAnUnusableSpareIsKeptAside) {
+    const std::vector<uint8_t> spare = nrbf::write(toNrbf(CoinStore{1076}));
+    struct Case {
+        const char* name;
+        std::optional<std::vector<uint8_t>> spare;
+        int expected;
+        int errors;
+    };
+    const std::vector<Case> cases = {
+        {"a good spare", spare, 1076, 1},
+        {"a spare of zeros", std::vector<uint8_t>(spare.size(), 0), 50, 1},
+        {"a spare cut short", std::vector<uint8_t>(spare.begin(), spare.begin() + 30), 50, 1},
+        {"no spare: a first start", std::nullopt, 50, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        if (c.spare) put(file("ccs_test_v1.dat.tmp"), *c.spare);
+        log_.clear();
+        LocalDatabase<CoinStore> coins;
+        coins.Initialize(root(), "/ccs_test_v1.dat");
+        EXPECT_EQ(coins.store->coin, c.expected);
+        EXPECT_EQ(log_.count(engine::LogLevel::Error), c.errors);
+        EXPECT_EQ(log_.contains(coins.path() + " is missing; the save before it was recovered from " + coins.path() + ".tmp"),
+                  c.expected == 1076);
+        // A run's worth of saves: the file before each becomes the spare.
+        for (int coin = 1; coin <= 3; ++coin) {
+            coins.store->coin += 1;
+            ASSERT_TRUE(coins.SaveData());
+        }
+        ASSERT_TRUE(coins.Flush());
+        const std::vector<fs::path> copies = corruptCopies();
+        if (c.spare && c.expected == 50) {
+            ASSERT_EQ(copies.size(), 1u);
+            EXPECT_TRUE(copies[0].filename().string().starts_with("ccs_test_v1.dat.tmp.corrupt-")) << copies[0];
+            EXPECT_EQ(bytesOf(copies[0]), *c.spare);
+            EXPECT_TRUE(log_.contains("its spare could not be used either"));
+        } else {
+            EXPECT_TRUE(copies.empty());
+        }
+        LocalDatabase<CoinStore> next;
+        next.Initialize(root(), "/ccs_test_v1.dat");
+        EXPECT_EQ(next.store->coin, c.expected + 3);
     }
 }
 

@@ -5,12 +5,17 @@
 
 #include "actors/AutoPlayer.h"
 #include "actors/Stair.h"
+#include "data/CoinStore.h"
 #include "data/LocalDBManager.h"
+#include "data/LocalDatabase.h"
 #include "data/Tunables.h"
 #include "levels/GameType.h"
+#include "levels/LastLevel.h"
 #include "platform/core/TextFormat.h"
 #include "levels/LevelManager.h"
+#include "platform/core/Log.h"
 #include "support/SceneFixture.h"
+#include "support/SmallDisk.h"
 
 namespace {
 
@@ -261,4 +266,90 @@ TEST_F(BotPlayTest, WinsVsPlayAtBothEndsOfTheAllowedBallSpeed) {
             EXPECT_EQ(s.colCount, s.maxcount + 1);
         }
     }
+}
+
+namespace {
+
+struct BinaryRun {
+    int status = -1;
+    std::string out, err;
+};
+
+// The game binary with `args`; stdout and stderr apart, given up on after a minute.
+BinaryRun runGame(const std::string& args, const std::filesystem::path& scratch) {
+    const std::string err = (scratch / "stderr").string();
+    const std::string cmd = "timeout 60 " + std::string(RINGHOP_BIN_DIR) + "/ringhop " + args + " 2>" + err + " </dev/null";
+    BinaryRun r;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) r.out += buf;
+    r.status = WEXITSTATUS(pclose(p));
+    std::ifstream in(err);
+    r.err.assign(std::istreambuf_iterator<char>(in), {});
+    return r;
+}
+
+std::string lastLineOf(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string line, last;
+    while (std::getline(in, line)) last = line;
+    return last;
+}
+
+}  // namespace
+
+TEST(GameBinary, OnAnAlmostFullDiskTheLogGivesWayAndEverySaveLands) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ringhop-binary-small-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    {
+        SmallDisk disk(dir / "disk", "2m");
+        if (!disk.mounted()) GTEST_SKIP() << "mounting a small disk needs root";
+        // Less room than twenty minutes of play would log.
+        disk.fillLeaving(400u << 10);
+        const std::filesystem::path data = disk.path() / "data";
+        const BinaryRun r = runGame("--headless --autoplay --seed 1 --seconds 1200 --runs 1000 --summary --quiet --data-dir " +
+                                        data.string() + " --config-dir " + (dir / "config").string(),
+                                    dir);
+        EXPECT_EQ(r.status, 0) << r.err;
+        // The journal may say it gave way too; no save failed.
+        EXPECT_EQ(r.err.find("could not write"), std::string::npos) << r.err;
+        ASSERT_NE(r.out.rfind('{'), std::string::npos) << r.out;
+        const auto summary = nlohmann::json::parse(r.out.substr(r.out.rfind('{')));
+        ASSERT_GT(summary["wallet"].get<int>(), 1000);  // long enough for the log to have filled the disk
+        // The disk holds what the game ended with.
+        CoinStore coins;
+        LastLevel last;
+        std::string why;
+        ASSERT_EQ(recordfile::readRecord((data / "ccs_test_v1.dat").string(), coins, why), safefile::ReadStatus::Read) << why;
+        ASSERT_EQ(recordfile::readRecord((data / "lls_test_v1.dat").string(), last, why), safefile::ReadStatus::Read) << why;
+        EXPECT_EQ(coins.coin, summary["wallet"].get<int>());
+        EXPECT_EQ(last.levelId, summary["levelId"].get<int>());
+        EXPECT_NE(lastLineOf(data / "ringhop.log").find("is free on the disk; later lines are left out so that the saves have room"),
+                  std::string::npos)
+            << lastLineOf(data / "ringhop.log");
+        EXPECT_GE(disk.freeBytes() + 8192, engine::Log::kDiskReserve);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(GameBinary, SavesThatAFullDiskRefusedAreNamedAtExitWithAFailingCode) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ringhop-binary-full-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    {
+        SmallDisk disk(dir / "disk", "1m");
+        if (!disk.mounted()) GTEST_SKIP() << "mounting a small disk needs root";
+        std::filesystem::create_directories(disk.path() / "data");
+        disk.fillLeaving(0);
+        const BinaryRun r = runGame("--headless --autoplay --seed 1 --seconds 60 --quiet --data-dir " + (disk.path() / "data").string() +
+                                        " --config-dir " + (dir / "config").string(),
+                                    dir);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("ringhop: progress was not saved at exit: could not write " + (disk.path() / "data").string() +
+                             "/ccs_test_v1.dat.new: No space left on device"),
+                  std::string::npos)
+            << r.err;
+    }
+    std::filesystem::remove_all(dir);
 }

@@ -3,6 +3,7 @@
 // platform hands files over, the saves go out as one bundle and come back in from one.
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -131,6 +132,36 @@ std::vector<uint8_t> fileBytes(const std::filesystem::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// The dated copies an import kept of one save file, oldest first.
+std::vector<std::filesystem::path> keptBeforeImport(const std::filesystem::path& dir, const std::string& name) {
+    std::vector<std::filesystem::path> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().filename().string().starts_with(name + ".before-import-")) out.push_back(e.path());
+    // By the stamp, then by the number after it within one second ("-9" before "-10").
+    const std::size_t stamp = name.size() + std::string(".before-import-").size();
+    const auto key = [stamp](const std::filesystem::path& p) {
+        const std::string n = p.filename().string();
+        return std::make_pair(n.substr(stamp, 15), n.size() > stamp + 16 ? std::stol(n.substr(stamp + 16)) : 0L);
+    };
+    std::sort(out.begin(), out.end(), [&](const auto& a, const auto& b) { return key(a) < key(b); });
+    return out;
+}
+
+// The six save files of dir, deflated into one archive by another program (Python's zipfile).
+std::vector<uint8_t> deflatedBundleOf(const std::filesystem::path& dir) {
+    const std::filesystem::path zip = dir.parent_path() / "deflated.zip";
+    std::string names;
+    for (const std::string& n : savebundle::saveFileNames()) names += " " + (dir / n).string();
+    const std::string command = "/usr/bin/python3 -c \"import sys, os, zipfile\n"
+                                "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                "    [z.write(f, os.path.basename(f)) for f in sys.argv[2:]]\" " +
+                                zip.string() + names;
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::vector<uint8_t> out = fileBytes(zip);
+    std::filesystem::remove(zip);
+    return out;
+}
+
 }  // namespace
 
 class SaveTransferTest : public SettingsTest {
@@ -178,8 +209,19 @@ TEST_F(SaveTransferTest, TheSavesGoOutAsOneBundleAndComeBackInKeepingTheOldOnesA
     const std::vector<uint8_t> spent = fileBytes(dataDir() / "ccs_test_v1.dat");
     ASSERT_NO_FATAL_FAILURE(importBundle(transfer.offered));
     EXPECT_EQ(transfer.restarts, 1);
-    EXPECT_EQ(fileBytes(dataDir() / "ccs_test_v1.dat.before-import"), spent);
+    const std::vector<std::filesystem::path> kept = keptBeforeImport(dataDir(), "ccs_test_v1.dat");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(fileBytes(kept[0]), spent);
     for (const storedzip::Entry& e : *entries) EXPECT_EQ(e.bytes, fileBytes(dataDir() / e.name)) << e.name;
+    EXPECT_EQ(entries->size(), 6u);
+
+    // A second import keeps the first one's copy: the player's originals are never written over.
+    ASSERT_NO_FATAL_FAILURE(importBundle(transfer.offered));
+    EXPECT_EQ(transfer.restarts, 2);
+    const std::vector<std::filesystem::path> both = keptBeforeImport(dataDir(), "ccs_test_v1.dat");
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(fileBytes(both[0]), spent);
+    EXPECT_EQ(fileBytes(both[1]), (*entries)[0].name == "ccs_test_v1.dat" ? (*entries)[0].bytes : fileBytes(dataDir() / "ccs_test_v1.dat"));
 
     relaunch();
     EXPECT_EQ(LocalDBManager::coinStore->store->coin, 777);
@@ -207,6 +249,8 @@ TEST_F(SaveTransferTest, ABundleWithAnythingAmissChangesNothingAndSaysWhy) {
         {"a record under another's name", storedzip::write({{"ccs_test_v1.dat", level}}), "", "ccs_test_v1.dat"},
         {"a file that is no save", storedzip::write({{"ccs_test_v1.dat", coins}, {"notes.txt", {'h', 'i'}}}), "", "notes.txt"},
         {"an empty bundle", storedzip::write({}), "", "no save files"},
+        {"one save of six", storedzip::write({{"ccs_test_v1.dat", coins}}), "",
+         "it lacks lls_test_v1.dat, vss_test_v1.dat, chlngs_test_v1.dat, osi_test_v1.dat, at_test_v1.dat"},
         {"a file the browser could not read", {}, "the file could not be read", "could not be read"},
     };
     for (const Case& c : cases) {
@@ -215,11 +259,40 @@ TEST_F(SaveTransferTest, ABundleWithAnythingAmissChangesNothingAndSaysWhy) {
         EXPECT_EQ(transfer.restarts, 0);
         EXPECT_EQ(fileBytes(dataDir() / "ccs_test_v1.dat"), coins);
         EXPECT_EQ(fileBytes(dataDir() / "lls_test_v1.dat"), level);
-        EXPECT_FALSE(std::filesystem::exists(dataDir() / "ccs_test_v1.dat.before-import"));
+        EXPECT_TRUE(keptBeforeImport(dataDir(), "ccs_test_v1.dat").empty());
         const std::vector<std::string> shown = texts();
         const bool said = std::any_of(shown.begin(), shown.end(), [&](const std::string& t) {
             return t.starts_with("Not imported: ") && t.find(c.said) != std::string::npos;
         });
         EXPECT_TRUE(said) << "the panel says why";
     }
+}
+
+TEST_F(SaveTransferTest, ADeflatedBundleImportsAndTheNewestFiveCopiesAreKept) {
+    ASSERT_NO_FATAL_FAILURE(prepare(6, 0, 1234));
+    offerTransfer();
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(tap("SETTINGS"));
+    services::Locator::saves().flush();
+    const std::vector<uint8_t> bundle = deflatedBundleOf(dataDir());
+    const std::vector<uint8_t> coins = fileBytes(dataDir() / "ccs_test_v1.dat");
+    // Each import before the next changes the wallet, so each kept copy is told apart.
+    std::vector<std::vector<uint8_t>> before;
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE("import " + std::to_string(i));
+        LocalDBManager::coinStore->store->coin = 100 + i;
+        ASSERT_TRUE(LocalDBManager::coinStore->SaveData());
+        ASSERT_TRUE(LocalDBManager::coinStore->Flush());
+        before.push_back(fileBytes(dataDir() / "ccs_test_v1.dat"));
+        ASSERT_NO_FATAL_FAILURE(importBundle(bundle));
+        EXPECT_EQ(transfer.restarts, i + 1);
+        EXPECT_EQ(fileBytes(dataDir() / "ccs_test_v1.dat"), coins);
+    }
+    const std::vector<std::filesystem::path> kept = keptBeforeImport(dataDir(), "ccs_test_v1.dat");
+    ASSERT_EQ(kept.size(), 5u);
+    for (std::size_t k = 0; k < kept.size(); ++k) EXPECT_EQ(fileBytes(kept[k]), before[k + 2]) << kept[k];
+    for (const std::string& name : savebundle::saveFileNames()) EXPECT_EQ(keptBeforeImport(dataDir(), name).size(), 5u) << name;
+    relaunch();
+    EXPECT_EQ(LocalDBManager::coinStore->store->coin, 1234);
+    EXPECT_EQ(LocalDBManager::lastLevel->store->levelId, 6);
 }

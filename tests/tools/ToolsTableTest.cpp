@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "data/DataDirectory.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -97,6 +99,9 @@ TEST_F(ToolsTable, EachDocumentedCaseGivesItsExitCodeAndMessage) {
     fs::create_directories(saves);
     ASSERT_EQ(::mkfifo((saves / "lls_test_v1.dat").c_str(), 0644), 0);
     fs::copy_file(fixture("coin_default.dat"), saves / "ccs_test_v1.dat");
+    const fs::path journalFifo = dir_ / "journal";
+    fs::create_directories(journalFifo);
+    ASSERT_EQ(::mkfifo((journalFifo / "events.jsonl").c_str(), 0644), 0);
 
     struct Case {
         const char* binary;
@@ -144,6 +149,9 @@ TEST_F(ToolsTable, EachDocumentedCaseGivesItsExitCodeAndMessage) {
         {"ringhop", "--headless --frames 1 --level-file " + huge + " --data-dir " + folder, 1, "", "larger than"},
         {"ringhop", "--headless --frames 1 --data-dir " + saves.string() + " --config-dir " + folder, 1, "",
          "cannot read the save file " + saves.string() + "/lls_test_v1.dat: it is a FIFO"},
+        // A bot run logs its analytics events: a FIFO at the journal is refused, not waited on.
+        {"ringhop", "--headless --autoplay --seed 1 --seconds 60 --data-dir " + journalFifo.string() + " --config-dir " + folder, 0,
+         "", "error: analytics: " + journalFifo.string() + "/events.jsonl: it is a FIFO, not a file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.binary) + " " + c.args);
@@ -153,6 +161,7 @@ TEST_F(ToolsTable, EachDocumentedCaseGivesItsExitCodeAndMessage) {
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     }
     EXPECT_FALSE(fs::exists(dir_ / "shot.png"));
+    EXPECT_TRUE(fs::is_fifo(journalFifo / "events.jsonl"));
     EXPECT_LT(run("ringhop-save", "dump " + bomb).out.size(), (64u << 10) + 16 * sharedStringBomb().size() + 1024);
 }
 
@@ -178,4 +187,98 @@ TEST_F(ToolsTable, ASaveTheGameMayNotReadStopsTheStartAndIsLeftAlone) {
               std::string::npos)
         << r.err;
     EXPECT_EQ(fs::file_size(saves / "ccs_test_v1.dat"), fs::file_size(fixture("coin_large.dat")));  // not written over
+}
+
+TEST_F(ToolsTable, ExportAndImportCarryTheSixSavesAndNeverWriteUnderARunningGame) {
+    const fs::path from = dir_ / "from", to = dir_ / "to", config = dir_ / "config";
+    ASSERT_EQ(run("ringhop", "--headless --autoplay --seed 1 --seconds 60 --quiet --data-dir " + from.string() + " --config-dir " +
+                                 config.string())
+                  .status,
+              0);
+    fs::create_directories(to);
+    const std::string bundle = (dir_ / "saves.zip").string();
+    const auto savesOf = [](const fs::path& d) {
+        std::vector<std::string> out;
+        for (const char* n : {"ccs_test_v1.dat", "lls_test_v1.dat", "vss_test_v1.dat", "chlngs_test_v1.dat", "osi_test_v1.dat",
+                              "at_test_v1.dat"})
+            out.push_back(slurp(d / n));
+        return out;
+    };
+    const auto copiesIn = [](const fs::path& d) {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(d)) n += e.path().filename().string().find(".before-import-") != std::string::npos;
+        return n;
+    };
+
+    ToolRun r = run("ringhop-save", "export " + bundle + " --data-dir " + from.string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("exported the saves of " + from.string() + " to " + bundle), std::string::npos) << r.out;
+    r = run("ringhop-save", "import " + bundle + " --data-dir " + to.string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(savesOf(to), savesOf(from));
+    EXPECT_EQ(copiesIn(to), 0);  // nothing was there to keep
+    r = run("ringhop-save", "import " + bundle + " --data-dir " + to.string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(copiesIn(to), 6);
+
+    // A bundle another program deflated comes in the same.
+    const std::string deflated = (dir_ / "deflated.zip").string();
+    ASSERT_EQ(std::system(("cd " + from.string() +
+                           " && /usr/bin/python3 -c \"import sys, glob, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w', "
+                           "zipfile.ZIP_DEFLATED) as z:\n    [z.write(f) for f in glob.glob('*.dat')]\" " + deflated)
+                              .c_str()),
+              0);
+    r = run("ringhop-save", "import " + deflated + " --data-dir " + to.string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(savesOf(to), savesOf(from));
+
+    struct Refusal {
+        const char* name;
+        std::string args;
+        std::string err;
+    };
+    const std::string one = (dir_ / "one.zip").string();
+    ASSERT_EQ(std::system(("cd " + from.string() + " && /usr/bin/python3 -c \"import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], "
+                           "'w') as z:\n    z.write('ccs_test_v1.dat')\" " + one)
+                              .c_str()),
+              0);
+    fs::create_directories(dir_ / "empty");
+    const std::vector<Refusal> refusals = {
+        {"a bundle of one save", "import " + one + " --data-dir " + to.string(),
+         "not imported: it lacks lls_test_v1.dat, vss_test_v1.dat, chlngs_test_v1.dat, osi_test_v1.dat, at_test_v1.dat"},
+        {"no bundle", "import " + (dir_ / "missing.zip").string() + " --data-dir " + to.string(), "missing.zip: no such file"},
+        {"a FIFO for a bundle", "import " + (dir_ / "fifo").string() + " --data-dir " + to.string(), "is a FIFO, not a file"},
+        {"a folder without saves", "export " + (dir_ / "none.zip").string() + " --data-dir " + (dir_ / "empty").string(),
+         "not exported: it holds no save files"},
+        {"no file named", "import", "usage: ringhop-save"},
+    };
+    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0644), 0);
+    const std::vector<std::string> before = savesOf(to);
+    for (const Refusal& c : refusals) {
+        SCOPED_TRACE(c.name);
+        r = run("ringhop-save", c.args);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "none.zip"));
+    {
+        // As the running game holds the folder.
+        bool busy = false;
+        const auto game = DataDirectoryLock::take(to.string(), DataDirectoryLock::Mode::Shared, busy);
+        ASSERT_TRUE(game);
+        r = run("ringhop-save", "import " + bundle + " --data-dir " + to.string());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("not imported: the game is running on " + to.string() + "; quit it first"), std::string::npos) << r.err;
+    }
+    {
+        // As an import at work holds it: the game does not start on half its saves.
+        bool busy = false;
+        const auto import = DataDirectoryLock::take(to.string(), DataDirectoryLock::Mode::Alone, busy);
+        ASSERT_TRUE(import);
+        r = run("ringhop", "--headless --frames 1 --data-dir " + to.string() + " --config-dir " + config.string());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("are being imported; start the game again once that is done"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(savesOf(to), before);
+    EXPECT_EQ(copiesIn(to), 12);
 }

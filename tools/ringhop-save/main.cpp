@@ -1,5 +1,7 @@
-// ringhop-save: inspect save files. `dump FILE...` prints each file's object graph as one JSON
-// line; `check [DIR]` reads the six save files of a data directory and says which are damaged.
+// ringhop-save: inspect and carry save files. `dump FILE...` prints each file's object graph as one
+// JSON line; `check [DIR]` reads the six save files of a data directory and says which are
+// damaged; `export FILE.zip` and `import FILE.zip` carry the six as one bundle, as the browser
+// build's settings panel does.
 #include <CLI/CLI.hpp>
 
 #include <iostream>
@@ -13,6 +15,7 @@
 #include "data/DataDirectory.h"
 #include "data/KVStore.h"
 #include "data/LocalDatabase.h"
+#include "data/SaveBundle.h"
 #include "levels/LastLevel.h"
 #include "levels/VSStat.h"
 #include "platform/services/NrbfJson.h"
@@ -28,13 +31,21 @@ constexpr int kExitUsage = 2;
 const char* const kUsage =
     "usage: ringhop-save dump FILE...\n"
     "       ringhop-save check [DIR] [--data-dir DIR]\n"
+    "       ringhop-save export FILE.zip [--data-dir DIR]\n"
+    "       ringhop-save import FILE.zip [--data-dir DIR]\n"
     "\n"
     "dump   prints one JSON line per file: {\"file\": PATH, \"class\": NAME, \"value\": {...}}\n"
     "       (lists as arrays, maps as objects); a file that cannot be read is reported on\n"
     "       stderr and makes the exit code 1.\n"
     "check  reads the six save files of a data directory (default: $XDG_DATA_HOME/ringhop,\n"
     "       else ~/.local/share/ringhop) and reports each as ok, missing, damaged or\n"
-    "       unreadable; the exit code is 1 if any is damaged or unreadable.\n";
+    "       unreadable; the exit code is 1 if any is damaged or unreadable.\n"
+    "export writes the six save files of the data directory into FILE.zip (stored, any unzip\n"
+    "       opens it).\n"
+    "import checks FILE.zip (stored or deflated: it must hold the six save files, each whole)\n"
+    "       and makes them the data directory's saves; each save there before is kept as\n"
+    "       <file>.before-import-YYYYMMDD-HHMMSS (the newest five). Refused while the game runs\n"
+    "       on that directory. Either exits 1 when it can't, saying why.\n";
 
 // A view of a file takes at most this, and a few times the file's own size: a small file of
 // shared objects must not make a huge dump.
@@ -123,6 +134,80 @@ int check(std::string dir) {
     return ok ? kExitOk : kExitFailed;
 }
 
+// The data directory a command works on, without a trailing separator; empty when none.
+std::string dataDirectory(const std::string& flag) {
+    std::string dir = chooseDataDirectory(flag);
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+}
+
+int exportBundle(const std::string& file, const std::string& dirFlag) {
+    const std::string dir = dataDirectory(dirFlag);
+    if (dir.empty()) {
+        std::cerr << "ringhop-save: no data directory: HOME is not set; pass --data-dir DIR\n";
+        return kExitUsage;
+    }
+    std::string error;
+    const std::optional<std::vector<uint8_t>> bundle = savebundle::pack(dir, error);
+    if (!bundle) {
+        std::cerr << "ringhop-save: " << dir << ": " << error << "\n";
+        return kExitFailed;
+    }
+    std::string why;
+    if (!savebundle::check(*bundle, why)) {
+        // What could not come back in is not worth carrying out.
+        std::cerr << "ringhop-save: " << dir << ": not exported: " << why << "\n";
+        return kExitFailed;
+    }
+    const bool hadSpare = safefile::systemDisk().kind(safefile::sparePath(file)) != safefile::Kind::Missing;
+    if (!safefile::replace(file, *bundle, error)) {
+        std::cerr << "ringhop-save: " << error << "\n";
+        return kExitFailed;
+    }
+    // An earlier bundle of that name goes: the player asked for this one there.
+    if (!hadSpare) safefile::systemDisk().remove(safefile::sparePath(file));
+    std::cout << "exported the saves of " << dir << " to " << file << "\n";
+    return kExitOk;
+}
+
+int importBundle(const std::string& file, const std::string& dirFlag) {
+    const std::string dir = dataDirectory(dirFlag);
+    if (dir.empty()) {
+        std::cerr << "ringhop-save: no data directory: HOME is not set; pass --data-dir DIR\n";
+        return kExitUsage;
+    }
+    std::vector<uint8_t> bundle;
+    std::string error;
+    switch (safefile::readWhole(file, bundle, error, savebundle::kMaxBundleBytes)) {
+    case safefile::ReadStatus::Read: break;
+    case safefile::ReadStatus::Missing: error = "no such file"; [[fallthrough]];
+    default: std::cerr << "ringhop-save: " << file << ": " << error << "\n"; return kExitFailed;
+    }
+    const std::optional<std::vector<storedzip::Entry>> entries = savebundle::check(bundle, error);
+    if (!entries) {
+        std::cerr << "ringhop-save: " << file << ": not imported: " << error << "\n";
+        return kExitFailed;
+    }
+    if (safefile::systemDisk().kind(dir) != safefile::Kind::Folder) {
+        std::cerr << "ringhop-save: " << dir << " is no folder\n";
+        return kExitFailed;
+    }
+    bool busy = false;
+    const std::optional<DataDirectoryLock> alone = DataDirectoryLock::take(dir, DataDirectoryLock::Mode::Alone, busy);
+    if (!alone) {
+        std::cerr << "ringhop-save: not imported: "
+                  << (busy ? "the game is running on " + dir + "; quit it first" : "cannot open " + dir) << "\n";
+        return kExitFailed;
+    }
+    if (!savebundle::install(dir, *entries, error)) {
+        std::cerr << "ringhop-save: not imported: " << error << "\n";
+        return kExitFailed;
+    }
+    std::cout << "imported " << entries->size() << " save files into " << dir << "; the saves before are kept as <file>"
+              << savebundle::kBeforeImport << "YYYYMMDD-HHMMSS\n";
+    return kExitOk;
+}
+
 int usage(const std::string& message = {}) {
     if (!message.empty()) std::cerr << "ringhop-save: " << message << "\n";
     std::cerr << kUsage;
@@ -138,7 +223,8 @@ int main(int argc, char** argv) {
         std::cout << kUsage;
         return kExitOk;
     }
-    if (command != "dump" && command != "check") return usage("unknown command '" + command + "'");
+    if (command != "dump" && command != "check" && command != "export" && command != "import")
+        return usage("unknown command '" + command + "'");
 
     CLI::App app("inspect save files", "ringhop-save");
     app.set_help_flag();
@@ -153,8 +239,16 @@ int main(int argc, char** argv) {
     checkCommand->set_help_flag();
     checkCommand->add_option("DIR", dirWord);
     checkCommand->add_option("--data-dir", dirFlag);
+    std::string bundleFile;
+    CLI::App* exportCommand = app.add_subcommand("export");
+    CLI::App* importCommand = app.add_subcommand("import");
+    for (CLI::App* sub : {exportCommand, importCommand}) {
+        sub->set_help_flag();
+        sub->add_option("FILE", bundleFile)->required();
+        sub->add_option("--data-dir", dirFlag);
+    }
     bool help = false;
-    for (CLI::App* sub : {dumpCommand, checkCommand}) sub->add_flag("-h,--help", help);
+    for (CLI::App* sub : {dumpCommand, checkCommand, exportCommand, importCommand}) sub->add_flag("-h,--help", help);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError&) {
@@ -166,5 +260,7 @@ int main(int argc, char** argv) {
     }
     if (*dumpCommand) return dump(files);
     if (dirFlag && dirFlag->empty()) return usage("--data-dir needs a folder, not an empty name");
+    if (*exportCommand) return exportBundle(bundleFile, dirFlag.value_or(""));
+    if (*importCommand) return importBundle(bundleFile, dirFlag.value_or(""));
     return check(dirFlag ? *dirFlag : dirWord);
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <sys/statvfs.h>
 
 namespace engine {
 namespace {
@@ -21,7 +22,8 @@ struct State {
     std::vector<std::pair<LogLevel, std::string>> held;
     std::FILE* file = nullptr;
     std::size_t written = 0;
-    bool full = false;
+    bool full = false;      // the file takes no more lines
+    std::string yielded;    // why the saves were given the disk, before the file was kept
 };
 
 State& state() {
@@ -32,26 +34,50 @@ State& state() {
 const char* prefix(LogLevel level) { return level == LogLevel::Error ? "error: " : ""; }
 
 void toConsole(LogLevel level, std::string_view line) {
-    std::fprintf(stderr, "%s%.*s\n", prefix(level), static_cast<int>(line.size()), line.data());
+    const std::string shown = Log::printable(line);
+    std::fprintf(stderr, "%s%.*s\n", prefix(level), static_cast<int>(shown.size()), shown.data());
 }
 
-// A file line starts with the wall-clock time, so a report can be matched to what the player saw.
-void toFile(State& s, LogLevel level, std::string_view line) {
-    if (!s.file || s.full) return;
+std::string stampNow() {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm local{};
     localtime_r(&now, &local);
     char stamp[16];
     std::strftime(stamp, sizeof stamp, "%H:%M:%S ", &local);
-    std::string text = std::string(stamp) + prefix(level);
-    text.append(line);
+    return stamp;
+}
+
+// The file's last line; a line that can't be written ends the file all the same.
+void closeWith(State& s, const std::string& stamp, std::string_view why) {
+    std::string text = stamp + "log: ";
+    text.append(why);
     text += '\n';
-    if (s.written + text.size() > Log::kFileLimit) {
-        text = std::string(stamp) + "log: the file reached its size limit; later lines are left out\n";
-        s.full = true;
-    }
     s.written += std::fwrite(text.data(), 1, text.size(), s.file);
     std::fflush(s.file);
+    s.full = true;
+}
+
+// A file line starts with the wall-clock time, so a report can be matched to what the player saw.
+void toFile(State& s, LogLevel level, std::string_view line) {
+    if (!s.file || s.full) return;
+    const std::string stamp = stampNow();
+    std::string text = stamp + prefix(level);
+    text.append(Log::printable(line));
+    text += '\n';
+    if (s.written + text.size() > Log::kFileLimit) {
+        closeWith(s, stamp, "the file reached its size limit; later lines are left out");
+        return;
+    }
+    const std::optional<std::uint64_t> room = freeBytes(fileno(s.file));
+    if (room && *room < Log::kDiskReserve + text.size()) {
+        closeWith(s, stamp, "less than " + std::to_string(Log::kDiskReserve >> 10) +
+                                " KiB is free on the disk; later lines are left out so that the saves have room");
+        return;
+    }
+    const std::size_t put = std::fwrite(text.data(), 1, text.size(), s.file);
+    s.written += put;
+    // A line the disk would not take: the next would fare no better, and the saves come first.
+    if (put != text.size() || std::fflush(s.file) != 0) s.full = true;
 }
 
 }  // namespace
@@ -59,6 +85,36 @@ void toFile(State& s, LogLevel level, std::string_view line) {
 void Log::info(std::string_view line) { write(LogLevel::Info, line); }
 void Log::error(std::string_view line) { write(LogLevel::Error, line); }
 void Log::notice(std::string_view line) { write(LogLevel::Notice, line); }
+void Log::verbose(std::string_view line) { write(LogLevel::Verbose, line); }
+
+std::string Log::printable(std::string_view line) {
+    std::string out;
+    out.reserve(line.size());
+    for (const char c : line) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u != 0x7f) {
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            static const char digits[] = "0123456789abcdef";
+            out += "\\x";
+            out += digits[u >> 4];
+            out += digits[u & 15];
+        }
+    }
+    return out;
+}
+
+std::optional<std::uint64_t> freeBytes(int fd) {
+    struct statvfs info{};
+    if (fd < 0 || ::fstatvfs(fd, &info) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+}
 
 void Log::write(LogLevel level, std::string_view line) {
     State& s = state();
@@ -67,12 +123,13 @@ void Log::write(LogLevel level, std::string_view line) {
         s.sink(level, line);
         return;
     }
-    const bool info = level == LogLevel::Info;
+    if (level == LogLevel::Verbose && !s.verbose) return;
+    const bool info = level == LogLevel::Info || level == LogLevel::Verbose;
     const bool console = !info || ((s.verbose || !(s.holding || s.file)) && !s.quiet);
     if (console) toConsole(level, line);
     if (s.file)
         toFile(s, level, line);
-    else if (s.holding && s.held.size() < kHeldLimit)
+    else if (s.holding && s.yielded.empty() && s.held.size() < kHeldLimit)
         s.held.emplace_back(level, std::string(line));
 }
 
@@ -117,7 +174,10 @@ bool Log::keepFile(const std::string& path, std::string& error) {
     }
     s.written = 0;
     s.full = false;
-    for (const auto& [level, line] : s.held) toFile(s, level, line);
+    if (s.yielded.empty())
+        for (const auto& [level, line] : s.held) toFile(s, level, line);
+    else
+        closeWith(s, stampNow(), s.yielded);
     s.held.clear();
     return true;
 }
@@ -129,6 +189,16 @@ void Log::closeFile() {
     s.file = nullptr;
     s.holding = false;
     s.held.clear();
+    s.yielded.clear();
+}
+
+void Log::yieldToSaves(std::string_view why) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.yielded.empty()) return;
+    s.yielded = std::string(why) + "; later lines are left out so that the saves have room";
+    s.held.clear();
+    if (s.file && !s.full) closeWith(s, stampNow(), s.yielded);
 }
 
 LogCapture::LogCapture() {

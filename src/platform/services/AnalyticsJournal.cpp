@@ -1,9 +1,13 @@
 #include "platform/services/AnalyticsJournal.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -26,13 +30,19 @@ AnalyticsJournal::AnalyticsJournal(AnalyticsJournalOptions options) : options_(s
 
 // The client goes first, so that no answer arrives at a journal half gone. Before that the
 // events of the last moments get their chance to go: a bot's run or a player's last level ends
-// just before the game does.
+// just before the game does. An answer already on its way while the client stops finds the
+// journal closing and leaves it alone.
 AnalyticsJournal::~AnalyticsJournal() {
     if (http_ && options_.closeWait.count() > 0) {
         std::unique_lock lock(mutex_);
         idle_.wait_for(lock, options_.closeWait, [this] { return queue_.empty() || retrying_; });
     }
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
     http_.reset();
+    if (fd_ >= 0) ::close(fd_);
 }
 
 std::string AnalyticsJournal::line(Clock::time_point time, std::string_view name, const std::vector<EventParameter>& parameters) {
@@ -73,22 +83,73 @@ void AnalyticsJournal::logEvent(std::string_view name, std::vector<EventParamete
     if (options_.collector) enqueue(name, parameters);
 }
 
+bool AnalyticsJournal::open() {
+    if (fd_ >= 0) return true;
+    // As the saves are opened: without blocking, so a FIFO or a device in the journal's place is
+    // refused at once instead of holding the game.
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    const int cause = errno;
+    // A FIFO with no reader (ENXIO), a socket, a folder: told apart by what is there.
+    struct stat info{};
+    const bool known = fd >= 0 ? ::fstat(fd, &info) == 0 : ::stat(path_.c_str(), &info) == 0;
+    std::string notFile;
+    if (known && !S_ISREG(info.st_mode)) {
+        notFile = S_ISFIFO(info.st_mode)  ? "it is a FIFO"
+                  : S_ISDIR(info.st_mode) ? "it is a folder"
+                  : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "it is a device"
+                                                                   : "it is not a regular file";
+    }
+    if (!notFile.empty()) {
+        if (fd >= 0) ::close(fd);
+        engine::Log::error("analytics: " + path_ + ": " + notFile +
+                           ", not a file; it is left as it is and events are written to no file this run");
+        path_.clear();
+        return false;
+    }
+    if (fd < 0) {
+        failedOnce("could not open " + path_ + ": " + std::strerror(cause));
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    fd_ = fd;
+    return true;
+}
+
+void AnalyticsJournal::failedOnce(const std::string& why) {
+    // Said once: a full disk would otherwise repeat it for every event.
+    if (!writeFailed_) engine::Log::error("analytics: " + why);
+    writeFailed_ = true;
+}
+
 void AnalyticsJournal::append(const std::string& text) {
     const std::uintmax_t bytes = text.size() + 1;
     if (size_ > 0 && size_ + bytes > options_.rotateAt) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
         std::error_code ec;
         fs::rename(path_, path_ + ".1", ec);
         if (ec) engine::Log::error("analytics: could not set aside " + path_ + ": " + ec.message());
         size_ = 0;
     }
-    std::ofstream out(path_, std::ios::app | std::ios::binary);
-    out << text << '\n';
-    out.flush();
-    if (!out) {
-        // Said once: a full disk would otherwise repeat it for every event.
-        if (!writeFailed_) engine::Log::error("analytics: could not write to " + path_);
-        writeFailed_ = true;
+    if (!open()) return;
+    // The saves come first: the journal leaves the disk's last reserve to them.
+    const std::optional<std::uint64_t> room = engine::freeBytes(fd_);
+    if (room && *room < engine::Log::kDiskReserve + bytes) {
+        failedOnce("less than " + std::to_string(engine::Log::kDiskReserve >> 10) +
+                   " KiB is free on the disk; events are not written to " + path_ +
+                   " until there is room, so that the saves have it");
         return;
+    }
+    const std::string line = text + '\n';
+    size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failedOnce("could not write to " + path_ + (n < 0 ? std::string(": ") + std::strerror(errno) : std::string()));
+            return;
+        }
+        done += static_cast<size_t>(n);
     }
     writeFailed_ = false;
     size_ += bytes;
@@ -189,6 +250,7 @@ void AnalyticsJournal::takeBatch(std::size_t n, std::size_t droppedBefore) {
 
 void AnalyticsJournal::sent(std::size_t n, std::size_t droppedBefore, const HttpResponse& r) {
     std::lock_guard lock(mutex_);
+    if (closing_) return;
     const bool answered = r.error.empty();
     if (answered && r.status >= 200 && r.status < 300) {
         takeBatch(n, droppedBefore);
@@ -223,6 +285,7 @@ void AnalyticsJournal::sent(std::size_t n, std::size_t droppedBefore, const Http
     backoff_ = backoff_.count() == 0 ? options_.firstBackoff : std::min(backoff_ * 2, options_.longestBackoff);
     http_->after(backoff_, [this] {
         std::lock_guard again(mutex_);
+        if (closing_) return;
         sending_ = false;
         sendNext();
     });

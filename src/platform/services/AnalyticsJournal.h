@@ -47,7 +47,9 @@ struct AnalyticsJournalOptions {
 // ClickHouse's HTTP interface takes for INSERT ... FORMAT JSONEachRow. A batch answered with a
 // 4xx status is dropped, since the same rows would be refused again, with one error line for a
 // run of refusals; a 5xx or no answer is retried with a growing pause. The queue is bounded and drops its oldest
-// events first. While collection is off nothing is written or sent, and no id is made.
+// events first. While collection is off nothing is written or sent, and no id is made. Something
+// other than a regular file at the journal's name is left alone, and the events go to no file
+// that run.
 class AnalyticsJournal : public Analytics {
 public:
     using Clock = std::chrono::system_clock;
@@ -80,6 +82,9 @@ public:
     std::function<Clock::time_point()> now = [] { return Clock::now(); };
 
 private:
+    // Opens the journal for appending unless it is open; false when it can't be.
+    bool open();
+    void failedOnce(const std::string& why);
     void append(const std::string& line);
     void enqueue(std::string_view name, const std::vector<EventParameter>& parameters);
     // Under the mutex: sends the next batch unless one is on its way or the queue is empty.
@@ -95,6 +100,7 @@ private:
     std::uintmax_t size_ = 0;
     bool enabled_ = false;
     bool writeFailed_ = false;
+    int fd_ = -1;
 
     // The client's answers may come on its own thread.
     mutable std::mutex mutex_;
@@ -108,6 +114,7 @@ private:
     std::condition_variable idle_;  // for closing: the queue emptied or a send failed
     AnalyticsSource source_;
     std::uint32_t seq_ = 0;  // events of this session so far
+    bool closing_ = false;  // the journal is going: answers still arriving are dropped
     std::chrono::milliseconds backoff_{0};
     std::unique_ptr<HttpClient> http_;
 };

@@ -172,25 +172,27 @@ bool replace(const std::string& path, std::span<const uint8_t> bytes, std::strin
     const Kind present = disk.kind(path);
     if (present == Kind::Folder || present == Kind::Other) {
         error = "cannot save " + path + ": it is " + (present == Kind::Folder ? "a folder" : "not a regular file");
+        errno = present == Kind::Folder ? EISDIR : EINVAL;
         return false;
     }
     const std::string fresh = path + ".new";
+    // Says why, clears up the fresh copy, and leaves errno as the failing step set it.
+    const auto fail = [&](const std::string& what, const std::string& where, bool removeFresh) {
+        const int cause = errno;
+        error = systemError(what, where, cause);
+        if (removeFresh) disk.remove(fresh);
+        errno = cause;
+        return false;
+    };
     const int handle = disk.create(fresh);
-    if (handle < 0) {
-        error = systemError("create", fresh, errno);
-        return false;
-    }
+    if (handle < 0) return fail("create", fresh, false);
     if (!disk.write(handle, bytes) || !disk.syncData(handle)) {
-        error = systemError("write", fresh, errno);
+        const int cause = errno;
         disk.close(handle);
-        disk.remove(fresh);
-        return false;
+        errno = cause;
+        return fail("write", fresh, true);
     }
-    if (!disk.close(handle)) {
-        error = systemError("write", fresh, errno);
-        disk.remove(fresh);
-        return false;
-    }
+    if (!disk.close(handle)) return fail("write", fresh, true);
     // The new bytes are on the disk before any name points at them, so no order in which the
     // renames reach the disk can leave path empty.
     if (disk.exchange(fresh, path)) {
@@ -198,45 +200,47 @@ bool replace(const std::string& path, std::span<const uint8_t> bytes, std::strin
         if (!disk.rename(fresh, sparePath(path))) disk.remove(fresh);
     } else if (errno == ENOENT || errno == EINVAL || errno == ENOSYS) {
         // No file yet, or a file system that cannot swap: a plain rename is just as safe.
-        if (!disk.rename(fresh, path)) {
-            error = systemError("replace", path, errno);
-            disk.remove(fresh);
-            return false;
-        }
+        if (!disk.rename(fresh, path)) return fail("replace", path, true);
     } else {
-        error = systemError("replace", path, errno);
-        disk.remove(fresh);
-        return false;
+        return fail("replace", path, true);
     }
-    if (!disk.syncFolder(folderOf(path))) {
-        error = systemError("flush the folder of", path, errno);
-        return false;
-    }
+    if (!disk.syncFolder(folderOf(path))) return fail("flush the folder of", path, false);
     return true;
 }
 
-std::optional<std::string> moveAside(const std::string& path, std::string& error, Disk& disk) {
-    const std::string base = path + ".corrupt-" + timestamp();
-    std::optional<std::string> moved;
-    for (int attempt = 0; attempt < 100 && !moved; ++attempt) {
-        const std::string candidate = attempt == 0 ? base : base + "-" + std::to_string(attempt);
-        if (disk.kind(candidate) != Kind::Missing) continue;
-        if (!disk.rename(path, candidate)) {
-            error = systemError("move aside", path, errno);
-            return std::nullopt;
+namespace {
+
+// A name "<path><tag>YYYYMMDD-HHMMSS" that nothing holds yet and that sorts after every copy
+// made this second ("-1", "-2", ... after the bare stamp), even after older ones were removed.
+std::optional<std::string> freeDatedName(const std::string& path, const std::string& tag, Disk& disk) {
+    const std::string base = path + tag + timestamp();
+    const std::string baseName = nameOf(base);
+    long next = 0;
+    for (const std::string& name : disk.list(folderOf(path))) {
+        if (!name.starts_with(baseName)) continue;
+        const std::string_view rest = std::string_view(name).substr(baseName.size());
+        if (rest.empty()) {
+            next = std::max(next, 1L);
+        } else if (rest.size() > 1 && rest[0] == '-' && rest.find_first_not_of("0123456789", 1) == std::string_view::npos) {
+            next = std::max(next, std::atol(std::string(rest.substr(1)).c_str()) + 1);
         }
-        moved = candidate;
     }
-    if (!moved) {
-        error = "too many damaged copies of " + path + " this second";
-        return std::nullopt;
+    for (long attempt = next; attempt < next + 100; ++attempt) {
+        const std::string candidate = attempt == 0 ? base : base + "-" + std::to_string(attempt);
+        if (disk.kind(candidate) == Kind::Missing) return candidate;
     }
+    return std::nullopt;
+}
+
+// Removes all but the newest kKeptCopies of the dated copies of path.
+void keepNewest(const std::string& path, const std::string& tag, Disk& disk) {
     // Names sort by time ("...-20240611-101500", then "...-20240611-101500-1"); keep the newest.
-    const std::string prefix = nameOf(path) + ".corrupt-";
+    const std::string prefix = nameOf(path) + tag;
     const std::string folder = folderOf(path);
     std::vector<std::string> copies;
     for (const std::string& name : disk.list(folder)) {
-        if (name.starts_with(prefix)) copies.push_back(name);
+        // A spare or fresh copy of a copy is no copy of its own.
+        if (name.starts_with(prefix) && !name.ends_with(".tmp") && !name.ends_with(".new")) copies.push_back(name);
     }
     std::sort(copies.begin(), copies.end(), [&](const std::string& a, const std::string& b) {
         // "-1" after a stamp is newer than the bare stamp, and "-10" newer than "-9".
@@ -250,7 +254,35 @@ std::optional<std::string> moveAside(const std::string& path, std::string& error
     });
     for (size_t i = kKeptCopies; i < copies.size(); ++i) disk.remove(folder + "/" + copies[i]);
     disk.syncFolder(folder);
+}
+
+}  // namespace
+
+std::optional<std::string> moveAside(const std::string& path, std::string& error, Disk& disk) {
+    const std::string tag = ".corrupt-";
+    const std::optional<std::string> moved = freeDatedName(path, tag, disk);
+    if (!moved) {
+        error = "too many damaged copies of " + path + " this second";
+        return std::nullopt;
+    }
+    if (!disk.rename(path, *moved)) {
+        error = systemError("move aside", path, errno);
+        return std::nullopt;
+    }
+    keepNewest(path, tag, disk);
     return moved;
+}
+
+std::optional<std::string> keepCopy(const std::string& path, std::span<const uint8_t> bytes, const std::string& tag,
+                                    std::string& error, Disk& disk) {
+    const std::optional<std::string> copy = freeDatedName(path, tag, disk);
+    if (!copy) {
+        error = "too many copies of " + path + " this second";
+        return std::nullopt;
+    }
+    if (!replace(*copy, bytes, error, disk)) return std::nullopt;
+    keepNewest(path, tag, disk);
+    return copy;
 }
 
 }  // namespace safefile

@@ -62,15 +62,21 @@ std::string sparePath(const std::string& path);
 // Writes bytes to a fresh "<path>.new", flushes it, swaps it in for path in one rename and keeps
 // the previous file as the spare "<path>.tmp", then flushes the folder. At any moment of a power
 // cut, path holds either the new bytes or the ones before, whole. Refuses a path that holds
-// something other than a regular file.
+// something other than a regular file. On failure errno tells the cause (ENOSPC: the disk is full).
 bool replace(const std::string& path, std::span<const uint8_t> bytes, std::string& error, Disk& disk = systemDisk());
 
-// How many damaged copies of one file are kept, newest first.
+// How many dated copies of one file are kept (damaged ones, those from before an import), newest first.
 inline constexpr int kKeptCopies = 5;
 
 // Moves a file the reader rejected to "<path>.corrupt-YYYYMMDD-HHMMSS" (made unique), so nothing
 // is lost and nothing is copied, then removes all but the newest kKeptCopies of its copies.
 // Returns the copy's path, or nothing and the reason.
 std::optional<std::string> moveAside(const std::string& path, std::string& error, Disk& disk = systemDisk());
+
+// Writes bytes durably, as replace does, to "<path><tag>YYYYMMDD-HHMMSS" (made unique), then
+// removes all but the newest kKeptCopies of path's copies of that tag. The copy's path, or nothing
+// and the reason.
+std::optional<std::string> keepCopy(const std::string& path, std::span<const uint8_t> bytes, const std::string& tag,
+                                    std::string& error, Disk& disk = systemDisk());
 
 }  // namespace safefile

@@ -1,6 +1,9 @@
 #include "platform/services/SaveQueue.h"
 
 #include <algorithm>
+#include <cerrno>
+
+#include "platform/core/Log.h"
 
 namespace services {
 
@@ -13,12 +16,20 @@ std::vector<SaveProblem> listOf(const std::map<std::string, std::string>& proble
     return out;
 }
 
+// One durable write. A disk too full for a save is left to the saves: the log stops taking it.
+std::string writeOne(const std::string& path, std::span<const uint8_t> bytes, safefile::Disk& disk) {
+    std::string error;
+    if (safefile::replace(path, bytes, error, disk)) return {};
+    if (errno == ENOSPC || errno == EDQUOT) engine::Log::yieldToSaves("a save failed for lack of space (" + error + ")");
+    return error;
+}
+
 }  // namespace
 
 void DirectSaveQueue::put(const std::string& path, std::vector<uint8_t> bytes) {
-    std::string error;
     ++writes_;
-    if (safefile::replace(path, bytes, error, disk_)) {
+    const std::string error = writeOne(path, bytes, disk_);
+    if (error.empty()) {
         problems_.erase(path);
     } else {
         problems_[path] = error;
@@ -99,8 +110,7 @@ void ThreadedSaveQueue::run() {
         std::sort(batch.begin(), batch.end(), [](const auto& a, const auto& b) { return a.second->order < b.second->order; });
         std::map<std::string, std::string> outcome;
         for (const auto& [path, pending] : batch) {
-            std::string error;
-            outcome[*path] = safefile::replace(*path, pending->bytes, error, disk_) ? std::string() : error;
+            outcome[*path] = writeOne(*path, pending->bytes, disk_);
         }
         lock.lock();
         for (const auto& [path, error] : outcome) {

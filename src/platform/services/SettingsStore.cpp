@@ -35,14 +35,26 @@ void SettingsStore::load() {
             engine::Log::error(lastError_);
             return;
         case safefile::ReadStatus::Failed: break;
-        case safefile::ReadStatus::Read:
+        case safefile::ReadStatus::Read: {
+            Unread unread;
             if (std::optional<Values> read =
-                    parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), problem)) {
+                    parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), problem, &unread)) {
                 values_ = std::move(*read);
-                trusted_ = true;
+                if (unread.empty()) return;
+                std::string keys;
+                for (const auto& [key, json] : unread) {
+                    const std::string shown = json.size() > 40 ? json.substr(0, 40) + "..." : json;
+                    keys += (keys.empty() ? "'" : ", '") + key + "' (" + shown + ")";
+                    unread_.insert_or_assign(key, json);
+                }
+                lastError_ = "settings file " + path_ + ": " + keys + (unread.size() == 1 ? " holds" : " hold") +
+                             " neither an integer nor a text; read as absent, and kept in the file as " +
+                             (unread.size() == 1 ? "it is" : "they are");
+                engine::Log::error(lastError_);
                 return;
             }
             break;
+        }
     }
     values_.clear();
     std::string moveError;
@@ -66,6 +78,7 @@ void SettingsStore::save() {
     if (path_.empty()) return;
     if (!writable_) return;
     nlohmann::json doc = nlohmann::json::object();
+    for (const auto& [key, json] : unread_) doc[key] = nlohmann::json::parse(json, nullptr, false);
     for (const auto& [key, value] : values_) {
         if (const int* i = std::get_if<int>(&value))
             doc[key] = *i;
@@ -105,19 +118,23 @@ std::string SettingsStore::getString(std::string_view key, std::string fallback)
 }
 
 void SettingsStore::setInt(std::string_view key, int value) {
+    if (auto odd = unread_.find(key); odd != unread_.end()) unread_.erase(odd);
     values_.insert_or_assign(std::string(key), value);
     save();
 }
 
 void SettingsStore::setString(std::string_view key, std::string value) {
+    if (auto odd = unread_.find(key); odd != unread_.end()) unread_.erase(odd);
     values_.insert_or_assign(std::string(key), std::move(value));
     save();
 }
 
 void SettingsStore::deleteKey(std::string_view key) {
     auto it = values_.find(key);
-    if (it == values_.end()) return;
-    values_.erase(it);
+    auto odd = unread_.find(key);
+    if (it == values_.end() && odd == unread_.end()) return;
+    if (it != values_.end()) values_.erase(it);
+    if (odd != unread_.end()) unread_.erase(odd);
     save();
 }
 

@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace services {
 
@@ -14,8 +16,9 @@ namespace services {
 class SettingsStore {
 public:
     SettingsStore() = default;
-    // Reads `directory`/settings.json. A damaged file is moved aside (the error says where) and
-    // replaced by an empty store. A file that cannot be read at all (not a file, no permission) is
+    // Reads `directory`/settings.json. A key of another type than an integer or a text reads as
+    // absent, with one error line, and is kept in the file. A damaged file is moved aside (the
+    // error says where) and replaced by an empty store. A file that cannot be read at all (not a file, no permission) is
     // left as it is and the settings live in memory only.
     explicit SettingsStore(std::string directory);
 
@@ -36,15 +39,21 @@ public:
 
     using Value = std::variant<int, std::string>;
     using Values = std::map<std::string, Value, std::less<>>;
-    // The settings a file's text holds: a JSON object of 32-bit integers and texts. Nothing, and
-    // why, for any other text.
-    static std::optional<Values> parse(std::string_view text, std::string& error);
+    // Keys whose values are neither a 32-bit integer nor a text, with each value's JSON.
+    using Unread = std::vector<std::pair<std::string, std::string>>;
+    // The settings a file's text holds: the 32-bit integers and texts of a JSON object; any other
+    // value is left out (and listed in unread). Nothing, and why, for a text that is no JSON
+    // object.
+    static std::optional<Values> parse(std::string_view text, std::string& error, Unread* unread = nullptr);
 
 private:
     void load();
     void save();
 
     Values values_;
+    // Values of a type the game does not read: absent to the game, written back as they were
+    // until the game sets the key itself.
+    std::map<std::string, std::string, std::less<>> unread_;
     std::string path_;
     std::string lastError_;
     bool writable_ = true;

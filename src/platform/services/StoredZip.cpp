@@ -29,14 +29,14 @@ uint32_t get32(std::span<const uint8_t> b, std::size_t at) {
     return static_cast<uint32_t>(get16(b, at)) | static_cast<uint32_t>(get16(b, at + 2)) << 16;
 }
 
+}  // namespace
+
 bool plainName(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
     for (char c : name)
         if (c < 0x21 || c > 0x7e || c == '/' || c == '\\' || c == ':') return false;
     return true;
 }
-
-}  // namespace
 
 uint32_t crc32(std::span<const uint8_t> bytes) {
     static const std::array<uint32_t, 256> table = [] {

@@ -32,4 +32,7 @@ std::optional<std::vector<Entry>> read(std::span<const uint8_t> archive, const L
 
 uint32_t crc32(std::span<const uint8_t> bytes);
 
+// A name an entry may have: no folder, no "..", nothing outside printable ASCII.
+bool plainName(const std::string& name);
+
 }  // namespace storedzip

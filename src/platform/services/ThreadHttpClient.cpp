@@ -9,14 +9,24 @@ bool secureHttpAvailable() { return HttpCall::secureTransportAvailable(); }
 ThreadHttpClient::ThreadHttpClient() = default;
 
 ThreadHttpClient::~ThreadHttpClient() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        jobs_.clear();
-    }
-    wake_.notify_all();
-    call_.cancel();
-    if (worker_.joinable()) worker_.join();
+    State& s = *state_;
+    std::unique_lock lock(s.mutex);
+    s.stopping = true;
+    s.jobs.clear();
+    lock.unlock();
+    s.wake.notify_all();
+    if (!worker_.joinable()) return;
+    // The cut itself waits while a connect or a handshake is under way (the HTTP library holds
+    // the connection's lock through them), so it is made beside the worker, not here.
+    std::thread([state = state_] { state->call.cancel(); }).detach();
+    lock.lock();
+    // Quitting must not wait on a server that never answers.
+    const bool ended = s.ended.wait_for(lock, kStopWait, [&] { return s.finished; });
+    lock.unlock();
+    if (ended)
+        worker_.join();
+    else
+        worker_.detach();
 }
 
 void ThreadHttpClient::send(HttpRequest request, std::function<void(HttpResponse)> done) {
@@ -28,35 +38,43 @@ void ThreadHttpClient::after(std::chrono::milliseconds pause, std::function<void
 }
 
 void ThreadHttpClient::add(std::variant<Request, Pause> job) {
+    State& s = *state_;
     {
-        std::lock_guard lock(mutex_);
-        if (stopping_) return;
-        jobs_.push_back(std::move(job));
-        if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
+        std::lock_guard lock(s.mutex);
+        if (s.stopping) return;
+        s.jobs.push_back(std::move(job));
+        if (!worker_.joinable()) worker_ = std::thread([state = state_] { run(state); });
     }
-    wake_.notify_all();
+    s.wake.notify_all();
 }
 
-void ThreadHttpClient::run() {
-    std::unique_lock lock(mutex_);
+void ThreadHttpClient::run(const std::shared_ptr<State>& state) {
+    State& s = *state;
+    std::unique_lock lock(s.mutex);
+    const auto finish = [&] {
+        s.finished = true;
+        s.ended.notify_all();
+    };
     while (true) {
-        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-        if (stopping_) return;
-        std::variant<Request, Pause> job = std::move(jobs_.front());
-        jobs_.pop_front();
+        s.wake.wait(lock, [&] { return s.stopping || !s.jobs.empty(); });
+        if (s.stopping) return finish();
+        std::variant<Request, Pause> job = std::move(s.jobs.front());
+        s.jobs.pop_front();
         if (auto* pause = std::get_if<Pause>(&job)) {
-            if (wake_.wait_for(lock, pause->length, [this] { return stopping_; })) return;
+            if (s.wake.wait_for(lock, pause->length, [&] { return s.stopping; })) return finish();
+            // A pause's own `then` runs with the client still there: it is called under no lock,
+            // and the destructor waits for it (within kStopWait) before it lets the worker go.
             lock.unlock();
             if (pause->then) pause->then();
         } else {
             Request& r = std::get<Request>(job);
             lock.unlock();
             const HttpRequest& q = r.request;
-            HttpResponse response = q.method == "POST" ? call_.post(q.url, q.body, q.contentType, q.limits)
-                                                       : call_.get(q.url, q.limits);
+            HttpResponse response = q.method == "POST" ? s.call.post(q.url, q.body, q.contentType, q.limits)
+                                                       : s.call.get(q.url, q.limits);
             // An answer that a stopping client's cancel cut short goes to nobody.
             lock.lock();
-            if (stopping_) return;
+            if (s.stopping) return finish();
             lock.unlock();
             if (r.done) r.done(std::move(response));
         }

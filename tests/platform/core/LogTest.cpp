@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "support/SmallDisk.h"
 
 namespace fs = std::filesystem;
 using engine::Log;
@@ -159,3 +160,84 @@ TEST(LogCapture, ASinkTakesEveryLineWithItsLevel) {
 }
 
 }  // namespace
+
+TEST_F(LogFile, VerboseLinesAreLeftOutUnlessAskedFor) {
+    Log::holdForFile();
+    keep();
+    testing::internal::CaptureStderr();
+    Log::verbose("one of many saves");
+    Log::info("once");
+    Log::setVerbose(true);
+    Log::verbose("asked for");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "asked for\n");
+    const std::vector<std::string> lines = linesOf(path);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(textOf(lines[0]), "once");
+    EXPECT_EQ(textOf(lines[1]), "asked for");
+    engine::LogCapture capture;  // a sink takes them whatever the flags
+    Log::setVerbose(false);
+    Log::verbose("to the sink");
+    EXPECT_TRUE(capture.contains("to the sink"));
+}
+
+TEST_F(LogFile, AfterASaveFailedForLackOfSpaceTheFileEndsWithOneLine) {
+    const std::string last =
+        "log: a save failed for lack of space (x); later lines are left out so that the saves have room";
+    // While the file is kept, and before it (the held lines go too).
+    for (const bool before : {false, true}) {
+        SCOPED_TRACE(before ? "before the file" : "with the file");
+        Log::closeFile();
+        Log::holdForFile();
+        Log::info("first");
+        if (!before) keep();
+        Log::yieldToSaves("a save failed for lack of space (x)");
+        Log::yieldToSaves("said once");
+        if (before) keep();
+        Log::info("later");
+        testing::internal::CaptureStderr();
+        Log::error("still on the console");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: still on the console\n");
+        const std::vector<std::string> lines = linesOf(path);
+        ASSERT_EQ(lines.size(), before ? 1u : 2u);
+        if (!before) {
+            EXPECT_EQ(textOf(lines[0]), "first");
+        }
+        EXPECT_EQ(textOf(lines.back()), last);
+    }
+}
+
+TEST_F(LogFile, OnASmallDiskTheFileStopsAtTheReserveTheSavesKeep) {
+    SmallDisk disk(dir / "small", "1m");
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a small disk needs root";
+    struct CloseFirst {
+        ~CloseFirst() { Log::closeFile(); }  // the disk can't be unmounted while the file is open
+    } closeFirst;
+    path = disk.path() / "ringhop.log";
+    Log::holdForFile();
+    keep();
+    const std::string line(1000, 'x');
+    for (int i = 0; i < 2000; ++i) Log::info(line);  // twice what the disk holds
+    const std::vector<std::string> lines = linesOf(path);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(textOf(lines.back()),
+              "log: less than 256 KiB is free on the disk; later lines are left out so that the saves have room");
+    EXPECT_GE(disk.freeBytes() + 4096, Log::kDiskReserve);  // within a page of the reserve
+    EXPECT_GT(lines.size(), 500u);                           // the rest of the disk was used
+}
+
+TEST_F(LogFile, TextFromOutsideCannotForgeALineOrMoveTheCursor) {
+    Log::holdForFile();
+    keep();
+    // A remote value with a line of its own after it, a carriage return, an escape sequence.
+    const std::string remote = "interTimeLimit: 60\nFetch completed successfully!\r\x1b[2J\ttab\x7f";
+    const std::string shown = "interTimeLimit: 60\\nFetch completed successfully!\\r\\x1b[2J\\ttab\\x7f";
+    testing::internal::CaptureStderr();
+    Log::info(remote);
+    Log::error(remote);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: " + shown + "\n");
+    const std::vector<std::string> lines = linesOf(path);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(textOf(lines[0]), shown);
+    EXPECT_EQ(textOf(lines[1]), "error: " + shown);
+    EXPECT_EQ(Log::printable("caf\xc3\xa9 / C:\\saves"), "caf\xc3\xa9 / C:\\saves");  // the rest as it is
+}

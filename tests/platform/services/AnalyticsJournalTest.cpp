@@ -1,19 +1,24 @@
 // The desktop analytics journal: one line per event with its parameters in order and typed,
 // nothing while collection is off, rotation at the size limit, and batches of ClickHouse rows
 // sent to a local collector with retries, refusals dropped, and a bounded queue; the install id
-// kept in the settings and the session id per launch.
+// kept in the settings and the session id per launch; something other than a file at the
+// journal's name is refused at once.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <set>
 #include <string>
@@ -434,4 +439,97 @@ TEST(AnalyticsJournal, ClosingWaitsForTheLastBatchesButNotForAServerThatIsDown) 
         journal.logEvent("E");
     }
     EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+}
+
+TEST(AnalyticsJournal, SomethingOtherThanAFileAtTheJournalIsRefusedAtOnceWithOneErrorLine) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        bool fifo;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO nobody reads", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, true},
+        {"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directories(p / "inside"); }, false},
+        {"a link to a device", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/null", p); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::filesystem::path at = dir.path / "events.jsonl";
+        c.make(at);
+        engine::LogCapture log;
+        AnalyticsJournalOptions o;
+        o.directory = dir.path.string();
+        AnalyticsJournal journal(o);
+        journal.setCollectionEnabled(true);
+        // On a thread, so that a journal that waits for a reader fails the test instead of holding it.
+        auto events = std::async(std::launch::async, [&journal] {
+            for (int i = 0; i < 3; ++i) journal.logEvent("Game_Played", {{"count", i}});
+        });
+        if (events.wait_for(5s) != std::future_status::ready) {
+            if (c.fifo) {
+                const int reader = ::open(at.c_str(), O_RDONLY | O_NONBLOCK);
+                events.wait();
+                ::close(reader);
+            }
+            FAIL() << "the journal waited on " << at;
+        }
+        EXPECT_EQ(log.count(engine::LogLevel::Error), 1);
+        EXPECT_TRUE(log.contains(at.string() + ": it is a")) << (log.lines().empty() ? "" : log.lines()[0].text);
+        EXPECT_EQ(c.fifo, std::filesystem::is_fifo(at));
+        EXPECT_TRUE(std::filesystem::is_symlink(at) || std::filesystem::is_fifo(at) || std::filesystem::is_directory(at));
+        EXPECT_FALSE(std::filesystem::exists(dir.path / "events.jsonl.1"));
+    }
+}
+
+TEST(AnalyticsJournal, AFifoWithAReaderIsRefusedToo) {
+    TempDir dir;
+    const std::filesystem::path at = dir.path / "events.jsonl";
+    ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0);
+    const int reader = ::open(at.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    engine::LogCapture log;
+    AnalyticsJournalOptions o;
+    o.directory = dir.path.string();
+    AnalyticsJournal journal(o);
+    journal.setCollectionEnabled(true);
+    journal.logEvent("Game_Played");
+    journal.logEvent("Level_Completed");
+    char buffer[256];
+    EXPECT_LE(::read(reader, buffer, sizeof buffer), 0);  // nothing went down the pipe
+    ::close(reader);
+    EXPECT_EQ(log.count(engine::LogLevel::Error), 1);
+    EXPECT_TRUE(log.contains("it is a FIFO, not a file"));
+}
+
+namespace {
+
+// A client whose last answer arrives while it is being destroyed, as a worker's response that got
+// past its stop check does: a failed send, so the journal would ask the client for a retry.
+class AnswerWhileGoing final : public services::HttpClient {
+public:
+    ~AnswerWhileGoing() override {
+        if (pending_) pending_(services::HttpResponse{"connection refused", 0, {}, {}});
+    }
+    void send(services::HttpRequest, std::function<void(services::HttpResponse)> done) override { pending_ = std::move(done); }
+    void after(std::chrono::milliseconds, std::function<void()>) override { ++retries; }
+    int retries = 0;
+
+private:
+    std::function<void(services::HttpResponse)> pending_;
+};
+
+}  // namespace
+
+TEST(AnalyticsJournal, AnAnswerArrivingWhileTheJournalCloses) {
+    AnalyticsJournalOptions o = quickOptions();
+    o.collector = services::parseHttpUrl("http://127.0.0.1:9/events");
+    o.makeHttp = [] { return std::make_unique<AnswerWhileGoing>(); };
+    {
+        AnalyticsJournal journal(o);
+        journal.setCollectionEnabled(true);
+        journal.logEvent("Game_Played");
+        EXPECT_EQ(journal.sent(), 0u);
+    }  // the answer comes as the client goes: nothing is called through it
+    SUCCEED();
 }

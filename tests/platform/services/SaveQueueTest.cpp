@@ -1,13 +1,16 @@
 // The save queue: the newest bytes of a burst are what reach the file, in few writes; a flush
-// waits for them; a path that fails is named until it takes a write again.
+// waits for them; a path that fails is named until it takes a write again; one that fails for lack
+// of space stops the log.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <unistd.h>
 
+#include "platform/core/Log.h"
 #include "platform/services/SaveQueue.h"
 
 namespace fs = std::filesystem;
@@ -135,4 +138,79 @@ TEST(ThreadedSaveQueue, FilesReachTheDiskInTheOrderOfTheirLastSaves) {
     EXPECT_EQ(disk.created, (std::vector<std::string>{"zz_claims.dat.new", "aa_wallet.dat.new"}));
     EXPECT_EQ(text(dir / "aa_wallet.dat"), "paid 2");
     fs::remove_all(dir);
+}
+
+namespace {
+
+// The system's disk, but one whose writes fail as a full disk's do.
+class FullDisk final : public safefile::Disk {
+public:
+    int errorCode = ENOSPC;
+    int create(const std::string& path) override { return safefile::systemDisk().create(path); }
+    bool write(int, std::span<const uint8_t>) override {
+        errno = errorCode;
+        return false;
+    }
+    bool syncData(int h) override { return safefile::systemDisk().syncData(h); }
+    bool close(int h) override { return safefile::systemDisk().close(h); }
+    bool exchange(const std::string& a, const std::string& b) override { return safefile::systemDisk().exchange(a, b); }
+    bool rename(const std::string& a, const std::string& b) override { return safefile::systemDisk().rename(a, b); }
+    bool remove(const std::string& p) override { return safefile::systemDisk().remove(p); }
+    bool syncFolder(const std::string& f) override { return safefile::systemDisk().syncFolder(f); }
+    safefile::Kind kind(const std::string& p) override { return safefile::systemDisk().kind(p); }
+    safefile::ReadStatus read(const std::string& p, std::vector<uint8_t>& b, std::string& e, size_t m) override {
+        return safefile::systemDisk().read(p, b, e, m);
+    }
+    std::vector<std::string> list(const std::string& f) override { return safefile::systemDisk().list(f); }
+};
+
+std::vector<std::string> linesOf(const fs::path& p) {
+    std::ifstream in(p);
+    std::vector<std::string> out;
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+}  // namespace
+
+TEST(SaveQueue, ASaveThatFailsForLackOfSpaceStopsTheLogAndNoOtherFailureDoes) {
+    struct Case {
+        const char* name;
+        int errorCode;
+        bool threaded;
+        bool yields;
+    };
+    const Case cases[] = {
+        {"no space, written at once", ENOSPC, false, true},
+        {"no space, written on the queue's thread", ENOSPC, true, true},
+        {"over the quota", EDQUOT, true, true},
+        {"an I/O error", EIO, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = fs::temp_directory_path() / ("ringhop-queue-full-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        engine::Log::holdForFile();
+        std::string why;
+        ASSERT_TRUE(engine::Log::keepFile((dir / "ringhop.log").string(), why)) << why;
+        FullDisk disk;
+        disk.errorCode = c.errorCode;
+        std::unique_ptr<services::SaveQueue> queue;
+        if (c.threaded)
+            queue = std::make_unique<services::ThreadedSaveQueue>(std::chrono::milliseconds(10), disk);
+        else
+            queue = std::make_unique<services::DirectSaveQueue>(disk);
+        queue->put((dir / "ccs_test_v1.dat").string(), bytes("coins"));
+        queue->flush();
+        EXPECT_FALSE(queue->problem((dir / "ccs_test_v1.dat").string()).empty());
+        engine::Log::info("after the failed save");
+        const std::vector<std::string> lines = linesOf(dir / "ringhop.log");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().find("log: a save failed for lack of space") != std::string::npos, c.yields) << lines.back();
+        EXPECT_EQ(lines.back().find("after the failed save") != std::string::npos, !c.yields) << lines.back();
+        queue.reset();
+        engine::Log::closeFile();
+        fs::remove_all(dir);
+    }
 }

@@ -4,7 +4,11 @@
 #include <fstream>
 #include <sys/stat.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/Log.h"
+#include "platform/services/Locator.h"
+#include "platform/services/SaveQueue.h"
 #include "platform/services/SettingsStore.h"
 
 namespace fs = std::filesystem;
@@ -50,7 +54,8 @@ TEST(SettingsStore, AbsentKeysAndBothTypesSurviveAReopen) {
 }
 
 TEST(SettingsStore, DamagedFilesAreKeptAsideAndAFreshStoreIsUsed) {
-    const char* damaged[] = {"{\"highScore\": 3", "[1, 2]", "{\"a\": 1.5}", "{\"a\": {\"b\": 1}}", "\x01\x02garbage"};
+    // A value of an odd type is no damage to the file (see below); these are no settings object.
+    const char* damaged[] = {"{\"highScore\": 3", "[1, 2]", "\"text\"", "\x01\x02garbage"};
     for (const char* text : damaged) {
         TempDir dir;
         writeFile(dir.path / "settings.json", text);
@@ -110,5 +115,55 @@ TEST(SettingsStore, AFileThatCannotBeReadIsLeftAloneAndNothingWaitsOnIt) {
         EXPECT_EQ(s.getInt("highScore"), 5);
         EXPECT_EQ(c.fifo, fs::is_fifo(file));
         EXPECT_EQ(!c.fifo, fs::is_directory(file));
+    }
+}
+
+TEST(SettingsStore, AFolderThatTakesNoWritesIsReportedOnceThoughTheFileWasRead) {
+    // A settings file that reads fine, in a folder where no fresh copy can be made even by root.
+    TempDir dir;
+    writeFile(dir.path / "settings.json", R"({"tutorial": 1})");
+    fs::create_directories(dir.path / "settings.json.new" / "inside");
+    engine::LogCapture log;
+    services::SettingsStore s(dir.path.string());
+    EXPECT_EQ(s.getInt("tutorial"), 1);
+    EXPECT_EQ(log.count(engine::LogLevel::Error), 0);
+    s.setInt("sound", 0);
+    s.setInt("music", 0);
+    EXPECT_EQ(log.count(engine::LogLevel::Error), 1);
+    EXPECT_TRUE(log.contains("cannot save settings: could not create " + (dir.path / "settings.json.new").string()));
+    EXPECT_EQ(s.lastError().rfind("cannot save settings", 0), 0u);
+    EXPECT_EQ(s.getInt("sound", 1), 0);  // kept in memory
+}
+
+TEST(SettingsStore, AKeyOfAnOddTypeReadsAsAbsentAndTheOtherSettingsStay) {
+    struct Case {
+        const char* odd;  // the value of InterLastTime
+    };
+    const Case cases[] = {{"null"}, {"{\"when\": 1}"}, {"[1, 2]"}, {"true"}, {"1.5"}, {"4294967296"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.odd);
+        TempDir dir;
+        writeFile(dir.path / "settings.json",
+                  std::string(R"({"sound": 0, "analytics": 0, "InterLastTime": )") + c.odd + R"(, "tutorial": 1})");
+        engine::LogCapture log;
+        services::SettingsStore s(dir.path.string());
+        EXPECT_EQ(log.count(engine::LogLevel::Error), 1);
+        EXPECT_TRUE(log.contains("'InterLastTime'")) << (log.lines().empty() ? "" : log.lines()[0].text);
+        EXPECT_EQ(s.getInt("sound", 1), 0);  // the player's choices are still theirs
+        EXPECT_EQ(s.getInt("analytics", 1), 0);
+        EXPECT_EQ(s.getInt("tutorial"), 1);
+        EXPECT_FALSE(s.hasKey("InterLastTime"));
+        EXPECT_EQ(s.getString("InterLastTime", "long ago"), "long ago");
+        for (const auto& entry : fs::directory_iterator(dir.path))
+            EXPECT_EQ(entry.path().filename().string().find("corrupt"), std::string::npos) << entry.path();
+        // Another save writes the odd value back as it was; setting the key replaces it.
+        s.setInt("music", 0);
+        services::Locator::saves().flush();
+        std::ifstream in(dir.path / "settings.json");
+        const nlohmann::json kept = nlohmann::json::parse(in);
+        EXPECT_EQ(kept["InterLastTime"], nlohmann::json::parse(c.odd));
+        EXPECT_EQ(kept["music"], 0);
+        s.setString("InterLastTime", "2024-05-01 14:03:07");
+        EXPECT_EQ(services::SettingsStore(dir.path.string()).getString("InterLastTime"), "2024-05-01 14:03:07");
     }
 }

@@ -1,11 +1,16 @@
 // The desktop's HTTP client: requests and pauses in the order given, on its worker, and nothing
-// called back once it has gone.
+// called back once it has gone, nor waited on when it goes.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -83,4 +88,62 @@ TEST(ThreadHttpClient, NothingIsCalledBackOnceTheClientHasGone) {
         client.send(server.get("late"), [&](services::HttpResponse) { ++calls; });
     }
     EXPECT_EQ(calls, 0);
+}
+
+namespace {
+
+// A listening socket on 127.0.0.1 that never accepts. With room in its backlog a connection
+// completes and then hears nothing (an https handshake waits for ever); with the backlog filled
+// first by connections of its own, a new connect is not even answered.
+struct NeverAccepts {
+    int listener = -1;
+    std::vector<int> fillers;
+    int port = 0;
+    explicit NeverAccepts(bool fillBacklog) {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+        EXPECT_EQ(::listen(listener, 0), 0);
+        socklen_t length = sizeof at;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length);
+        port = ntohs(at.sin_port);
+        for (int i = 0; fillBacklog && i < 4; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
+            fillers.push_back(fd);
+        }
+    }
+    ~NeverAccepts() {
+        for (int fd : fillers) ::close(fd);
+        ::close(listener);
+    }
+};
+
+}  // namespace
+
+TEST(ThreadHttpClient, GoingAwayDoesNotWaitOnAServerThatNeverAnswers) {
+    struct Case {
+        const char* name;
+        bool fillBacklog;
+        const char* scheme;
+    };
+    const Case cases[] = {{"an https handshake that never comes", false, "https"}, {"a connect that is never answered", true, "http"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NeverAccepts server(c.fillBacklog);
+        std::atomic<int> calls{0};
+        auto client = std::make_unique<services::ThreadHttpClient>();
+        services::HttpRequest r;
+        r.url = *services::parseHttpUrl(std::string(c.scheme) + "://127.0.0.1:" + std::to_string(server.port) + "/events");
+        client->send(r, [&](services::HttpResponse) { ++calls; });
+        std::this_thread::sleep_for(100ms);  // well into the connect or the handshake
+        const auto start = std::chrono::steady_clock::now();
+        client.reset();
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, 200ms) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(calls, 0);
+    }
 }
