@@ -1,6 +1,7 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -159,17 +160,34 @@ GameObject* Engine::mainCamera() const { return findWithTag("MainCamera"); }
 // ---- component moments ---------------------------------------------------------------------
 
 void Engine::noteUiPart(GameObject& owner, Component& c) {
+    // Which UI kinds a component's class is, worked out once per class: six casts on every
+    // attach made building a tower half as slow again.
+    enum : std::uint8_t { kCanvas = 1, kRect = 2, kImage = 4, kButton = 8, kScroll = 16, kLabel = 32 };
+    const std::type_info* type = &typeid(c);
+    auto known = uiKinds_.find(type);
+    if (known == uiKinds_.end()) {
+        std::uint8_t kinds = 0;
+        if (dynamic_cast<Canvas*>(&c)) kinds |= kCanvas;
+        if (dynamic_cast<RectTransform*>(&c)) kinds |= kRect;
+        if (dynamic_cast<Image*>(&c)) kinds |= kImage;
+        if (dynamic_cast<Button*>(&c)) kinds |= kButton;
+        if (dynamic_cast<ScrollView*>(&c)) kinds |= kScroll;
+        if (dynamic_cast<TextLabel*>(&c)) kinds |= kLabel;
+        known = uiKinds_.emplace(type, kinds).first;
+    }
+    const std::uint8_t kinds = known->second;
+    if (!kinds) return;
     UiParts& ui = owner.ui_;
-    const auto note = [&c]<class T>(T*& slot) {
-        if (!slot) slot = dynamic_cast<T*>(&c);
+    const auto note = [&c, kinds]<class T>(T*& slot, std::uint8_t kind) {
+        if (!slot && (kinds & kind)) slot = static_cast<T*>(&c);
     };
     const bool hadCanvas = ui.canvas;
-    note(ui.canvas);
-    note(ui.rect);
-    note(ui.image);
-    note(ui.button);
-    note(ui.scrollView);
-    note(ui.label);
+    note(ui.canvas, kCanvas);
+    note(ui.rect, kRect);
+    note(ui.image, kImage);
+    note(ui.button, kButton);
+    note(ui.scrollView, kScroll);
+    note(ui.label, kLabel);
     if (!hadCanvas && ui.canvas) insertInOrder(canvasHolders_, &owner);
 }
 

@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -161,6 +163,7 @@ private:
     // Tagged objects by tag, and the objects holding a canvas; each list in creation order.
     std::map<std::string, std::vector<GameObject*>, std::less<>> tagged_;
     std::vector<GameObject*> canvasHolders_;
+    std::unordered_map<const std::type_info*, std::uint8_t> uiKinds_;
     // Components with fixed ticks and with per-frame ticks. One whose tick turns out to be the
     // default that does nothing leaves its list.
     std::vector<Component*> fixedTicking_;
