@@ -1,26 +1,27 @@
 #include "platform/gl/SceneTarget.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
 namespace engine::gl {
 namespace {
 
-// The sky's bands: x and y in the window's normalised heights, and the colour there; the strip
-// being drawn is stretched to fill the viewport.
+// The sky's bands over the whole window: x and y in normalised device coordinates, and the
+// colour there.
 const char* kCompositeVertex = R"(
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec3 aSky;
-uniform vec2 uStrip;  // the strip's middle and half height, in the window's normalised heights
 out vec3 vSky;
 void main() {
     vSky = aSky;
-    gl_Position = vec4(aPosition.x, (aPosition.y - uStrip.x) / uStrip.y, 0.0, 1.0);
+    gl_Position = vec4(aPosition, 0.0, 1.0);
 }
 )";
 
-// SAMPLES is put in front: the samples a pixel of the texture read (1 once a blit resolved them).
+// SAMPLES is put in front: the samples a pixel of the texture read (1 once a blit resolved them);
+// SCALED when the scene is smaller than the window and read through bilinear filtering.
 // The sky is dithered by a fraction of a step, so its long, slow gradients show no bands.
 const char* kCompositeFragment = R"(
 #if SAMPLES > 1
@@ -28,18 +29,20 @@ uniform highp sampler2DMS uScene;
 #else
 uniform sampler2D uScene;
 #endif
-uniform int uBottom;  // the strip's first row in the window
+uniform vec2 uWindow;  // the window's size in pixels
 in vec3 vSky;
 out vec4 fragColour;
 
 void main() {
-    ivec2 p = ivec2(gl_FragCoord.xy) - ivec2(0, uBottom);
-#if SAMPLES > 1
+#if SCALED
+    vec4 scene = texture(uScene, gl_FragCoord.xy / uWindow);
+#elif SAMPLES > 1
+    ivec2 p = ivec2(gl_FragCoord.xy);
     vec4 scene = vec4(0.0);
     for (int i = 0; i < SAMPLES; ++i) scene += texelFetch(uScene, p, i);
     scene /= float(SAMPLES);
 #else
-    vec4 scene = texelFetch(uScene, p, 0);
+    vec4 scene = texelFetch(uScene, ivec2(gl_FragCoord.xy), 0);
 #endif
     // Interleaved gradient noise: no sine, which a software rasteriser pays dearly for.
     float dither = (fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5) / 255.0;
@@ -54,7 +57,7 @@ struct SkyVertex {
 
 // Makes `texture` the colour attachment of the bound framebuffer, with `samples` samples a
 // pixel (more than one only where multisampled textures exist).
-void attachTexture(GLuint texture, int samples, int width, int height) {
+void attachTexture(GLuint texture, int samples, int width, int height, bool filtered = false) {
 #if RINGHOP_GL_MULTISAMPLE_TEXTURES
     if (samples > 1) {
         glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, texture);
@@ -67,8 +70,11 @@ void attachTexture(GLuint texture, int samples, int width, int height) {
 #endif
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    const GLint filter = filtered ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
 }
 
@@ -93,12 +99,12 @@ void SceneTarget::release() {
     samples_ = 0;
 }
 
-bool SceneTarget::make(int width, int height, int samples) {
+bool SceneTarget::make(int width, int height, int samples, bool scaled) {
     release();
     while (glGetError() != GL_NO_ERROR) {
     }
     const bool multi = samples > 1;
-    const bool blit = multi && resolve_ == Resolve::ByBlit;
+    const bool blit = multi && (resolve_ == Resolve::ByBlit || scaled);
     glGenFramebuffers(1, &framebuffer_);
     glGenTextures(1, &colour_);
     glGenRenderbuffers(1, &depth_);
@@ -107,7 +113,7 @@ bool SceneTarget::make(int width, int height, int samples) {
         // The texture the blit averages into, on a framebuffer of its own.
         glGenFramebuffers(1, &resolved_);
         glBindFramebuffer(GL_FRAMEBUFFER, resolved_);
-        attachTexture(colour_, 1, width, height);
+        attachTexture(colour_, 1, width, height, scaled);
         resolvable = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glGenRenderbuffers(1, &multisampled_);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
@@ -116,7 +122,7 @@ bool SceneTarget::make(int width, int height, int samples) {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, multisampled_);
     } else {
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        attachTexture(colour_, samples, width, height);
+        attachTexture(colour_, samples, width, height, scaled);
     }
     // Sixteen bits of depth are plenty for a camera that keeps its near plane half a unit away,
     // and take half the memory of twenty-four at four samples a pixel.
@@ -132,13 +138,17 @@ bool SceneTarget::make(int width, int height, int samples) {
     samples_ = std::max(1, samples);
     width_ = width;
     height_ = height;
+    scaled_ = scaled;
+    blit_ = blit;
     return true;
 }
 
 bool SceneTarget::buildProgram() {
-    if (programSamples_ == compositeSamples()) return true;
+    if (programSamples_ == compositeSamples() && programScaled_ == scaled_) return true;
     programSamples_ = compositeSamples();
-    const std::string defines = "#define SAMPLES " + std::to_string(programSamples_) + "\n";
+    programScaled_ = scaled_;
+    const std::string defines =
+        "#define SAMPLES " + std::to_string(programSamples_) + "\n#define SCALED " + (scaled_ ? "1" : "0") + "\n";
     if (!composite_.build("scene composite", kCompositeVertex, defines + kCompositeFragment)) return false;
     if (!vao_) {
         glGenVertexArrays(1, &vao_);
@@ -155,13 +165,18 @@ bool SceneTarget::buildProgram() {
     return true;
 }
 
-bool SceneTarget::begin(int width, int height, std::string& why) {
-    if (!framebuffer_ || width != width_ || height != height_) {
+bool SceneTarget::begin(glm::ivec2 scene, glm::ivec2 window, std::string& why) {
+    const int width = std::max(scene.x, 1), height = std::max(scene.y, 1);
+    const bool scaled = width != window.x || height != window.y;
+    windowWidth_ = window.x;
+    windowHeight_ = window.y;
+    if (!framebuffer_ || width != width_ || height != height_ || scaled != scaled_ || wanted_ != madeWanted_) {
         GLint most = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &most);
+        madeWanted_ = wanted_;
         // Each refusal halves the samples; a driver without multisampling still draws, unsmoothed.
         int samples = std::min(wanted_, static_cast<int>(most));
-        while (!make(width, height, samples) && samples > 1) samples /= 2;
+        while (!make(width, height, samples, scaled) && samples > 1) samples /= 2;
         if (!framebuffer_) {
             why = "the driver can't make an offscreen framebuffer of " + std::to_string(width) + "x" + std::to_string(height);
             return false;
@@ -173,6 +188,7 @@ bool SceneTarget::begin(int width, int height, std::string& why) {
         }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glViewport(0, 0, width_, height_);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -190,14 +206,14 @@ void SceneTarget::setSky(const SkyGradient& sky) {
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sizeof strip), strip.data());
 }
 
-void SceneTarget::finish(int windowHeight, int bottom, int rows) {
+void SceneTarget::finish() {
     if (resolved_) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_);
-        glBlitFramebuffer(0, 0, width_, rows, 0, 0, width_, rows, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, bottom, width_, rows);
+    glViewport(0, 0, windowWidth_, windowHeight_);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
@@ -209,19 +225,25 @@ void SceneTarget::finish(int windowHeight, int bottom, int rows) {
 #endif
     composite_.use();
     composite_.set("uScene", 0);
-    composite_.set("uBottom", bottom);
-    const float h = static_cast<float>(windowHeight);
-    const float lo = -1.0f + 2.0f * static_cast<float>(bottom) / h, hi = -1.0f + 2.0f * static_cast<float>(bottom + rows) / h;
-    composite_.set("uStrip", glm::vec2(0.5f * (lo + hi), 0.5f * (hi - lo)));
+    composite_.set("uWindow", glm::vec2(static_cast<float>(windowWidth_), static_cast<float>(windowHeight_)));
     glBindVertexArray(vao_);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 2 * (kSkySteps + 1));
     glBindVertexArray(0);
 }
 
-int SceneTarget::stripsFor(int width, int height, long maxPixels) {
-    const long pixels = static_cast<long>(std::max(width, 1)) * std::max(height, 1);
-    const long most = std::max(maxPixels, 1L);
-    return static_cast<int>(std::min<long>((pixels + most - 1) / most, std::max(height, 1)));
+glm::ivec2 SceneTarget::sizeFor(int width, int height, long pixelBudget) {
+    const long w = std::max(width, 1), h = std::max(height, 1);
+    const long budget = std::max(pixelBudget, 1L);
+    if (w * h <= budget) return {static_cast<int>(w), static_cast<int>(h)};
+    // The largest size of the window's shape within the budget, rounded down so it stays within.
+    const double scale = std::sqrt(static_cast<double>(budget) / (static_cast<double>(w) * static_cast<double>(h)));
+    long sw = std::max(1L, static_cast<long>(std::floor(static_cast<double>(w) * scale)));
+    long sh = std::max(1L, static_cast<long>(std::floor(static_cast<double>(h) * scale)));
+    while (sw * sh > budget && (sw > 1 || sh > 1)) {
+        if (sw >= sh && sw > 1) --sw;
+        else --sh;
+    }
+    return {static_cast<int>(sw), static_cast<int>(sh)};
 }
 
 }  // namespace engine::gl
