@@ -173,7 +173,7 @@ TEST(WindowSmoke, ATallWindowHasItsSceneDrawnOnceWithinTheBudgetAndScaledUpWitho
     LogCapture log;
     ASSERT_EQ(runWindowed(scene.engine, options), kExitOk);
     EXPECT_TRUE(log.contains("in one piece at 540x960, scaled up to 720x1280"));
-    EXPECT_TRUE(log.contains("scene drawn at 540x960 with 4 samples a pixel, the window and its interface at 720x1280"));
+    EXPECT_TRUE(log.contains("scene drawn at 540x960 with 4 samples a pixel, the window and its interface at 720x1280;"));
     const Png png = readPng(path);
     ASSERT_EQ(png.height, 1280);
     // Down the sky at the left edge no step is bigger than the gradient's own (and its dither's).
@@ -210,6 +210,52 @@ TEST(SceneTarget, TheSceneKeepsTheWindowsShapeWithinItsPixelBudget) {
     }
     EXPECT_EQ(gl::SceneTarget::sizeFor(1080, 1920, 1080L * 1920L), glm::ivec2(1080, 1920));
     EXPECT_EQ(gl::SceneTarget::sizeFor(1080, 1920, 1080L * 1920L - 1), glm::ivec2(1079, 1919));
+}
+
+// A frame that would draw the same scene as the one before (the game held, time standing
+// still) lays that picture down again; anything that moves, or time going on, draws it anew.
+TEST(WindowSmoke, AnUnchangedSceneIsLaidDownAgainInsteadOfRedrawn) {
+    if (!haveDisplay()) GTEST_SKIP() << "no display";
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    std::string error;
+    std::unique_ptr<Window> window = Window::open(540, 960, false, error);
+    ASSERT_TRUE(window) << error;
+    SmokeScene scene;
+    scene.engine.step(0.02f);
+    const glm::ivec2 pixels = window->drawableSize();
+    const auto frame = render::CanvasFrame::forScreen(pixels.x, pixels.y);
+    std::vector<Png> pictures;
+    std::vector<bool> reused;
+    {
+        gl::Renderer renderer;
+        ASSERT_TRUE(renderer.init(RINGHOP_TEST_FONT));
+        const auto draw = [&] {
+            reused.push_back(renderer.render(scene.engine, pixels.x, pixels.y, {}, frame).sceneReused);
+            const std::string path = std::string(RINGHOP_TEST_OUTPUT_DIR) + "/reuse-" + std::to_string(reused.size()) + ".png";
+            ASSERT_TRUE(gl::saveScreenshot(path, pixels.x, pixels.y));
+            pictures.push_back(readPng(path));
+        };
+        draw();  // the first frame draws
+        draw();  // nothing changed
+        scene.engine.setTimeScale(0.0f);
+        scene.engine.step(0.02f);
+        draw();  // held: time stood still
+        scene.engine.setTimeScale(1.0f);
+        scene.engine.step(0.02f);
+        draw();  // time went on
+        GameObject* slab = scene.engine.findByName("Slab");
+        ASSERT_NE(slab, nullptr);
+        slab->transform.setLocalPosition({0.5f, 0, 0});
+        draw();  // the slab moved
+        draw();
+    }
+    window.reset();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    EXPECT_EQ(reused, (std::vector<bool>{false, true, true, false, false, true}));
+    EXPECT_EQ(pictures[1].rgb, pictures[0].rgb);
+    EXPECT_EQ(pictures[2].rgb, pictures[0].rgb);
+    EXPECT_NE(pictures[4].rgb, pictures[3].rgb);
+    EXPECT_EQ(pictures[5].rgb, pictures[4].rgb);
 }
 
 // WebGL 2 has no multisampled textures, so there a blit averages the samples before the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numeric>
 #include <string>
 
@@ -112,7 +113,7 @@ RenderStats Renderer::render(const Engine& engine, int width, int height, const 
 
     const glm::ivec2 sceneSize = SceneTarget::sizeFor(width, height, pixelBudget_);
     std::string why;
-    const bool offscreen = ownBuffer_ && target_.begin(sceneSize, {width, height}, why);
+    const bool offscreen = ownBuffer_ && target_.prepare(sceneSize, {width, height}, why);
     if (!targetReported_) {
         targetReported_ = true;
         if (!offscreen) straightSamples_ = framebufferSamples();
@@ -144,8 +145,25 @@ RenderStats Renderer::render(const Engine& engine, int width, int height, const 
         for (int i = 0; i <= SceneTarget::kSkySteps; ++i)
             gradient[static_cast<std::size_t>(i)] = sky.colourAt(static_cast<float>(i) / SceneTarget::kSkySteps);
         target_.setSky(gradient);
-        drawScene(screen, view.viewProjection, camera != nullptr, view, sky.fogColour(), time);
-        target_.finish();
+        next_.generation = target_.generation();
+        next_.viewProjection = view.viewProjection;
+        next_.position = view.position;
+        next_.time = time;
+        next_.fog = sky.fogColour();
+        next_.shadow = {scene_.shadow.position.x, scene_.shadow.position.z, scene_.shadow.radius, scene_.shadow.strength};
+        next_.shadowHeight = scene_.shadow.receiverHeight;
+        next_.withCamera = camera != nullptr;
+        next_.instances = upload_;
+        next_.opaque = opaque_.size();
+        next_.background = backgroundQuads_->vertices();
+        next_.world = worldQuads_->vertices();
+        stats_.sceneReused = next_.matches(drawn_);
+        if (!stats_.sceneReused) {
+            target_.begin(sceneSize, {width, height}, why);
+            drawScene(screen, view.viewProjection, camera != nullptr, view, sky.fogColour(), time);
+            std::swap(drawn_, next_);
+        }
+        target_.finish(!stats_.sceneReused);
         ++stats_.drawCalls;
     } else {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -162,6 +180,16 @@ RenderStats Renderer::render(const Engine& engine, int width, int height, const 
     drawUi(engine, width, height, ui, frame);
     checkErrors();
     return stats_;
+}
+
+bool Renderer::DrawnScene::matches(const DrawnScene& o) const {
+    const auto same = []<class T>(const std::vector<T>& a, const std::vector<T>& b) {
+        return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+    };
+    return generation == o.generation && viewProjection == o.viewProjection && position == o.position && time == o.time && fog == o.fog &&
+           shadow == o.shadow && shadowHeight == o.shadowHeight &&
+           withCamera == o.withCamera && opaque == o.opaque && same(instances, o.instances) && same(background, o.background) &&
+           same(world, o.world);
 }
 
 void Renderer::drawScene(const glm::mat4& screen, const glm::mat4& viewProjection, bool withCamera, const View& view,

@@ -34,6 +34,7 @@ struct RenderStats {
     int drawCalls = 0;
     int sceneWidth = 0, sceneHeight = 0;  // the scene's own resolution (the window's without a buffer)
     int samples = 0;                      // of the scene's buffer
+    bool sceneReused = false;             // the scene drawn for an earlier frame was laid down again
     int meshInstances = 0;
     int triangles = 0;  // of the meshes drawn
     int culled = 0;     // mesh instances left out as wholly off screen
@@ -126,6 +127,24 @@ private:
     GLuint instanceBuffer_ = 0;
     std::size_t instanceCapacity_ = 0;
     std::vector<MeshInstance> upload_;
+
+    // What the scene's buffer was last drawn from. A frame that would draw exactly the same (the
+    // game held under a pause or an ad's card, say) lays that picture down again instead.
+    struct DrawnScene {
+        int generation = -1;
+        glm::mat4 viewProjection{0.0f};
+        glm::vec3 position{0.0f};
+        float time = 0.0f;
+        glm::vec3 fog{0.0f};
+        glm::vec4 shadow{0.0f};  // the ball's shadow: position x and z, radius, strength
+        float shadowHeight = 0.0f;
+        bool withCamera = false;
+        std::vector<MeshInstance> instances;
+        std::size_t opaque = 0;
+        std::vector<QuadVertex> background, world;
+        bool matches(const DrawnScene& other) const;
+    };
+    DrawnScene drawn_, next_;
 
     SceneFrame scene_;
     std::vector<Particle> particles_;

@@ -166,6 +166,16 @@ bool SceneTarget::buildProgram() {
 }
 
 bool SceneTarget::begin(glm::ivec2 scene, glm::ivec2 window, std::string& why) {
+    if (!prepare(scene, window, why)) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glViewport(0, 0, width_, height_);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    return true;
+}
+
+bool SceneTarget::prepare(glm::ivec2 scene, glm::ivec2 window, std::string& why) {
     const int width = std::max(scene.x, 1), height = std::max(scene.y, 1);
     const bool scaled = width != window.x || height != window.y;
     windowWidth_ = window.x;
@@ -186,12 +196,8 @@ bool SceneTarget::begin(glm::ivec2 scene, glm::ivec2 window, std::string& why) {
             why = "the scene's composite shader doesn't build";
             return false;
         }
+        ++generation_;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glViewport(0, 0, width_, height_);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     return true;
 }
 
@@ -206,8 +212,8 @@ void SceneTarget::setSky(const SkyGradient& sky) {
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sizeof strip), strip.data());
 }
 
-void SceneTarget::finish() {
-    if (resolved_) {
+void SceneTarget::finish(bool resolve) {
+    if (resolved_ && resolve) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_);
         glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);

@@ -57,13 +57,18 @@ public:
     // of the samples wanted), binds them and clears them. False when no offscreen buffer at all
     // can be made; the reason is in `why`.
     bool begin(glm::ivec2 scene, glm::ivec2 window, std::string& why);
+    // Makes the buffers as begin does, but leaves what they hold and the framebuffer bound: for
+    // a frame that lays the scene drawn before over the sky again.
+    bool prepare(glm::ivec2 scene, glm::ivec2 window, std::string& why);
+    // Counts the times the buffers were made: what they hold is lost each time.
+    int generation() const { return generation_; }
     // The samples asked for from the next begin on.
     void setWanted(int samples) { wanted_ = samples; }
     // The sky under the scene for this frame.
     void setSky(const SkyGradient& sky);
     // Lays the scene over the sky into the whole window's framebuffer (of the size given to
     // begin), scaled to it; the window's framebuffer stays bound.
-    void finish();
+    void finish(bool resolve = true);
     glm::ivec2 size() const { return {width_, height_}; }
     // The samples the buffers have (1 without multisampling), 0 before a begin succeeded.
     int samples() const { return samples_; }
@@ -84,6 +89,7 @@ private:
     int madeWanted_ = 0;  // the samples asked for when the buffers were made
     bool scaled_ = false, blit_ = false;
     int width_ = 0, height_ = 0, windowWidth_ = 0, windowHeight_ = 0;
+    int generation_ = 0;
     // The composite pass reads `colour_`; with a blit, `framebuffer_` draws into the
     // multisampled `samples_` renderbuffer and `resolved_` holds `colour_`.
     GLuint framebuffer_ = 0, colour_ = 0, depth_ = 0, multisampled_ = 0, resolved_ = 0, skyBuffer_ = 0, vao_ = 0;

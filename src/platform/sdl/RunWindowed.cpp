@@ -106,6 +106,7 @@ public:
             }
             if (engine_.quitRequested()) break;
             drawCalls += render.drawCalls;
+            stats.sceneReusedFrames += render.sceneReused ? 1 : 0;
             triangles += render.triangles;
             if (limitReached(stats.frames)) {
                 drawSeconds += secondsSince(drawStart);
@@ -193,8 +194,10 @@ void logStats(const FrameStats& s) {
     else
         std::snprintf(line, sizeof line, "frame times: none after the first second");
     Log::notice(line);
-    std::snprintf(line, sizeof line, "scene drawn at %dx%d with %d samples a pixel, the window and its interface at %dx%d",
-                  s.sceneWidth, s.sceneHeight, s.samples, s.windowWidth, s.windowHeight);
+    std::snprintf(line, sizeof line,
+                  "scene drawn at %dx%d with %d samples a pixel, the window and its interface at %dx%d; the scene of the frame "
+                  "before laid down again in %ld frames",
+                  s.sceneWidth, s.sceneHeight, s.samples, s.windowWidth, s.windowHeight, s.sceneReusedFrames);
     Log::notice(line);
 }
 

@@ -54,6 +54,7 @@ struct FrameStats {
     int sceneWidth = 0, sceneHeight = 0;    // the 3D scene's own resolution
     int samples = 0;                        // its samples a pixel
     int windowWidth = 0, windowHeight = 0;  // the window's drawable pixels, where the interface is drawn
+    long sceneReusedFrames = 0;  // frames that laid down the scene drawn for an earlier one (nothing in it changed)
 };
 
 // Exit codes of runWindowed.
