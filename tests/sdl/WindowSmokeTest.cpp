@@ -281,7 +281,7 @@ TEST(WindowSmoke, EachWayOfDrawingTheSceneGivesTheSamePicture) {
                 {"blit", {4, gl::SceneTarget::Resolve::ByBlit, kWhole}, "4 samples a pixel (resolved by a blit), in one piece at 720x1280"},
                 {"single", {1, gl::SceneTarget::Resolve::ByBlit, kWhole}, "1 samples a pixel, in one piece at 720x1280"},
                 {"straight", {0}, "straight into the framebuffer, with 1 samples a pixel"},
-                {"scaled", {4, gl::SceneTarget::Resolve::InComposite}, "(resolved by a blit), in one piece at 540x960, scaled up to 720x1280"}};
+                {"scaled", {4, gl::SceneTarget::Resolve::InComposite}, "4 samples a pixel, in one piece at 540x960, scaled up to 720x1280"}};
     std::vector<Png> pictures;
     for (const auto& way : ways) {
         LogCapture log;

@@ -20,8 +20,7 @@ void main() {
 }
 )";
 
-// SAMPLES is put in front: the samples a pixel of the texture read (1 once a blit resolved them);
-// SCALED when the scene is smaller than the window and read through bilinear filtering.
+// SAMPLES is put in front: the samples a pixel of the texture read (1 once a blit resolved them).
 // The sky is dithered by a fraction of a step, so its long, slow gradients show no bands.
 const char* kCompositeFragment = R"(
 #if SAMPLES > 1
@@ -29,20 +28,17 @@ uniform highp sampler2DMS uScene;
 #else
 uniform sampler2D uScene;
 #endif
-uniform vec2 uWindow;  // the window's size in pixels
 in vec3 vSky;
 out vec4 fragColour;
 
 void main() {
-#if SCALED
-    vec4 scene = texture(uScene, gl_FragCoord.xy / uWindow);
-#elif SAMPLES > 1
     ivec2 p = ivec2(gl_FragCoord.xy);
+#if SAMPLES > 1
     vec4 scene = vec4(0.0);
     for (int i = 0; i < SAMPLES; ++i) scene += texelFetch(uScene, p, i);
     scene /= float(SAMPLES);
 #else
-    vec4 scene = texelFetch(uScene, ivec2(gl_FragCoord.xy), 0);
+    vec4 scene = texelFetch(uScene, p, 0);
 #endif
     // Interleaved gradient noise: no sine, which a software rasteriser pays dearly for.
     float dither = (fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5) / 255.0;
@@ -57,7 +53,7 @@ struct SkyVertex {
 
 // Makes `texture` the colour attachment of the bound framebuffer, with `samples` samples a
 // pixel (more than one only where multisampled textures exist).
-void attachTexture(GLuint texture, int samples, int width, int height, bool filtered = false) {
+void attachTexture(GLuint texture, int samples, int width, int height) {
 #if RINGHOP_GL_MULTISAMPLE_TEXTURES
     if (samples > 1) {
         glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, texture);
@@ -70,11 +66,8 @@ void attachTexture(GLuint texture, int samples, int width, int height, bool filt
 #endif
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    const GLint filter = filtered ? GL_LINEAR : GL_NEAREST;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
 }
 
@@ -95,7 +88,9 @@ void SceneTarget::release() {
     if (depth_) glDeleteRenderbuffers(1, &depth_);
     if (multisampled_) glDeleteRenderbuffers(1, &multisampled_);
     if (resolved_) glDeleteFramebuffers(1, &resolved_);
-    framebuffer_ = colour_ = depth_ = multisampled_ = resolved_ = 0;
+    if (composed_) glDeleteFramebuffers(1, &composed_);
+    if (composedColour_) glDeleteRenderbuffers(1, &composedColour_);
+    framebuffer_ = colour_ = depth_ = multisampled_ = resolved_ = composed_ = composedColour_ = 0;
     samples_ = 0;
 }
 
@@ -104,7 +99,7 @@ bool SceneTarget::make(int width, int height, int samples, bool scaled) {
     while (glGetError() != GL_NO_ERROR) {
     }
     const bool multi = samples > 1;
-    const bool blit = multi && (resolve_ == Resolve::ByBlit || scaled);
+    const bool blit = multi && resolve_ == Resolve::ByBlit;
     glGenFramebuffers(1, &framebuffer_);
     glGenTextures(1, &colour_);
     glGenRenderbuffers(1, &depth_);
@@ -113,7 +108,7 @@ bool SceneTarget::make(int width, int height, int samples, bool scaled) {
         // The texture the blit averages into, on a framebuffer of its own.
         glGenFramebuffers(1, &resolved_);
         glBindFramebuffer(GL_FRAMEBUFFER, resolved_);
-        attachTexture(colour_, 1, width, height, scaled);
+        attachTexture(colour_, 1, width, height);
         resolvable = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glGenRenderbuffers(1, &multisampled_);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
@@ -122,7 +117,19 @@ bool SceneTarget::make(int width, int height, int samples, bool scaled) {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, multisampled_);
     } else {
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        attachTexture(colour_, samples, width, height, scaled);
+        attachTexture(colour_, samples, width, height);
+    }
+    if (scaled) {
+        // The scene laid over the sky at its own size, which a filtering blit scales to the window:
+        // a blit costs a software rasteriser far less per pixel of a large window than the pass.
+        glGenFramebuffers(1, &composed_);
+        glGenRenderbuffers(1, &composedColour_);
+        glBindFramebuffer(GL_FRAMEBUFFER, composed_);
+        glBindRenderbuffer(GL_RENDERBUFFER, composedColour_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, composedColour_);
+        resolvable = resolvable && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     }
     // Sixteen bits of depth are plenty for a camera that keeps its near plane half a unit away,
     // and take half the memory of twenty-four at four samples a pixel.
@@ -144,11 +151,9 @@ bool SceneTarget::make(int width, int height, int samples, bool scaled) {
 }
 
 bool SceneTarget::buildProgram() {
-    if (programSamples_ == compositeSamples() && programScaled_ == scaled_) return true;
+    if (programSamples_ == compositeSamples()) return true;
     programSamples_ = compositeSamples();
-    programScaled_ = scaled_;
-    const std::string defines =
-        "#define SAMPLES " + std::to_string(programSamples_) + "\n#define SCALED " + (scaled_ ? "1" : "0") + "\n";
+    const std::string defines = "#define SAMPLES " + std::to_string(programSamples_) + "\n";
     if (!composite_.build("scene composite", kCompositeVertex, defines + kCompositeFragment)) return false;
     if (!vao_) {
         glGenVertexArrays(1, &vao_);
@@ -218,8 +223,8 @@ void SceneTarget::finish(bool resolve) {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_);
         glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, windowWidth_, windowHeight_);
+    glBindFramebuffer(GL_FRAMEBUFFER, composed_);  // the window's own (0) when the scene is its size
+    glViewport(0, 0, width_, height_);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
@@ -231,10 +236,16 @@ void SceneTarget::finish(bool resolve) {
 #endif
     composite_.use();
     composite_.set("uScene", 0);
-    composite_.set("uWindow", glm::vec2(static_cast<float>(windowWidth_), static_cast<float>(windowHeight_)));
     glBindVertexArray(vao_);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 2 * (kSkySteps + 1));
     glBindVertexArray(0);
+    if (composed_) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, composed_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, width_, height_, 0, 0, windowWidth_, windowHeight_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    glViewport(0, 0, windowWidth_, windowHeight_);
 }
 
 glm::ivec2 SceneTarget::sizeFor(int width, int height, long pixelBudget) {

@@ -22,8 +22,8 @@ namespace engine::gl {
 // multisampled renderbuffer, which a blit averages into a plain texture before the pass.
 //
 // The buffer holds at most a budget of pixels (a 540 x 960 picture): a larger window has the scene
-// drawn once at the largest size of its shape within the budget, and the pass scales it up with
-// bilinear filtering (its samples averaged by a blit first). At four samples a pixel a whole
+// drawn once at the largest size of its shape within the budget, laid over the sky at that size
+// into a buffer of its own, and scaled up to the window by a blit with bilinear filtering. At four samples a pixel a whole
 // 1080 x 1920 buffer takes 50 MB and four times the fill, which neither a phone's budget nor a
 // software rasteriser can spare; the smoothed edges, filtered, stay smooth.
 class SceneTarget {
@@ -72,8 +72,6 @@ public:
     glm::ivec2 size() const { return {width_, height_}; }
     // The samples the buffers have (1 without multisampling), 0 before a begin succeeded.
     int samples() const { return samples_; }
-    // How the samples are resolved for the current size: a scene scaled to the window always
-    // goes through a blit, since a multisampled texture can't be filtered.
     Resolve resolve() const { return blit_ ? Resolve::ByBlit : Resolve::InComposite; }
 
 private:
@@ -93,9 +91,10 @@ private:
     // The composite pass reads `colour_`; with a blit, `framebuffer_` draws into the
     // multisampled `samples_` renderbuffer and `resolved_` holds `colour_`.
     GLuint framebuffer_ = 0, colour_ = 0, depth_ = 0, multisampled_ = 0, resolved_ = 0, skyBuffer_ = 0, vao_ = 0;
+    // With a scene smaller than the window: where the pass lays it over the sky before the blit.
+    GLuint composed_ = 0, composedColour_ = 0;
     ShaderProgram composite_;
     int programSamples_ = 0;
-    bool programScaled_ = false;
 };
 
 }  // namespace engine::gl
