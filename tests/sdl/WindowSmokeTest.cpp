@@ -18,6 +18,7 @@
 #include "platform/gl/Renderer.h"
 #include "platform/gl/SceneTarget.h"
 #include "platform/gl/Screenshot.h"
+#include "platform/render/UiLayout.h"
 #include "platform/sdl/RunWindowed.h"
 #include "platform/sdl/Window.h"
 
@@ -248,14 +249,51 @@ TEST(WindowSmoke, AnUnchangedSceneIsLaidDownAgainInsteadOfRedrawn) {
         slab->transform.setLocalPosition({0.5f, 0, 0});
         draw();  // the slab moved
         draw();
+        // Under a backdrop over the whole screen the picture of the scene stays as it was.
+        GameObject& canvas = scene.engine.createObject("Cover");
+        canvas.addComponent<Canvas>();
+        GameObject& dim = scene.engine.createObject("dim", &canvas);
+        dim.addComponent<RectTransform>().size = {4000, 4000};
+        dim.addComponent<Image>().color = Color{0.1f, 0.1f, 0.2f, 0.62f};
+        const std::vector<render::UiElement> covering = render::collectUi(scene.engine, frame);
+        slab->transform.setLocalPosition({-0.5f, 0, 0});
+        reused.push_back(renderer.render(scene.engine, pixels.x, pixels.y, covering, frame).sceneReused);
+        reused.push_back(renderer.render(scene.engine, pixels.x, pixels.y, {}, frame).sceneReused);  // gone: drawn anew
     }
     window.reset();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    EXPECT_EQ(reused, (std::vector<bool>{false, true, true, false, false, true}));
+    EXPECT_EQ(reused, (std::vector<bool>{false, true, true, false, false, true, true, false}));
     EXPECT_EQ(pictures[1].rgb, pictures[0].rgb);
     EXPECT_EQ(pictures[2].rgb, pictures[0].rgb);
     EXPECT_NE(pictures[4].rgb, pictures[3].rgb);
     EXPECT_EQ(pictures[5].rgb, pictures[4].rgb);
+}
+
+TEST(SceneCover, APlainBackdropAtLeastHalfOpaqueOverTheWholeScreenCoversTheScene) {
+    struct Case {
+        glm::vec2 size;
+        float alpha;
+        const char* sprite;
+        float fill;
+        bool covers;
+    };
+    const Case cases[] = {{{4000, 4000}, 0.62f, "", 1.0f, true},  {{1080, 1920}, 0.5f, "", 1.0f, true},
+                          {{4000, 4000}, 0.49f, "", 1.0f, false}, {{1080, 1919}, 0.9f, "", 1.0f, false},
+                          {{4000, 4000}, 1.0f, "ui/circle", 1.0f, false}, {{4000, 4000}, 1.0f, "", 0.99f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.y) + " " + std::to_string(c.alpha) + " " + c.sprite);
+        Engine engine;
+        GameObject& canvas = engine.createObject("Canvas");
+        canvas.addComponent<Canvas>();
+        GameObject& dim = engine.createObject("dim", &canvas);
+        dim.addComponent<RectTransform>().size = c.size;
+        auto& image = dim.addComponent<Image>();
+        image.color = Color{0.1f, 0.1f, 0.2f, c.alpha};
+        image.sprite = c.sprite;
+        image.fillAmount = c.fill;
+        const auto frame = render::CanvasFrame::fit(540, 960);
+        EXPECT_EQ(gl::coveredByPanel(render::collectUi(engine, frame), frame), c.covers);
+    }
 }
 
 // WebGL 2 has no multisampled textures, so there a blit averages the samples before the

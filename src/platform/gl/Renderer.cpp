@@ -157,7 +157,10 @@ RenderStats Renderer::render(const Engine& engine, int width, int height, const 
         next_.opaque = opaque_.size();
         next_.background = backgroundQuads_->vertices();
         next_.world = worldQuads_->vertices();
-        stats_.sceneReused = next_.matches(drawn_);
+        // Under a backdrop over the whole screen the scene only shows dimmed: the picture drawn
+        // when the panel came up stands for it until the panel goes.
+        const bool held = coveredByPanel(ui, frame) && drawn_.generation == target_.generation();
+        stats_.sceneReused = held || next_.matches(drawn_);
         if (!stats_.sceneReused) {
             target_.begin(sceneSize, {width, height}, why);
             drawScene(screen, view.viewProjection, camera != nullptr, view, sky.fogColour(), time);
@@ -180,6 +183,16 @@ RenderStats Renderer::render(const Engine& engine, int width, int height, const 
     drawUi(engine, width, height, ui, frame);
     checkErrors();
     return stats_;
+}
+
+bool coveredByPanel(const std::vector<UiElement>& ui, const CanvasFrame& frame) {
+    const UiRect whole = frame.whole();
+    for (const UiElement& e : ui) {
+        if (!e.image || !e.image->sprite.empty() || e.image->color.a < kCoveringAlpha || e.image->fillAmount < 1.0f) continue;
+        const UiRect r = e.visibleRect();
+        if (r.min.x <= whole.min.x && r.min.y <= whole.min.y && r.max().x >= whole.max().x && r.max().y >= whole.max().y) return true;
+    }
+    return false;
 }
 
 bool Renderer::DrawnScene::matches(const DrawnScene& o) const {

@@ -70,6 +70,12 @@ struct SceneBuffer {
     long pixelBudget = SceneTarget::kPixelBudget;
 };
 
+// A panel's backdrop at least this opaque over the whole screen covers the scene: what moves
+// under it is not worth drawing again.
+constexpr float kCoveringAlpha = 0.5f;
+// Some plain image of the UI at least that opaque lies over the whole screen.
+bool coveredByPanel(const std::vector<UiElement>& ui, const CanvasFrame& frame);
+
 // Draws the engine's scene and UI with OpenGL: sky layers, lit meshes, particles, scene
 // labels, then the UI canvas.
 class Renderer {
