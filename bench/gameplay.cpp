@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -46,22 +47,48 @@ struct Session {
     StairCreator& sc() { return *engine->mainCamera()->getComponent<StairCreator>(); }
 };
 
-// Game seconds simulated per wall-clock second, from scene load to the reported success.
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The bot playing level 1 from the scene's first frame to its reported success, in 1/60 s frames.
+// The time reported is that of the run's frames alone: making the game, and the saves' writer
+// finishing its files when it goes, are left out. game_s/wall_s is game time simulated per
+// second of that time; game_s/cpu_s per second of this thread's processor time in it, which a
+// loaded machine moves less (the saves are written on a thread of their own).
 void BM_LevelledBotRun(benchmark::State& state) {
-    double gameSeconds = 0.0;
-    double wallSeconds = 0.0;
+    double gameSeconds = 0.0, wallSeconds = 0.0, cpuSeconds = 0.0;
+    long frames = 0;
     for (auto _ : state) {
-        Session s(true);
-        const StairCreator& run = s.sc();  // the scene is not reloaded during the run
+        state.PauseTiming();
+        auto s = std::make_unique<Session>(true);
+        const StairCreator& run = s->sc();  // the scene is not reloaded during the run
+        const long firstFrame = s->engine->frameCount();
+        const double startTime = s->engine->time();
+        state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
-        while (!run.finish && s.engine->time() < 200.0) s.engine->step(1.0f / 60.0f);
-        wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        gameSeconds += s.engine->time();
+        const double c0 = threadCpuSeconds();
+        while (!run.finish && s->engine->time() < 200.0) s->engine->step(1.0f / 60.0f);
+        const double cpu = threadCpuSeconds() - c0;
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(wall);
+        wallSeconds += wall;
+        cpuSeconds += cpu;
+        gameSeconds += s->engine->time() - startTime;
+        frames += s->engine->frameCount() - firstFrame;
         if (!run.successFinish) state.SkipWithError("the bot did not finish the level");
+        state.PauseTiming();
+        s.reset();
+        state.ResumeTiming();
     }
     state.counters["game_s/wall_s"] = gameSeconds / wallSeconds;
+    state.counters["game_s/cpu_s"] = gameSeconds / cpuSeconds;
+    state.counters["game_s"] = gameSeconds / static_cast<double>(state.iterations());
+    state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_LevelledBotRun)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelledBotRun)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 std::string longLevelFile() {
     const fs::path path = fs::temp_directory_path() / "ringhop-bench-levels.txt";

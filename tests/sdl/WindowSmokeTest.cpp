@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/gl/Renderer.h"
 #include "platform/gl/SceneTarget.h"
 #include "platform/gl/Screenshot.h"
+#include "platform/render/UiLayout.h"
 #include "platform/sdl/RunWindowed.h"
 #include "platform/sdl/Window.h"
 
@@ -124,7 +126,7 @@ TEST(WindowSmoke, DrawsTheSceneAndCanvasIntoTheScreenshot) {
     EXPECT_EQ(stats.frames, 8);
     EXPECT_GT(stats.drawCalls, 0);
     EXPECT_EQ(scene.button->pressCount, 1);
-    EXPECT_TRUE(log.contains("the scene is drawn with 4 samples a pixel, in 1 piece")) << "llvmpipe multisamples";
+    EXPECT_TRUE(log.contains("the scene is drawn with 4 samples a pixel, in one piece at 540x960")) << "llvmpipe multisamples";
     EXPECT_GT(stats.residentKb, 0);
 
     const Png png = readPng(path);
@@ -156,10 +158,10 @@ TEST(RunWindowed, WithoutADisplayItSaysSoAndPointsAtHeadless) {
 }
 
 
-TEST(WindowSmoke, ATallWindowIsDrawnInStripsThatJoinWithoutASeam) {
+TEST(WindowSmoke, ATallWindowHasItsSceneDrawnOnceWithinTheBudgetAndScaledUpWithoutASeam) {
     if (!haveDisplay()) GTEST_SKIP() << "no display";
     SmokeScene scene;
-    const std::string path = std::string(RINGHOP_TEST_OUTPUT_DIR) + "/strips.png";
+    const std::string path = std::string(RINGHOP_TEST_OUTPUT_DIR) + "/scaled.png";
     std::filesystem::remove(path);
     WindowOptions options;
     options.width = 720;
@@ -168,32 +170,129 @@ TEST(WindowSmoke, ATallWindowIsDrawnInStripsThatJoinWithoutASeam) {
     options.frames = 2;
     options.fixedDt = 0.02;
     options.screenshot = path;
+    options.printStats = true;
     LogCapture log;
     ASSERT_EQ(runWindowed(scene.engine, options), kExitOk);
-    EXPECT_TRUE(log.contains("in 2 strips"));
+    EXPECT_TRUE(log.contains("in one piece at 540x960, scaled up to 720x1280"));
+    EXPECT_TRUE(log.contains("scene drawn at 540x960 with 4 samples a pixel, the window and its interface at 720x1280;"));
     const Png png = readPng(path);
     ASSERT_EQ(png.height, 1280);
-    // Down the sky at the left edge, across the join at row 640, no step is bigger than the
-    // gradient's own (and its dither's).
-    for (int y = 600; y < 680; ++y) {
+    // Down the sky at the left edge no step is bigger than the gradient's own (and its dither's).
+    for (int y = 0; y + 1 < 1280; ++y) {
         const glm::ivec3 a = png.at(20, y), b = png.at(20, y + 1);
-        EXPECT_LE(std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b), 6) << "row " << y;
+        ASSERT_LE(std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b), 6) << "row " << y;
     }
     const glm::ivec3 centre = png.at(360, 640);
-    EXPECT_GT(centre.r, 140) << "the lit red slab, in both strips";
+    EXPECT_GT(centre.r, 140) << "the lit red slab";
 }
 
-TEST(SceneTarget, AsManyStripsAsKeepTheBufferWithinItsPixels) {
+TEST(SceneTarget, TheSceneKeepsTheWindowsShapeWithinItsPixelBudget) {
     struct Case {
-        int width, height, strips;
+        int width, height;
+        glm::ivec2 scene;  // (0, 0): only the shape and the budget are checked
     };
-    const Case cases[] = {{540, 960, 1},   {540, 961, 2}, {1080, 480, 1}, {1080, 481, 2}, {1280, 720, 2},
-                          {1080, 1920, 4}, {1080, 1921, 5}, {1, 1, 1},     {0, 0, 1},      {16384, 64, 3}};
+    const Case cases[] = {{540, 960, {540, 960}},   {1080, 480, {1080, 480}}, {1080, 1920, {540, 960}}, {1280, 720, {960, 540}},
+                          {541, 960, {0, 0}},       {1080, 481, {0, 0}},      {2160, 3840, {540, 960}}, {1, 1, {1, 1}},
+                          {0, 0, {1, 1}},           {16384, 64, {0, 0}},      {64, 16384, {0, 0}}};
     for (const Case& c : cases) {
-        const int strips = gl::SceneTarget::stripsFor(c.width, c.height);
-        EXPECT_EQ(strips, c.strips) << c.width << "x" << c.height;
-        const long rows = (c.height + strips - 1) / strips;
-        EXPECT_LE(static_cast<long>(c.width) * rows, std::max(gl::SceneTarget::kMaxPixels, static_cast<long>(c.width))) << c.width;
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const glm::ivec2 scene = gl::SceneTarget::sizeFor(c.width, c.height);
+        if (c.scene != glm::ivec2(0)) {
+            EXPECT_EQ(scene, c.scene);
+        }
+        EXPECT_LE(static_cast<long>(scene.x) * scene.y, gl::SceneTarget::kPixelBudget);
+        EXPECT_LE(scene.x, std::max(c.width, 1));
+        EXPECT_LE(scene.y, std::max(c.height, 1));
+        // As large as the budget lets it be, within a pixel on each side, and of the same shape.
+        const double w = std::max(c.width, 1), h = std::max(c.height, 1);
+        const double most = std::min(1.0, std::sqrt(static_cast<double>(gl::SceneTarget::kPixelBudget) / (w * h)));
+        EXPECT_GE(scene.x, std::floor(w * most) - 1.0);
+        EXPECT_GE(scene.y, std::floor(h * most) - 1.0);
+    }
+    EXPECT_EQ(gl::SceneTarget::sizeFor(1080, 1920, 1080L * 1920L), glm::ivec2(1080, 1920));
+    EXPECT_EQ(gl::SceneTarget::sizeFor(1080, 1920, 1080L * 1920L - 1), glm::ivec2(1079, 1919));
+}
+
+// A frame that would draw the same scene as the one before (the game held, time standing
+// still) lays that picture down again; anything that moves, or time going on, draws it anew.
+TEST(WindowSmoke, AnUnchangedSceneIsLaidDownAgainInsteadOfRedrawn) {
+    if (!haveDisplay()) GTEST_SKIP() << "no display";
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    std::string error;
+    std::unique_ptr<Window> window = Window::open(540, 960, false, error);
+    ASSERT_TRUE(window) << error;
+    SmokeScene scene;
+    scene.engine.step(0.02f);
+    const glm::ivec2 pixels = window->drawableSize();
+    const auto frame = render::CanvasFrame::forScreen(pixels.x, pixels.y);
+    std::vector<Png> pictures;
+    std::vector<bool> reused;
+    {
+        gl::Renderer renderer;
+        ASSERT_TRUE(renderer.init(RINGHOP_TEST_FONT));
+        const auto draw = [&] {
+            reused.push_back(renderer.render(scene.engine, pixels.x, pixels.y, {}, frame).sceneReused);
+            const std::string path = std::string(RINGHOP_TEST_OUTPUT_DIR) + "/reuse-" + std::to_string(reused.size()) + ".png";
+            ASSERT_TRUE(gl::saveScreenshot(path, pixels.x, pixels.y));
+            pictures.push_back(readPng(path));
+        };
+        draw();  // the first frame draws
+        draw();  // nothing changed
+        scene.engine.setTimeScale(0.0f);
+        scene.engine.step(0.02f);
+        draw();  // held: time stood still
+        scene.engine.setTimeScale(1.0f);
+        scene.engine.step(0.02f);
+        draw();  // time went on
+        GameObject* slab = scene.engine.findByName("Slab");
+        ASSERT_NE(slab, nullptr);
+        slab->transform.setLocalPosition({0.5f, 0, 0});
+        draw();  // the slab moved
+        draw();
+        // Under a backdrop over the whole screen the picture of the scene stays as it was.
+        GameObject& canvas = scene.engine.createObject("Cover");
+        canvas.addComponent<Canvas>();
+        GameObject& dim = scene.engine.createObject("dim", &canvas);
+        dim.addComponent<RectTransform>().size = {4000, 4000};
+        dim.addComponent<Image>().color = Color{0.1f, 0.1f, 0.2f, 0.62f};
+        const std::vector<render::UiElement> covering = render::collectUi(scene.engine, frame);
+        slab->transform.setLocalPosition({-0.5f, 0, 0});
+        reused.push_back(renderer.render(scene.engine, pixels.x, pixels.y, covering, frame).sceneReused);
+        reused.push_back(renderer.render(scene.engine, pixels.x, pixels.y, {}, frame).sceneReused);  // gone: drawn anew
+    }
+    window.reset();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    EXPECT_EQ(reused, (std::vector<bool>{false, true, true, false, false, true, true, false}));
+    EXPECT_EQ(pictures[1].rgb, pictures[0].rgb);
+    EXPECT_EQ(pictures[2].rgb, pictures[0].rgb);
+    EXPECT_NE(pictures[4].rgb, pictures[3].rgb);
+    EXPECT_EQ(pictures[5].rgb, pictures[4].rgb);
+}
+
+TEST(SceneCover, APlainBackdropAtLeastHalfOpaqueOverTheWholeScreenCoversTheScene) {
+    struct Case {
+        glm::vec2 size;
+        float alpha;
+        const char* sprite;
+        float fill;
+        bool covers;
+    };
+    const Case cases[] = {{{4000, 4000}, 0.62f, "", 1.0f, true},  {{1080, 1920}, 0.5f, "", 1.0f, true},
+                          {{4000, 4000}, 0.49f, "", 1.0f, false}, {{1080, 1919}, 0.9f, "", 1.0f, false},
+                          {{4000, 4000}, 1.0f, "ui/circle", 1.0f, false}, {{4000, 4000}, 1.0f, "", 0.99f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.y) + " " + std::to_string(c.alpha) + " " + c.sprite);
+        Engine engine;
+        GameObject& canvas = engine.createObject("Canvas");
+        canvas.addComponent<Canvas>();
+        GameObject& dim = engine.createObject("dim", &canvas);
+        dim.addComponent<RectTransform>().size = c.size;
+        auto& image = dim.addComponent<Image>();
+        image.color = Color{0.1f, 0.1f, 0.2f, c.alpha};
+        image.sprite = c.sprite;
+        image.fillAmount = c.fill;
+        const auto frame = render::CanvasFrame::fit(540, 960);
+        EXPECT_EQ(gl::coveredByPanel(render::collectUi(engine, frame), frame), c.covers);
     }
 }
 
@@ -205,20 +304,22 @@ TEST(WindowSmoke, EachWayOfDrawingTheSceneGivesTheSamePicture) {
     if (!haveDisplay()) GTEST_SKIP() << "no display";
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     std::string error;
-    // Tall enough for two strips, so the blit of a strip that starts partway up is seen too.
+    // Larger than the scene's budget, which the first four ways lift to draw it at the window's size.
     std::unique_ptr<Window> window = Window::open(720, 1280, false, error);
     ASSERT_TRUE(window) << error;
     SmokeScene scene;
     scene.engine.step(0.02f);
     const glm::ivec2 pixels = window->drawableSize();
+    const long kWhole = 720L * 1280L;
     const struct {
         const char* name;
         gl::SceneBuffer buffer;
         const char* logged;
-    } ways[] = {{"composite", {4, gl::SceneTarget::Resolve::InComposite}, "4 samples a pixel, in 2 strips"},
-                {"blit", {4, gl::SceneTarget::Resolve::ByBlit}, "4 samples a pixel (resolved by a blit), in 2 strips"},
-                {"single", {1, gl::SceneTarget::Resolve::ByBlit}, "1 samples a pixel, in 2 strips"},
-                {"straight", {0}, "straight into the framebuffer, with 1 samples a pixel"}};
+    } ways[] = {{"composite", {4, gl::SceneTarget::Resolve::InComposite, kWhole}, "4 samples a pixel, in one piece at 720x1280"},
+                {"blit", {4, gl::SceneTarget::Resolve::ByBlit, kWhole}, "4 samples a pixel (resolved by a blit), in one piece at 720x1280"},
+                {"single", {1, gl::SceneTarget::Resolve::ByBlit, kWhole}, "1 samples a pixel, in one piece at 720x1280"},
+                {"straight", {0}, "straight into the framebuffer, with 1 samples a pixel"},
+                {"scaled", {4, gl::SceneTarget::Resolve::InComposite}, "4 samples a pixel, in one piece at 540x960, scaled up to 720x1280"}};
     std::vector<Png> pictures;
     for (const auto& way : ways) {
         LogCapture log;
@@ -256,6 +357,11 @@ TEST(WindowSmoke, EachWayOfDrawingTheSceneGivesTheSamePicture) {
     // Without a buffer of its own the scene is the same picture, its sky drawn as bands.
     const auto [straightApart, straightMost] = differing(pictures[2], pictures[3], 3);
     EXPECT_EQ(straightApart, 0) << "pixels where the picture drawn straight into the window differs (at most " << straightMost << ")";
+    // Drawn within the budget and scaled up, the picture is the same but for its edges, which the
+    // filtering softens a little; they stay smooth, no harder than at full size.
+    const int total = pictures[0].width * pictures[0].height;
+    EXPECT_LT(differing(pictures[0], pictures[4], 48).first, total / 100) << "pixels where the scaled scene differs by much";
+    EXPECT_GT(differing(pictures[4], pictures[2], 24).first, 200) << "the scaled scene's edges are smoothed";
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "platform/core/Collider.h"
 #include "platform/core/Log.h"
+#include "platform/core/Ui.h"
 
 namespace engine {
 
@@ -22,6 +24,14 @@ void dropNulls(std::vector<T*>& v) {
 template <class T>
 void forgetPointer(std::vector<T*>& v, const T* p) {
     std::replace(v.begin(), v.end(), const_cast<T*>(p), static_cast<T*>(nullptr));
+}
+
+// Keeps the list in creation order: objects are mostly listed as they are made, so this is
+// mostly a push at the end.
+void insertInOrder(std::vector<GameObject*>& list, GameObject* obj) {
+    const auto at = std::upper_bound(list.begin(), list.end(), obj->serial(),
+                                     [](std::uint64_t serial, const GameObject* o) { return serial < o->serial(); });
+    list.insert(at, obj);
 }
 
 }  // namespace
@@ -100,16 +110,43 @@ void Engine::dontDestroyOnLoad(GameObject& obj) {
 }
 
 GameObject* Engine::findWithTag(std::string_view tag) const {
-    for (const auto& o : objects_)
-        if (o->tag == tag && !o->destroyRequested_ && o->activeInHierarchy()) return o.get();
+    if (tag.empty()) {  // untagged objects are not indexed
+        for (const auto& o : objects_)
+            if (o->tag.empty() && !o->destroyRequested_ && o->activeInHierarchy()) return o.get();
+        return nullptr;
+    }
+    const auto it = tagged_.find(tag);
+    if (it == tagged_.end()) return nullptr;
+    for (GameObject* o : it->second)
+        if (!o->destroyRequested_ && o->activeInHierarchy()) return o;
     return nullptr;
 }
 
 std::vector<GameObject*> Engine::findAllWithTag(std::string_view tag) const {
     std::vector<GameObject*> found;
-    for (const auto& o : objects_)
-        if (o->tag == tag && !o->destroyRequested_ && o->activeInHierarchy()) found.push_back(o.get());
+    if (tag.empty()) {
+        for (const auto& o : objects_)
+            if (o->tag.empty() && !o->destroyRequested_ && o->activeInHierarchy()) found.push_back(o.get());
+        return found;
+    }
+    const auto it = tagged_.find(tag);
+    if (it == tagged_.end()) return found;
+    for (GameObject* o : it->second)
+        if (!o->destroyRequested_ && o->activeInHierarchy()) found.push_back(o);
     return found;
+}
+
+void Engine::retagged(GameObject& obj, std::string_view old) {
+    if (!old.empty())
+        if (const auto it = tagged_.find(old); it != tagged_.end()) {
+            std::erase(it->second, &obj);
+            if (it->second.empty()) tagged_.erase(it);
+        }
+    if (!obj.tag.empty()) {
+        auto it = tagged_.find(obj.tag.str());
+        if (it == tagged_.end()) it = tagged_.emplace(obj.tag.str(), std::vector<GameObject*>{}).first;
+        insertInOrder(it->second, &obj);
+    }
 }
 
 GameObject* Engine::findByName(std::string_view name) const {
@@ -122,6 +159,38 @@ GameObject* Engine::mainCamera() const { return findWithTag("MainCamera"); }
 
 // ---- component moments ---------------------------------------------------------------------
 
+void Engine::noteUiPart(GameObject& owner, Component& c) {
+    // Which UI kinds a component's class is, worked out once per class: six casts on every
+    // attach made building a tower half as slow again.
+    enum : std::uint8_t { kCanvas = 1, kRect = 2, kImage = 4, kButton = 8, kScroll = 16, kLabel = 32 };
+    const std::type_info* type = &typeid(c);
+    auto known = uiKinds_.find(type);
+    if (known == uiKinds_.end()) {
+        std::uint8_t kinds = 0;
+        if (dynamic_cast<Canvas*>(&c)) kinds |= kCanvas;
+        if (dynamic_cast<RectTransform*>(&c)) kinds |= kRect;
+        if (dynamic_cast<Image*>(&c)) kinds |= kImage;
+        if (dynamic_cast<Button*>(&c)) kinds |= kButton;
+        if (dynamic_cast<ScrollView*>(&c)) kinds |= kScroll;
+        if (dynamic_cast<TextLabel*>(&c)) kinds |= kLabel;
+        known = uiKinds_.emplace(type, kinds).first;
+    }
+    const std::uint8_t kinds = known->second;
+    if (!kinds) return;
+    UiParts& ui = owner.ui_;
+    const auto note = [&c, kinds]<class T>(T*& slot, std::uint8_t kind) {
+        if (!slot && (kinds & kind)) slot = static_cast<T*>(&c);
+    };
+    const bool hadCanvas = ui.canvas;
+    note(ui.canvas, kCanvas);
+    note(ui.rect, kRect);
+    note(ui.image, kImage);
+    note(ui.button, kButton);
+    note(ui.scrollView, kScroll);
+    note(ui.label, kLabel);
+    if (!hadCanvas && ui.canvas) insertInOrder(canvasHolders_, &owner);
+}
+
 void Engine::componentAttached(Component& c) {
     if (c.ticks()) {
         fixedTicking_.push_back(&c);
@@ -131,6 +200,7 @@ void Engine::componentAttached(Component& c) {
         c.started_ = true;  // nothing to start
     }
     if (auto* collider = dynamic_cast<Collider*>(&c)) collisions_.add(*collider);
+    noteUiPart(*c.owner_, c);
     if (buildDepth_ > 0)
         pendingCreate_.push_back(&c);
     else
@@ -307,6 +377,20 @@ void Engine::freeTrees(std::span<GameObject* const> roots) {
     componentsDirty_ = true;
     for (GameObject*& o : destroyQueue_)
         if (o && goneObjects.contains(o)) o = nullptr;
+    // Out of the indexes, one pass per list touched.
+    const auto isGone = [&goneObjects](const GameObject* o) { return goneObjects.contains(o); };
+    std::unordered_set<std::string_view> tags;
+    bool canvases = false;
+    for (const GameObject* o : doomed) {
+        if (!o->tag.empty()) tags.insert(o->tag);
+        canvases = canvases || o->holdsCanvas();
+    }
+    for (std::string_view tag : tags)
+        if (const auto it = tagged_.find(tag); it != tagged_.end()) {
+            std::erase_if(it->second, isGone);
+            if (it->second.empty()) tagged_.erase(it);
+        }
+    if (canvases) std::erase_if(canvasHolders_, isGone);
     // Out of the lists of the parents that stay, one pass per parent.
     std::unordered_set<GameObject*> parents;
     for (GameObject* o : doomed)

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -51,9 +54,13 @@ public:
     // Keeps the object's whole tree across scene loads.
     void dontDestroyOnLoad(GameObject& obj);
 
-    // The first active object with the tag, or null; found in creation order.
+    // The first active object with the tag, or null; found in creation order. Objects are kept
+    // indexed by tag as tags are set and objects freed, so these cost the tag's objects only.
     GameObject* findWithTag(std::string_view tag) const;
     std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+    // The objects that hold a Canvas, in creation order, active or not (until freed at the end of
+    // the frame, destroyed ones too): what the UI walks from, without a search of the scene.
+    const std::vector<GameObject*>& canvasHolders() const { return canvasHolders_; }
     GameObject* findByName(std::string_view name) const;
     // The active object tagged "MainCamera".
     GameObject* mainCamera() const;
@@ -123,6 +130,7 @@ public:
 
 private:
     friend class GameObject;
+    friend class Tag;
 
     struct RoutineEntry {
         Routine::Handle handle;
@@ -134,6 +142,9 @@ private:
     };
 
     void componentAttached(Component& c);
+    void noteUiPart(GameObject& owner, Component& c);
+    // The object's tag changed from `old`.
+    void retagged(GameObject& obj, std::string_view old);
     void objectActivated(GameObject& obj);
     void beginBuild() { ++buildDepth_; }
     void endBuild();
@@ -149,6 +160,10 @@ private:
     void buildScene(int index);
 
     std::vector<std::shared_ptr<GameObject>> objects_;
+    // Tagged objects by tag, and the objects holding a canvas; each list in creation order.
+    std::map<std::string, std::vector<GameObject*>, std::less<>> tagged_;
+    std::vector<GameObject*> canvasHolders_;
+    std::unordered_map<const std::type_info*, std::uint8_t> uiKinds_;
     // Components with fixed ticks and with per-frame ticks. One whose tick turns out to be the
     // default that does nothing leaves its list.
     std::vector<Component*> fixedTicking_;

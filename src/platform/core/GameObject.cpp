@@ -6,6 +6,14 @@
 
 namespace engine {
 
+Tag& Tag::operator=(std::string_view value) {
+    if (value_ == value) return *this;
+    std::string old = std::move(value_);
+    value_ = std::string(value);
+    owner_.engine().retagged(owner_, old);
+    return *this;
+}
+
 GameObject::GameObject(Engine& engine, std::string objectName) : name(std::move(objectName)), engine_(engine) {}
 
 GameObject::~GameObject() = default;

@@ -12,6 +12,43 @@
 namespace engine {
 
 class Engine;
+class GameObject;
+class Canvas;
+class RectTransform;
+class Image;
+class Button;
+class ScrollView;
+class TextLabel;
+
+// An object's UI components (the first of each kind, as getComponent finds it), noted as they
+// are attached: the UI is laid out from them every frame, without a search of each object.
+struct UiParts {
+    Canvas* canvas = nullptr;
+    RectTransform* rect = nullptr;
+    Image* image = nullptr;
+    Button* button = nullptr;
+    ScrollView* scrollView = nullptr;
+    TextLabel* label = nullptr;
+};
+
+// An object's tag. Setting it tells the engine, which keeps its objects indexed by tag, so a
+// search by tag costs the objects that carry it, not the whole scene.
+class Tag {
+public:
+    explicit Tag(GameObject& owner) : owner_(owner) {}
+    Tag(const Tag&) = delete;
+    Tag& operator=(const Tag&) = delete;
+    Tag& operator=(std::string_view value);
+
+    const std::string& str() const { return value_; }
+    operator std::string_view() const { return value_; }
+    bool empty() const { return value_.empty(); }
+    friend bool operator==(const Tag& t, std::string_view s) { return t.value_ == s; }
+
+private:
+    GameObject& owner_;
+    std::string value_;
+};
 
 // A node of the scene: name, tag, active flag, parent and children, a transform and the
 // components it owns. Made by the engine (createObject, instantiate), never directly.
@@ -23,7 +60,7 @@ public:
     GameObject& operator=(const GameObject&) = delete;
 
     std::string name;
-    std::string tag;
+    Tag tag{*this};
     Transform transform{*this};
 
     Engine& engine() const { return engine_; }
@@ -72,6 +109,9 @@ public:
     // Destruction was asked for; the object goes at the end of the frame.
     bool destroyRequested() const { return destroyRequested_; }
     bool persistent() const { return persistent_; }
+    const UiParts& ui() const { return ui_; }
+    // A Canvas is among its components (the engine keeps these objects listed).
+    bool holdsCanvas() const { return ui_.canvas != nullptr; }
 
 private:
     friend class Engine;
@@ -90,6 +130,7 @@ private:
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    UiParts ui_;
 };
 
 }  // namespace engine

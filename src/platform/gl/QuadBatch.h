@@ -58,6 +58,7 @@ public:
                        glm::vec2 uvMax = {1, 1});
 
     bool empty() const { return vertices_.empty(); }
+    const std::vector<QuadVertex>& vertices() const { return vertices_; }
     std::size_t quadCount() const { return vertices_.size() / 4; }
     // Draws what was added and clears; returns the draw calls made. Each program gets the
     // matrix and the atlas on texture unit 0.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numeric>
 #include <string>
 
@@ -36,17 +37,6 @@ void blendOver() {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
-
-glm::mat4 stripMatrix(int bottom, int rows, int height) {
-    // The strip's rows, as a range of normalised device heights, stretched to fill them all.
-    const float lo = -1.0f + 2.0f * static_cast<float>(bottom) / static_cast<float>(height);
-    const float hi = -1.0f + 2.0f * static_cast<float>(bottom + rows) / static_cast<float>(height);
-    const float centre = 0.5f * (lo + hi), half = 0.5f * (hi - lo);
-    glm::mat4 m(1.0f);
-    m[1][1] = 1.0f / half;
-    m[3][1] = -centre / half;  // y' = (y - centre w) / half, in clip space
-    return m;
-}
 
 MeshInstance instanceFor(const MeshDraw& d, const glm::mat4& model) {
     const Look look = lookFromName(d.material->look);
@@ -85,7 +75,10 @@ glm::vec3 keyLightDirection(const View& view) {
 }
 
 Renderer::Renderer(const SceneBuffer& buffer)
-    : ownBuffer_(buffer.samples > 0), stripPixels_(buffer.stripPixels), target_(std::max(buffer.samples, 1), buffer.resolve) {}
+    : ownBuffer_(buffer.samples > 0), samples_(std::max(buffer.samples, 1)), pixelBudget_(buffer.pixelBudget),
+      target_(std::max(buffer.samples, 1), buffer.resolve) {}
+
+void Renderer::setPixelDensity(float density) { target_.setWanted(density >= 2.0f ? std::min(samples_, 2) : samples_); }
 
 Renderer::~Renderer() {
     if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
@@ -118,22 +111,26 @@ RenderStats Renderer::render(const Engine& engine, int width, int height, const 
     const auto w = static_cast<float>(width), h = static_cast<float>(height);
     const float time = static_cast<float>(engine.time());
 
-    const int strips = SceneTarget::stripsFor(width, height, stripPixels_);
-    const int stripRows = (height + strips - 1) / strips;
+    const glm::ivec2 sceneSize = SceneTarget::sizeFor(width, height, pixelBudget_);
     std::string why;
-    const bool offscreen = ownBuffer_ && target_.begin(width, stripRows, why);
+    const bool offscreen = ownBuffer_ && target_.prepare(sceneSize, {width, height}, why);
     if (!targetReported_) {
         targetReported_ = true;
+        if (!offscreen) straightSamples_ = framebufferSamples();
         if (!ownBuffer_)
-            Log::info("renderer: the scene is drawn straight into the framebuffer, with " + std::to_string(framebufferSamples()) +
+            Log::info("renderer: the scene is drawn straight into the framebuffer, with " + std::to_string(straightSamples_) +
                       " samples a pixel");
         else if (offscreen)
             Log::info("renderer: the scene is drawn with " + std::to_string(target_.samples()) + " samples a pixel" +
                       (target_.samples() > 1 && target_.resolve() == SceneTarget::Resolve::ByBlit ? " (resolved by a blit)" : "") +
-                      ", in " + std::to_string(strips) + (strips == 1 ? " piece" : " strips"));
+                      ", in one piece at " + std::to_string(sceneSize.x) + "x" + std::to_string(sceneSize.y) +
+                      (sceneSize == glm::ivec2(width, height) ? "" : ", scaled up to " + std::to_string(width) + "x" + std::to_string(height)));
         else
             Log::error("renderer: " + why + "; the scene is drawn straight into the window");
     }
+    stats_.sceneWidth = offscreen ? sceneSize.x : width;
+    stats_.sceneHeight = offscreen ? sceneSize.y : height;
+    stats_.samples = offscreen ? target_.samples() : straightSamples_;
 
     View view;
     if (camera) {
@@ -148,15 +145,29 @@ RenderStats Renderer::render(const Engine& engine, int width, int height, const 
         for (int i = 0; i <= SceneTarget::kSkySteps; ++i)
             gradient[static_cast<std::size_t>(i)] = sky.colourAt(static_cast<float>(i) / SceneTarget::kSkySteps);
         target_.setSky(gradient);
-        for (int strip = 0; strip < strips; ++strip) {
-            const int bottom = strip * stripRows, rows = std::min(stripRows, height - bottom);
-            if (strip > 0) target_.begin(width, stripRows, why);
-            glViewport(0, 0, width, rows);
-            const glm::mat4 fit = stripMatrix(bottom, rows, height);
-            drawScene(fit * screen, fit * view.viewProjection, camera != nullptr, view, sky.fogColour(), time);
-            target_.finish(height, bottom, rows);
-            ++stats_.drawCalls;
+        next_.generation = target_.generation();
+        next_.viewProjection = view.viewProjection;
+        next_.position = view.position;
+        next_.time = time;
+        next_.fog = sky.fogColour();
+        next_.shadow = {scene_.shadow.position.x, scene_.shadow.position.z, scene_.shadow.radius, scene_.shadow.strength};
+        next_.shadowHeight = scene_.shadow.receiverHeight;
+        next_.withCamera = camera != nullptr;
+        next_.instances = upload_;
+        next_.opaque = opaque_.size();
+        next_.background = backgroundQuads_->vertices();
+        next_.world = worldQuads_->vertices();
+        // Under a backdrop over the whole screen the scene only shows dimmed: the picture drawn
+        // when the panel came up stands for it until the panel goes.
+        const bool held = coveredByPanel(ui, frame) && drawn_.generation == target_.generation();
+        stats_.sceneReused = held || next_.matches(drawn_);
+        if (!stats_.sceneReused) {
+            target_.begin(sceneSize, {width, height}, why);
+            drawScene(screen, view.viewProjection, camera != nullptr, view, sky.fogColour(), time);
+            std::swap(drawn_, next_);
         }
+        target_.finish(!stats_.sceneReused);
+        ++stats_.drawCalls;
     } else {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, width, height);
@@ -172,6 +183,26 @@ RenderStats Renderer::render(const Engine& engine, int width, int height, const 
     drawUi(engine, width, height, ui, frame);
     checkErrors();
     return stats_;
+}
+
+bool coveredByPanel(const std::vector<UiElement>& ui, const CanvasFrame& frame) {
+    const UiRect whole = frame.whole();
+    for (const UiElement& e : ui) {
+        if (!e.image || !e.image->sprite.empty() || e.image->color.a < kCoveringAlpha || e.image->fillAmount < 1.0f) continue;
+        const UiRect r = e.visibleRect();
+        if (r.min.x <= whole.min.x && r.min.y <= whole.min.y && r.max().x >= whole.max().x && r.max().y >= whole.max().y) return true;
+    }
+    return false;
+}
+
+bool Renderer::DrawnScene::matches(const DrawnScene& o) const {
+    const auto same = []<class T>(const std::vector<T>& a, const std::vector<T>& b) {
+        return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+    };
+    return generation == o.generation && viewProjection == o.viewProjection && position == o.position && time == o.time && fog == o.fog &&
+           shadow == o.shadow && shadowHeight == o.shadowHeight &&
+           withCamera == o.withCamera && opaque == o.opaque && same(instances, o.instances) && same(background, o.background) &&
+           same(world, o.world);
 }
 
 void Renderer::drawScene(const glm::mat4& screen, const glm::mat4& viewProjection, bool withCamera, const View& view,
@@ -243,8 +274,7 @@ void Renderer::prepareMeshes(const View& view) {
         (instance.colour.a < 0.999f ? transparent_ : opaque_).push_back({instance, mesh, isBallLook(lookFromName(d.material->look)), slack});
     }
     stats_.meshInstances = static_cast<int>(opaque_.size() + transparent_.size());
-    // By program and mesh, and within a mesh from the bottom up: on the upright tower height
-    // follows the screen, so the copies one strip sees lie together.
+    // By program and mesh, so each mesh's copies go in one call, and within a mesh from the bottom up.
     std::stable_sort(opaque_.begin(), opaque_.end(), [](const Drawn& a, const Drawn& b) {
         if (a.ball != b.ball) return b.ball;
         if (a.mesh != b.mesh) return std::less<const GpuMesh*>()(a.mesh, b.mesh);
@@ -254,7 +284,7 @@ void Renderer::prepareMeshes(const View& view) {
     const auto distance = [&](const Drawn& d) { return glm::distance(glm::vec3(d.instance.model[3]), view.position); };
     std::sort(transparent_.begin(), transparent_.end(), [&](const Drawn& a, const Drawn& b) { return distance(a) > distance(b); });
 
-    // One upload for the frame, the solid meshes first; every strip draws from it.
+    // One upload for the frame, the solid meshes first.
     upload_.clear();
     for (const Drawn& d : opaque_) upload_.push_back(d.instance);
     for (const Drawn& d : transparent_) upload_.push_back(d.instance);
@@ -284,34 +314,20 @@ void Renderer::drawMeshes(const glm::mat4& viewProjection, const View& view, con
     glFrontFace(GL_CCW);
 }
 
-std::pair<std::size_t, std::size_t> Renderer::seenRange(const std::vector<Drawn>& drawn, std::size_t first, std::size_t last,
-                                                         const Frustum& strip) {
-    const auto sees = [&](std::size_t i) { return strip.sees(drawn[i].mesh->bounds(), drawn[i].instance.model, drawn[i].slack); };
-    std::size_t lo = first, hi = last;
-    while (lo < hi && !sees(lo)) ++lo;
-    while (hi > lo && !sees(hi - 1)) --hi;
-    return {lo, hi};
-}
-
 void Renderer::drawInstances(const std::vector<Drawn>& drawn, std::size_t offset, const glm::mat4& viewProjection, const View& view,
                              const glm::vec3& fog, float time) {
-    // Each strip draws only the copies it sees some of: the others would cost vertex work for
-    // nothing, once for every strip.
-    const Frustum strip(viewProjection);
+    // One call per run of copies of a mesh; what the view can't see was left out already.
     int program = -1;
     for (std::size_t first = 0; first < drawn.size();) {
         std::size_t last = first + 1;
         while (last < drawn.size() && drawn[last].mesh == drawn[first].mesh && drawn[last].ball == drawn[first].ball) ++last;
-        const auto [lo, hi] = seenRange(drawn, first, last, strip);
-        if (lo < hi) {
-            if (program != static_cast<int>(drawn[first].ball)) {
-                program = static_cast<int>(drawn[first].ball);
-                setMeshUniforms(drawn[first].ball ? meshBall_ : meshPlain_, viewProjection, view, fog, time);
-            }
-            drawn[lo].mesh->draw(instanceBuffer_, offset + lo, hi - lo);
-            ++stats_.drawCalls;
-            stats_.triangles += static_cast<int>(drawn[lo].mesh->triangles() * (hi - lo));
+        if (program != static_cast<int>(drawn[first].ball)) {
+            program = static_cast<int>(drawn[first].ball);
+            setMeshUniforms(drawn[first].ball ? meshBall_ : meshPlain_, viewProjection, view, fog, time);
         }
+        drawn[first].mesh->draw(instanceBuffer_, offset + first, last - first);
+        ++stats_.drawCalls;
+        stats_.triangles += static_cast<int>(drawn[first].mesh->triangles() * (last - first));
         first = last;
     }
 }

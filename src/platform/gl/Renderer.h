@@ -32,6 +32,9 @@ using namespace engine::render;
 
 struct RenderStats {
     int drawCalls = 0;
+    int sceneWidth = 0, sceneHeight = 0;  // the scene's own resolution (the window's without a buffer)
+    int samples = 0;                      // of the scene's buffer
+    bool sceneReused = false;             // the scene drawn for an earlier frame was laid down again
     int meshInstances = 0;
     int triangles = 0;  // of the meshes drawn
     int culled = 0;     // mesh instances left out as wholly off screen
@@ -57,15 +60,21 @@ View cameraView(const glm::vec3& position, const glm::quat& rotation, const Came
 glm::vec3 keyLightDirection(const View& view);
 
 // How the scene's buffer is made: the samples it asks for, how they are resolved, and the most
-// pixels a strip of it holds.
+// pixels it holds (a larger window has the scene drawn smaller and scaled up).
 struct SceneBuffer {
     // Four samples smooth the edges well; llvmpipe's frame rate and memory stay in budget.
     // None: no buffer of its own, the scene goes straight into the framebuffer it is given, which
     // its owner may multisample (a browser's antialiased canvas).
     int samples = 4;
     SceneTarget::Resolve resolve = SceneTarget::kDefaultResolve;
-    long stripPixels = SceneTarget::kMaxPixels;
+    long pixelBudget = SceneTarget::kPixelBudget;
 };
+
+// A panel's backdrop at least this opaque over the whole screen covers the scene: what moves
+// under it is not worth drawing again.
+constexpr float kCoveringAlpha = 0.5f;
+// Some plain image of the UI at least that opaque lies over the whole screen.
+bool coveredByPanel(const std::vector<UiElement>& ui, const CanvasFrame& frame);
 
 // Draws the engine's scene and UI with OpenGL: sky layers, lit meshes, particles, scene
 // labels, then the UI canvas.
@@ -82,6 +91,9 @@ public:
     RenderStats render(const Engine& engine, int width, int height, const std::vector<UiElement>& ui, const CanvasFrame& frame);
     // The samples of the scene's buffer (1: no multisampling), known after the first frame.
     int samples() const { return target_.samples(); }
+    // Window pixels per unit of the window's own coordinates (2 on a high-density screen). Where
+    // pixels are that small, two samples smooth edges as well as four do on larger ones.
+    void setPixelDensity(float density);
 
 private:
     struct Drawn {
@@ -95,9 +107,6 @@ private:
                    float time);
     void prepareMeshes(const View& view);
     void drawMeshes(const glm::mat4& viewProjection, const View& view, const glm::vec3& fog, float time);
-    // Of the instances [first, last) of one mesh, the range that this strip's frustum sees some of.
-    static std::pair<std::size_t, std::size_t> seenRange(const std::vector<Drawn>& drawn, std::size_t first, std::size_t last,
-                                                         const Frustum& strip);
     void setMeshUniforms(const ShaderProgram& program, const glm::mat4& viewProjection, const View& view, const glm::vec3& fog,
                          float time) const;
     void drawInstances(const std::vector<Drawn>& drawn, std::size_t offset, const glm::mat4& viewProjection, const View& view,
@@ -111,9 +120,11 @@ private:
     static int framebufferSamples();
 
     const bool ownBuffer_;
-    const long stripPixels_;
+    const int samples_;
+    const long pixelBudget_;
     SceneTarget target_;
     bool targetReported_ = false;
+    int straightSamples_ = 1;
     ShaderProgram meshPlain_, meshBall_;
     std::array<ShaderProgram, shaders::kQuadPrograms> quadPrograms_;
     MeshCache meshes_;
@@ -122,6 +133,24 @@ private:
     GLuint instanceBuffer_ = 0;
     std::size_t instanceCapacity_ = 0;
     std::vector<MeshInstance> upload_;
+
+    // What the scene's buffer was last drawn from. A frame that would draw exactly the same (the
+    // game held under a pause or an ad's card, say) lays that picture down again instead.
+    struct DrawnScene {
+        int generation = -1;
+        glm::mat4 viewProjection{0.0f};
+        glm::vec3 position{0.0f};
+        float time = 0.0f;
+        glm::vec3 fog{0.0f};
+        glm::vec4 shadow{0.0f};  // the ball's shadow: position x and z, radius, strength
+        float shadowHeight = 0.0f;
+        bool withCamera = false;
+        std::vector<MeshInstance> instances;
+        std::size_t opaque = 0;
+        std::vector<QuadVertex> background, world;
+        bool matches(const DrawnScene& other) const;
+    };
+    DrawnScene drawn_, next_;
 
     SceneFrame scene_;
     std::vector<Particle> particles_;

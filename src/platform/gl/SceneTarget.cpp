@@ -1,22 +1,22 @@
 #include "platform/gl/SceneTarget.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
 namespace engine::gl {
 namespace {
 
-// The sky's bands: x and y in the window's normalised heights, and the colour there; the strip
-// being drawn is stretched to fill the viewport.
+// The sky's bands over the whole window: x and y in normalised device coordinates, and the
+// colour there.
 const char* kCompositeVertex = R"(
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec3 aSky;
-uniform vec2 uStrip;  // the strip's middle and half height, in the window's normalised heights
 out vec3 vSky;
 void main() {
     vSky = aSky;
-    gl_Position = vec4(aPosition.x, (aPosition.y - uStrip.x) / uStrip.y, 0.0, 1.0);
+    gl_Position = vec4(aPosition, 0.0, 1.0);
 }
 )";
 
@@ -28,12 +28,11 @@ uniform highp sampler2DMS uScene;
 #else
 uniform sampler2D uScene;
 #endif
-uniform int uBottom;  // the strip's first row in the window
 in vec3 vSky;
 out vec4 fragColour;
 
 void main() {
-    ivec2 p = ivec2(gl_FragCoord.xy) - ivec2(0, uBottom);
+    ivec2 p = ivec2(gl_FragCoord.xy);
 #if SAMPLES > 1
     vec4 scene = vec4(0.0);
     for (int i = 0; i < SAMPLES; ++i) scene += texelFetch(uScene, p, i);
@@ -89,11 +88,13 @@ void SceneTarget::release() {
     if (depth_) glDeleteRenderbuffers(1, &depth_);
     if (multisampled_) glDeleteRenderbuffers(1, &multisampled_);
     if (resolved_) glDeleteFramebuffers(1, &resolved_);
-    framebuffer_ = colour_ = depth_ = multisampled_ = resolved_ = 0;
+    if (composed_) glDeleteFramebuffers(1, &composed_);
+    if (composedColour_) glDeleteRenderbuffers(1, &composedColour_);
+    framebuffer_ = colour_ = depth_ = multisampled_ = resolved_ = composed_ = composedColour_ = 0;
     samples_ = 0;
 }
 
-bool SceneTarget::make(int width, int height, int samples) {
+bool SceneTarget::make(int width, int height, int samples, bool scaled) {
     release();
     while (glGetError() != GL_NO_ERROR) {
     }
@@ -118,6 +119,18 @@ bool SceneTarget::make(int width, int height, int samples) {
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
         attachTexture(colour_, samples, width, height);
     }
+    if (scaled) {
+        // The scene laid over the sky at its own size, which a filtering blit scales to the window:
+        // a blit costs a software rasteriser far less per pixel of a large window than the pass.
+        glGenFramebuffers(1, &composed_);
+        glGenRenderbuffers(1, &composedColour_);
+        glBindFramebuffer(GL_FRAMEBUFFER, composed_);
+        glBindRenderbuffer(GL_RENDERBUFFER, composedColour_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, composedColour_);
+        resolvable = resolvable && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    }
     // Sixteen bits of depth are plenty for a camera that keeps its near plane half a unit away,
     // and take half the memory of twenty-four at four samples a pixel.
     glBindRenderbuffer(GL_RENDERBUFFER, depth_);
@@ -132,6 +145,8 @@ bool SceneTarget::make(int width, int height, int samples) {
     samples_ = std::max(1, samples);
     width_ = width;
     height_ = height;
+    scaled_ = scaled;
+    blit_ = blit;
     return true;
 }
 
@@ -155,13 +170,28 @@ bool SceneTarget::buildProgram() {
     return true;
 }
 
-bool SceneTarget::begin(int width, int height, std::string& why) {
-    if (!framebuffer_ || width != width_ || height != height_) {
+bool SceneTarget::begin(glm::ivec2 scene, glm::ivec2 window, std::string& why) {
+    if (!prepare(scene, window, why)) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glViewport(0, 0, width_, height_);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    return true;
+}
+
+bool SceneTarget::prepare(glm::ivec2 scene, glm::ivec2 window, std::string& why) {
+    const int width = std::max(scene.x, 1), height = std::max(scene.y, 1);
+    const bool scaled = width != window.x || height != window.y;
+    windowWidth_ = window.x;
+    windowHeight_ = window.y;
+    if (!framebuffer_ || width != width_ || height != height_ || scaled != scaled_ || wanted_ != madeWanted_) {
         GLint most = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &most);
+        madeWanted_ = wanted_;
         // Each refusal halves the samples; a driver without multisampling still draws, unsmoothed.
         int samples = std::min(wanted_, static_cast<int>(most));
-        while (!make(width, height, samples) && samples > 1) samples /= 2;
+        while (!make(width, height, samples, scaled) && samples > 1) samples /= 2;
         if (!framebuffer_) {
             why = "the driver can't make an offscreen framebuffer of " + std::to_string(width) + "x" + std::to_string(height);
             return false;
@@ -171,11 +201,8 @@ bool SceneTarget::begin(int width, int height, std::string& why) {
             why = "the scene's composite shader doesn't build";
             return false;
         }
+        ++generation_;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     return true;
 }
 
@@ -190,14 +217,14 @@ void SceneTarget::setSky(const SkyGradient& sky) {
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sizeof strip), strip.data());
 }
 
-void SceneTarget::finish(int windowHeight, int bottom, int rows) {
-    if (resolved_) {
+void SceneTarget::finish(bool resolve) {
+    if (resolved_ && resolve) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_);
-        glBlitFramebuffer(0, 0, width_, rows, 0, 0, width_, rows, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, bottom, width_, rows);
+    glBindFramebuffer(GL_FRAMEBUFFER, composed_);  // the window's own (0) when the scene is its size
+    glViewport(0, 0, width_, height_);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
@@ -209,19 +236,31 @@ void SceneTarget::finish(int windowHeight, int bottom, int rows) {
 #endif
     composite_.use();
     composite_.set("uScene", 0);
-    composite_.set("uBottom", bottom);
-    const float h = static_cast<float>(windowHeight);
-    const float lo = -1.0f + 2.0f * static_cast<float>(bottom) / h, hi = -1.0f + 2.0f * static_cast<float>(bottom + rows) / h;
-    composite_.set("uStrip", glm::vec2(0.5f * (lo + hi), 0.5f * (hi - lo)));
     glBindVertexArray(vao_);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 2 * (kSkySteps + 1));
     glBindVertexArray(0);
+    if (composed_) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, composed_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, width_, height_, 0, 0, windowWidth_, windowHeight_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    glViewport(0, 0, windowWidth_, windowHeight_);
 }
 
-int SceneTarget::stripsFor(int width, int height, long maxPixels) {
-    const long pixels = static_cast<long>(std::max(width, 1)) * std::max(height, 1);
-    const long most = std::max(maxPixels, 1L);
-    return static_cast<int>(std::min<long>((pixels + most - 1) / most, std::max(height, 1)));
+glm::ivec2 SceneTarget::sizeFor(int width, int height, long pixelBudget) {
+    const long w = std::max(width, 1), h = std::max(height, 1);
+    const long budget = std::max(pixelBudget, 1L);
+    if (w * h <= budget) return {static_cast<int>(w), static_cast<int>(h)};
+    // The largest size of the window's shape within the budget, rounded down so it stays within.
+    const double scale = std::sqrt(static_cast<double>(budget) / (static_cast<double>(w) * static_cast<double>(h)));
+    long sw = std::max(1L, static_cast<long>(std::floor(static_cast<double>(w) * scale)));
+    long sh = std::max(1L, static_cast<long>(std::floor(static_cast<double>(h) * scale)));
+    while (sw * sh > budget && (sw > 1 || sh > 1)) {
+        if (sw >= sh && sw > 1) --sw;
+        else --sh;
+    }
+    return {static_cast<int>(sw), static_cast<int>(sh)};
 }
 
 }  // namespace engine::gl

@@ -32,7 +32,7 @@ int fillMethodOf(const Image& image) {
 glm::vec4 imageColour(const UiElement& e) {
     glm::vec4 c = toVec(e.image->color);
     if (e.held) c = {glm::vec3(c) * kHeldShade, c.a};
-    if (e.button && !e.button->interactable && e.button == e.object->getComponent<Button>()) c = {glm::vec3(c) * 0.78f, c.a * 0.5f};
+    if (e.button && !e.button->interactable && e.button == e.object->ui().button) c = {glm::vec3(c) * 0.78f, c.a * 0.5f};
     return c;
 }
 

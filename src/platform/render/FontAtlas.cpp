@@ -1,8 +1,14 @@
 #include "platform/render/FontAtlas.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <unistd.h>
 
 #define STB_TRUETYPE_STATIC
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -35,7 +41,153 @@ std::string boldPathFor(const std::string& regular) {
     return dot == std::string::npos ? regular : regular.substr(0, dot) + "-Bold.ttf";
 }
 
+// The cache file: a tag and version, the key it was baked for, then the atlas as it is held.
+constexpr char kCacheTag[4] = {'R', 'H', 'G', 'A'};
+constexpr std::uint32_t kCacheVersion = 1;
+constexpr const char* kCacheFile = "glyph-atlas.bin";
+
+std::mutex& cacheMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::string& cacheFolder() {
+    static std::string folder = [] {
+#ifdef __EMSCRIPTEN__
+        return std::string();  // the page's files live in memory: nothing to gain
+#else
+        if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) return std::string(xdg) + "/ringhop";
+        if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.cache/ringhop";
+        return std::string();
+#endif
+    }();
+    return folder;
+}
+
+struct Fnv {
+    std::uint64_t h = 1469598103934665603ull;
+    void add(const void* data, std::size_t n) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    }
+    template <class T>
+    void add(const T& v) {
+        add(&v, sizeof v);
+    }
+};
+
+// A glyph as stored: its codepoint, eight floats of placement, the advance and the glyph index.
+struct StoredGlyph {
+    std::uint32_t codepoint;
+    float uvMinX, uvMinY, uvMaxX, uvMaxY, offsetX, offsetY, sizeX, sizeY, advance;
+    std::int32_t glyphIndex;
+};
+
+struct CacheHeader {
+    char tag[4];
+    std::uint32_t version;
+    std::uint64_t key;
+    std::int32_t width, height;
+    float ascent, lineHeight;
+    std::uint32_t regularGlyphs, boldGlyphs;
+};
+
 }  // namespace
+
+void FontAtlas::setCacheDirectory(std::string directory) {
+    std::lock_guard lock(cacheMutex());
+    cacheFolder() = std::move(directory);
+}
+
+std::string FontAtlas::cacheDirectory() {
+    std::lock_guard lock(cacheMutex());
+    return cacheFolder();
+}
+
+std::uint64_t FontAtlas::cacheKey() const {
+    Fnv f;
+    f.add(regularData_.data(), regularData_.size());
+    f.add(regularData_.size());
+    f.add(boldData_.data(), boldData_.size());
+    f.add(boldData_.size());
+    f.add(kBakeSize);
+    f.add(kSpread);
+    f.add(width_);
+    f.add(height_);
+    for (char32_t cp : bakedCodepoints()) f.add(cp);
+    return f.h;
+}
+
+bool FontAtlas::readCache(const std::string& path, std::uint64_t key) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    CacheHeader h{};
+    if (!in.read(reinterpret_cast<char*>(&h), sizeof h)) return false;
+    if (std::memcmp(h.tag, kCacheTag, sizeof kCacheTag) != 0 || h.version != kCacheVersion || h.key != key) return false;
+    if (h.width != width_ || h.height <= 0 || h.height > height_ || h.regularGlyphs > 4096 || h.boldGlyphs > 4096) return false;
+    std::unordered_map<char32_t, Glyph> tables[2];
+    for (int t = 0; t < 2; ++t) {
+        const std::uint32_t n = t == 0 ? h.regularGlyphs : h.boldGlyphs;
+        std::vector<StoredGlyph> stored(n);
+        if (n && !in.read(reinterpret_cast<char*>(stored.data()), static_cast<std::streamsize>(n * sizeof(StoredGlyph)))) return false;
+        for (const StoredGlyph& s : stored) {
+            Glyph g;
+            g.uvMin = {s.uvMinX, s.uvMinY};
+            g.uvMax = {s.uvMaxX, s.uvMaxY};
+            g.offset = {s.offsetX, s.offsetY};
+            g.size = {s.sizeX, s.sizeY};
+            g.advance = s.advance;
+            g.glyphIndex = s.glyphIndex;
+            tables[t].emplace(static_cast<char32_t>(s.codepoint), g);
+        }
+    }
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.height));
+    if (!in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()))) return false;
+    if (in.peek() != std::char_traits<char>::eof()) return false;  // longer than it says: not ours
+    regular_ = std::move(tables[0]);
+    bold_ = std::move(tables[1]);
+    pixels_ = std::move(pixels);
+    height_ = h.height;
+    ascent_ = h.ascent;
+    lineHeight_ = h.lineHeight;
+    return true;
+}
+
+void FontAtlas::writeCache(const std::string& path, std::uint64_t key) const {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    CacheHeader h{};
+    std::memcpy(h.tag, kCacheTag, sizeof kCacheTag);
+    h.version = kCacheVersion;
+    h.key = key;
+    h.width = width_;
+    h.height = height_;
+    h.ascent = ascent_;
+    h.lineHeight = lineHeight_;
+    h.regularGlyphs = static_cast<std::uint32_t>(regular_.size());
+    h.boldGlyphs = static_cast<std::uint32_t>(bold_.size());
+    // Written beside and renamed over, so a reader never sees half a file.
+    const std::string temporary = path + ".new" + std::to_string(::getpid());
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) return;
+        out.write(reinterpret_cast<const char*>(&h), sizeof h);
+        for (const auto* table : {&regular_, &bold_})
+            for (const auto& [cp, g] : *table) {
+                const StoredGlyph s{static_cast<std::uint32_t>(cp), g.uvMin.x, g.uvMin.y, g.uvMax.x, g.uvMax.y, g.offset.x, g.offset.y,
+                                    g.size.x, g.size.y, g.advance, g.glyphIndex};
+                out.write(reinterpret_cast<const char*>(&s), sizeof s);
+            }
+        out.write(reinterpret_cast<const char*>(pixels_.data()), static_cast<std::streamsize>(pixels_.size()));
+        if (!out) {
+            out.close();
+            std::filesystem::remove(temporary, ec);
+            return;
+        }
+    }
+    std::filesystem::rename(temporary, path, ec);
+    if (ec) std::filesystem::remove(temporary, ec);
+}
 
 struct FontAtlas::Face {
     stbtt_fontinfo info{};
@@ -65,6 +217,15 @@ bool FontAtlas::load(const std::string& regularPath) {
     bold.scale = stbtt_ScaleForPixelHeight(&bold.info, kBakeSize);
     int ascent = 0, descent = 0, gap = 0;
     stbtt_GetFontVMetrics(&regular.info, &ascent, &descent, &gap);
+    regularInfo_ = std::make_shared<Face>(regular);
+    boldInfo_ = std::make_shared<Face>(bold);
+
+    const std::string folder = cacheDirectory();
+    const std::string cachePath = folder.empty() ? std::string() : folder + "/" + kCacheFile;
+    const std::uint64_t key = cacheKey();
+    fromCache_ = !cachePath.empty() && readCache(cachePath, key);
+    if (fromCache_) return true;
+
     ascent_ = static_cast<float>(ascent) * regular.scale;
     lineHeight_ = static_cast<float>(ascent - descent + gap) * regular.scale;
     const bool ok = bakeFace(regular, regular_) && bakeFace(bold, bold_);
@@ -76,8 +237,7 @@ bool FontAtlas::load(const std::string& regularPath) {
             g.uvMin.y *= 2048.0f / static_cast<float>(height_);
             g.uvMax.y *= 2048.0f / static_cast<float>(height_);
         }
-    regularInfo_ = std::make_shared<Face>(regular);
-    boldInfo_ = std::make_shared<Face>(bold);
+    if (ok && !cachePath.empty()) writeCache(cachePath, key);
     return ok;
 }
 

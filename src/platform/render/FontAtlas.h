@@ -28,8 +28,15 @@ public:
     static constexpr int kSpread = 6;          // pixels of distance either side of the edge
 
     // Reads the font (and the bold face beside it, "<name>-Bold.ttf"); false with a logged
-    // error when the font file can't be read.
+    // error when the font file can't be read. The baked atlas is kept in the cache folder and
+    // taken from there while the fonts and the way of baking are the same, byte for byte.
     bool load(const std::string& regularPath);
+    // Where the baked atlas is kept: by default $XDG_CACHE_HOME/ringhop (or ~/.cache/ringhop);
+    // empty for nowhere.
+    static void setCacheDirectory(std::string directory);
+    static std::string cacheDirectory();
+    // The atlas came from the cache rather than being baked.
+    bool fromCache() const { return fromCache_; }
 
     // The glyph for a codepoint, falling back to '?' for ones not baked.
     const Glyph& glyph(char32_t codepoint, bool bold) const;
@@ -44,6 +51,9 @@ public:
 private:
     struct Face;
     bool bakeFace(Face& face, std::unordered_map<char32_t, Glyph>& glyphs);
+    std::uint64_t cacheKey() const;
+    bool readCache(const std::string& path, std::uint64_t key);
+    void writeCache(const std::string& path, std::uint64_t key) const;
 
     std::vector<std::uint8_t> regularData_, boldData_;
     std::unordered_map<char32_t, Glyph> regular_, bold_;
@@ -51,6 +61,7 @@ private:
     int width_ = 1024, height_ = 2048;
     int penX_ = 0, penY_ = 0, rowHeight_ = 0;
     float ascent_ = 0.0f, lineHeight_ = 0.0f;
+    bool fromCache_ = false;
     std::shared_ptr<void> regularInfo_, boldInfo_;
 };
 

@@ -45,7 +45,7 @@ struct Walker {
 
     // lift: the world shift that hopping rings above this object give it.
     void visit(const GameObject& obj, glm::vec3 lift) {
-        if (!obj.activeSelf() || obj.getComponent<Canvas>()) return;
+        if (!obj.activeSelf() || obj.holdsCanvas()) return;
         if (const Animator* a = playingAnimator(obj, "test_jump_stair")) {
             // A hop along the parent's up axis, put in above the ring's own matrix, is one world
             // shift for the ring and everything below it.
@@ -62,7 +62,7 @@ struct Walker {
             else if (const auto* s = dynamic_cast<const SpriteRenderer*>(c.get())) addSprite(*s, position);
             else if (const auto* p = dynamic_cast<const ParticleEffect*>(c.get())) out.particles.push_back({p, position});
             else if (const auto* b = dynamic_cast<const BlobShadow*>(c.get())) addShadow(*b, position);
-            else if (const auto* t = dynamic_cast<const TextLabel*>(c.get()); t && !obj.getComponent<RectTransform>())
+            else if (const auto* t = dynamic_cast<const TextLabel*>(c.get()); t && !obj.ui().rect)
                 out.labels.push_back({t, position});
         }
         for (const GameObject* child : obj.children()) visit(*child, lift);

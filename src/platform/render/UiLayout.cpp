@@ -36,10 +36,11 @@ struct Walker {
         if (!obj.activeSelf()) return;
         UiRect local = parentRect;
         Placement place = parentPlace;
-        if (obj.getComponent<Canvas>()) {
+        const UiParts& parts = obj.ui();
+        if (parts.canvas) {
             local = canvasRect;
             place = {};
-        } else if (const auto* rt = obj.getComponent<RectTransform>(); rt && rt->enabled) {
+        } else if (const RectTransform* rt = parts.rect; rt && rt->enabled) {
             local = placeRect(*rt, parentRect);
             glm::vec2 s{obj.transform.localScale().x, obj.transform.localScale().y};
             s *= panelFit(*rt, parentRect);
@@ -48,7 +49,7 @@ struct Walker {
             place.offset = parentPlace.map(pivot) - parentPlace.scale * s * pivot;
             place.scale = parentPlace.scale * s;
         }
-        if (const auto* b = obj.getComponent<Button>(); b && b->enabled) button = b;
+        if (const Button* b = parts.button; b && b->enabled) button = b;
         held = held || &obj == heldButton;
 
         UiElement e;
@@ -61,11 +62,11 @@ struct Walker {
             e.clipped = true;
             e.clip = *clip;
         }
-        if (const auto* img = obj.getComponent<Image>(); img && img->enabled) e.image = img;
-        if (const auto* label = obj.getComponent<TextLabel>(); label && label->enabled) e.label = label;
-        if (const auto* view = obj.getComponent<ScrollView>(); view && view->enabled) e.scrollView = view;
+        if (const Image* img = parts.image; img && img->enabled) e.image = img;
+        if (const TextLabel* label = parts.label; label && label->enabled) e.label = label;
+        if (const ScrollView* view = parts.scrollView; view && view->enabled) e.scrollView = view;
         const bool shows = !clip || !e.visibleRect().empty();
-        if (shows && (e.image || e.label || e.scrollView || (e.button && e.button == obj.getComponent<Button>())))
+        if (shows && (e.image || e.label || e.scrollView || (e.button && e.button == parts.button)))
             out.push_back(e);
 
         // A scroll view cuts its children to its own rectangle (and to any view around it).
@@ -80,7 +81,7 @@ struct Walker {
 
 bool hasCanvasAncestor(const GameObject& obj) {
     for (const GameObject* p = obj.parent(); p; p = p->parent())
-        if (p->getComponent<Canvas>()) return true;
+        if (p->holdsCanvas()) return true;
     return false;
 }
 
@@ -119,16 +120,16 @@ UiRect placeRect(const RectTransform& rt, const UiRect& parent) {
     return {anchorPoint + rt.anchoredPosition - rt.pivot * rt.size, rt.size};
 }
 
-bool outsideCanvas(const GameObject& object) { return !object.getComponent<Canvas>() && !hasCanvasAncestor(object); }
+bool outsideCanvas(const GameObject& object) { return !object.holdsCanvas() && !hasCanvasAncestor(object); }
 
 namespace {
 
 std::vector<std::pair<const Canvas*, const GameObject*>> rootCanvases(const Engine& engine) {
     std::vector<std::pair<const Canvas*, const GameObject*>> roots;
-    for (const auto& o : engine.objects()) {
-        const auto* canvas = o->getComponent<Canvas>();
-        if (canvas && canvas->enabled && !o->destroyRequested() && o->activeInHierarchy() && !hasCanvasAncestor(*o))
-            roots.emplace_back(canvas, o.get());
+    // The engine lists the objects that hold a canvas, so this costs the canvases, not the scene.
+    for (const GameObject* o : engine.canvasHolders()) {
+        if (o->destroyRequested() || !o->activeInHierarchy() || hasCanvasAncestor(*o)) continue;
+        if (const Canvas* canvas = o->ui().canvas; canvas->enabled) roots.emplace_back(canvas, o);
     }
     return roots;
 }
@@ -167,7 +168,7 @@ std::vector<UiElement> collectUi(const Engine& engine, const CanvasFrame& frame,
 int topmostAt(const std::vector<UiElement>& elements, glm::vec2 canvasPoint) {
     for (int i = static_cast<int>(elements.size()) - 1; i >= 0; --i) {
         const UiElement& e = elements[static_cast<std::size_t>(i)];
-        const bool ownButton = e.button && e.button == e.object->getComponent<Button>();
+        const bool ownButton = e.button && e.button == e.object->ui().button;
         const bool solidImage = e.image && e.image->color.a > 0.01f;
         if (!(ownButton || solidImage) || !e.rect.contains(canvasPoint)) continue;
         if (e.clipped && !e.clip.contains(canvasPoint)) continue;

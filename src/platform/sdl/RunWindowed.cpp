@@ -15,6 +15,7 @@
 #include "platform/gl/Screenshot.h"
 #include "platform/sdl/SdlInput.h"
 #include "platform/sdl/Sound.h"
+#include "platform/render/FrameTimes.h"
 #include "platform/render/SoundCues.h"
 #include "platform/render/UiInput.h"
 #include "platform/sdl/Window.h"
@@ -78,16 +79,22 @@ public:
         const Uint64 begin = last;
         double updateSeconds = 0, drawSeconds = 0, drawCalls = 0, triangles = 0;
         RenderStats render;
+        FrameTimes times;
+        const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
         while (true) {
             const Uint64 frameStart = SDL_GetPerformanceCounter();
+            if (stats.frames > 0)
+                times.add(static_cast<double>(frameStart - last) / frequency, static_cast<double>(frameStart - begin) / frequency);
             if (!pollEvents() || (options_.shouldStop && options_.shouldStop())) break;
-            const double realDt = std::min(kMaxFrameDt, static_cast<double>(frameStart - last) / static_cast<double>(SDL_GetPerformanceFrequency()));
+            const double realDt = std::min(kMaxFrameDt, static_cast<double>(frameStart - last) / frequency);
             last = frameStart;
             update(options_.fixedDt > 0 ? options_.fixedDt : realDt);
             updateSeconds += secondsSince(frameStart);
 
             const Uint64 drawStart = SDL_GetPerformanceCounter();
             const glm::ivec2 pixels = window_.drawableSize();
+            const glm::ivec2 points = window_.size();
+            renderer_.setPixelDensity(points.x > 0 ? static_cast<float>(pixels.x) / static_cast<float>(points.x) : 1.0f);
             render = renderer_.render(engine_, pixels.x, pixels.y, ui_, drawFrame_);
             ++stats.frames;
             if (options_.screenshotNow) {
@@ -99,6 +106,7 @@ public:
             }
             if (engine_.quitRequested()) break;
             drawCalls += render.drawCalls;
+            stats.sceneReusedFrames += render.sceneReused ? 1 : 0;
             triangles += render.triangles;
             if (limitReached(stats.frames)) {
                 drawSeconds += secondsSince(drawStart);
@@ -120,6 +128,12 @@ public:
         stats.triangles = render.triangles;
         stats.culled = render.culled;
         stats.averageTriangles = triangles / frames;
+        stats.spread = times.spread();
+        stats.sceneWidth = render.sceneWidth;
+        stats.sceneHeight = render.sceneHeight;
+        stats.samples = render.samples;
+        stats.windowWidth = window_.drawableSize().x;
+        stats.windowHeight = window_.drawableSize().y;
         if (!options_.screenshot.empty() && limitReached(stats.frames)) {
             const glm::ivec2 pixels = window_.drawableSize();
             if (!saveScreenshot(options_.screenshot, pixels.x, pixels.y)) return kExitFailure;
@@ -173,6 +187,17 @@ void logStats(const FrameStats& s) {
                   "frame; last frame %d meshes drawn, %d off screen, %d triangles; %ld MB resident at most",
                   s.frames, s.wallSeconds, s.fps, s.updateMs, s.drawMs, s.drawCalls, s.averageTriangles, s.meshInstances, s.culled,
                   s.triangles, s.residentKb / 1024);
+    Log::notice(line);
+    if (s.spread.frames > 0)
+        std::snprintf(line, sizeof line, "frame times after the first second (%ld frames): median %.2f ms, p99 %.2f ms, worst %.2f ms",
+                      s.spread.frames, s.spread.medianMs, s.spread.p99Ms, s.spread.worstMs);
+    else
+        std::snprintf(line, sizeof line, "frame times: none after the first second");
+    Log::notice(line);
+    std::snprintf(line, sizeof line,
+                  "scene drawn at %dx%d with %d samples a pixel, the window and its interface at %dx%d; the scene of the frame "
+                  "before laid down again in %ld frames",
+                  s.sceneWidth, s.sceneHeight, s.samples, s.windowWidth, s.windowHeight, s.sceneReusedFrames);
     Log::notice(line);
 }
 

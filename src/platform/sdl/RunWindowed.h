@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/render/FrameTimes.h"
+
 namespace engine {
 class Engine;
 namespace render {
@@ -47,6 +49,12 @@ struct FrameStats {
     int culled = 0;         // mesh instances left out as off screen in the last frame
     double averageTriangles = 0;  // mesh triangles submitted per frame, on average
     long residentKb = 0;    // the most resident memory read while the run went on
+    // Frame times, from one frame's start to the next, after the run's first second.
+    render::FrameSpread spread;
+    int sceneWidth = 0, sceneHeight = 0;    // the 3D scene's own resolution
+    int samples = 0;                        // its samples a pixel
+    int windowWidth = 0, windowHeight = 0;  // the window's drawable pixels, where the interface is drawn
+    long sceneReusedFrames = 0;  // frames that laid down the scene drawn for an earlier one (nothing in it changed)
 };
 
 // Exit codes of runWindowed.

@@ -65,9 +65,8 @@ public:
         a.stencil = false;
         // The scene goes straight into the canvas, and the browser's multisampling smooths it. A
         // phone's tiling GPU resolves those samples in its tile memory, where the desktop's
-        // buffer of four samples a pixel would cost a phone-sized screen (2.6 million pixels)
-        // over 60 MB and a redraw of the scene for each of its strips, then a blit and a
-        // full-screen pass.
+        // buffer of four samples a pixel costs a blit and a full-screen pass besides, and draws
+        // the scene below a phone screen's own resolution.
         a.antialias = true;
         a.preserveDrawingBuffer = false;
         a.enableExtensionsByDefault = true;

@@ -1,0 +1,149 @@
+// The engine's indexes of tags and canvases stay right as objects are made, tagged, moved,
+// switched off, destroyed and swept away by a scene load.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Ui.h"
+
+using engine::Engine;
+using engine::GameObject;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+std::vector<std::string> namesWithTag(const Engine& e, std::string_view tag) {
+    std::vector<std::string> names;
+    for (const GameObject* o : e.findAllWithTag(tag)) names.push_back(o->name);
+    return names;
+}
+
+std::vector<std::string> canvasNames(const Engine& e) {
+    std::vector<std::string> names;
+    for (const GameObject* o : e.canvasHolders()) names.push_back(o->name);
+    return names;
+}
+
+using Names = std::vector<std::string>;
+
+}  // namespace
+
+TEST(EngineIndex, TagsAreFoundInCreationOrderWhateverOrderTheyWereSetIn) {
+    Engine e;
+    GameObject& a = e.createObject("a");
+    GameObject& b = e.createObject("b");
+    GameObject& c = e.createObject("c");
+    c.tag = "Gold";
+    a.tag = "Gold";
+    b.tag = "Gold";
+    EXPECT_EQ(namesWithTag(e, "Gold"), (Names{"a", "b", "c"}));
+    EXPECT_EQ(e.findWithTag("Gold"), &a);
+
+    // Re-tagging moves the object between lists; the same tag again changes nothing.
+    a.tag = "Stair";
+    b.tag = "Gold";
+    EXPECT_EQ(namesWithTag(e, "Gold"), (Names{"b", "c"}));
+    EXPECT_EQ(namesWithTag(e, "Stair"), (Names{"a"}));
+    EXPECT_EQ(e.findWithTag("Gold"), &b);
+    a.tag = std::string("Gold");
+    EXPECT_EQ(namesWithTag(e, "Gold"), (Names{"a", "b", "c"}));
+    EXPECT_EQ(e.findWithTag("Stair"), nullptr);
+    EXPECT_TRUE(e.findAllWithTag("Stair").empty());
+    EXPECT_TRUE(e.findAllWithTag("Nothing").empty());
+    // An untagged search still finds the untagged objects.
+    e.createObject("plain");
+    EXPECT_EQ(namesWithTag(e, ""), (Names{"plain"}));
+    EXPECT_TRUE(a.tag == "Gold");
+    EXPECT_EQ(a.tag.str(), "Gold");
+}
+
+TEST(EngineIndex, ADestroyedTreeLeavesTheIndexesAtOnceAndIsFreedAtTheEndOfTheFrame) {
+    Engine e;
+    GameObject& root = e.createObject("root");
+    root.tag = "Gold";
+    root.addComponent<engine::Canvas>();
+    GameObject& child = e.createObject("child", &root);
+    child.tag = "Gold";
+    child.addComponent<engine::Canvas>();
+    GameObject& other = e.createObject("other");
+    other.tag = "Gold";
+
+    e.destroy(root);  // takes its child with it
+    EXPECT_EQ(namesWithTag(e, "Gold"), (Names{"other"}));
+    EXPECT_EQ(canvasNames(e), (Names{"root", "child"}));  // listed until freed
+    e.step(kFrame);
+    EXPECT_EQ(e.objects().size(), 1u);
+    EXPECT_EQ(namesWithTag(e, "Gold"), (Names{"other"}));
+    EXPECT_TRUE(e.canvasHolders().empty());
+
+    // Objects made after the sweep are listed again, after the ones that stayed.
+    GameObject& later = e.createObject("later");
+    later.tag = "Gold";
+    later.addComponent<engine::Canvas>();
+    EXPECT_EQ(namesWithTag(e, "Gold"), (Names{"other", "later"}));
+    EXPECT_EQ(canvasNames(e), (Names{"later"}));
+}
+
+TEST(EngineIndex, ActiveFlagsAndParentsDecideWhatIsFound) {
+    Engine e;
+    GameObject& off = e.createObject("off");
+    off.setActive(false);
+    GameObject& on = e.createObject("on");
+    GameObject& gold = e.createObject("gold", &on);
+    gold.tag = "Gold";
+    EXPECT_EQ(e.findWithTag("Gold"), &gold);
+    gold.setParent(&off);
+    EXPECT_EQ(e.findWithTag("Gold"), nullptr);
+    EXPECT_TRUE(e.findAllWithTag("Gold").empty());
+    off.setActive(true);
+    EXPECT_EQ(e.findWithTag("Gold"), &gold);
+    gold.setActive(false);
+    EXPECT_EQ(e.findWithTag("Gold"), nullptr);
+    gold.setActive(true);
+    gold.setParent(nullptr);
+    off.setActive(false);
+    EXPECT_EQ(e.findWithTag("Gold"), &gold);
+    // A canvas holder stays listed whatever its flags: the UI decides what shows.
+    gold.addComponent<engine::Canvas>();
+    gold.addComponent<engine::Canvas>();  // a second canvas lists it once
+    gold.setParent(&off);
+    EXPECT_EQ(canvasNames(e), (Names{"gold"}));
+    EXPECT_TRUE(gold.holdsCanvas());
+    EXPECT_FALSE(off.holdsCanvas());
+}
+
+TEST(EngineIndex, ASceneLoadKeepsOnlyThePersistentObjectsInTheIndexes) {
+    Engine e;
+    int built = 0;
+    e.addScene("main", [&](Engine& en) {
+        ++built;
+        GameObject& cam = en.createObject("camera");
+        cam.tag = "MainCamera";
+        GameObject& ui = en.createObject("ui");
+        ui.addComponent<engine::Canvas>();
+        for (int i = 0; i < 3; ++i) en.createObject("stair", &cam).tag = "Stair";
+    });
+    e.loadSceneNow(0);
+    GameObject& keeper = e.createObject("keeper");
+    keeper.tag = "AdManager";
+    keeper.addComponent<engine::Canvas>();
+    e.dontDestroyOnLoad(keeper);
+    GameObject* firstCamera = e.mainCamera();
+    ASSERT_NE(firstCamera, nullptr);
+    EXPECT_EQ(e.findAllWithTag("Stair").size(), 3u);
+
+    e.loadScene(0);
+    e.step(kFrame);
+    EXPECT_EQ(built, 2);
+    EXPECT_EQ(e.findAllWithTag("Stair").size(), 3u);
+    EXPECT_EQ(e.findAllWithTag("MainCamera").size(), 1u);
+    EXPECT_EQ(namesWithTag(e, "AdManager"), (Names{"keeper"}));
+    // The keeper was made before this scene's objects.
+    EXPECT_EQ(canvasNames(e), (Names{"keeper", "ui"}));
+    for (const GameObject* o : e.findAllWithTag("Stair")) EXPECT_GT(o->serial(), keeper.serial());
+}
