@@ -56,8 +56,7 @@ int longestRepeat(const std::vector<int>& angles) {
 
 int maxStepAt(double progress) {
     const double p = std::clamp(progress, 0.0, 1.0);
-    // Quick at first, slow late: widths past about 80 degrees are where people start to miss.
-    return static_cast<int>(std::lround(kFirstMaxStep + (kLastMaxStep - kFirstMaxStep) * std::sqrt(p)));
+    return static_cast<int>(std::lround(kFirstMaxStep + (kLastMaxStep - kFirstMaxStep) * p));
 }
 
 std::vector<int> shapeAngles(const std::vector<int>& raw, int rings, int maxStep) {

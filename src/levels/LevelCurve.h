@@ -31,7 +31,7 @@ inline constexpr int kMinStep = 36;
 // The widest step of the first level and of the last, in degrees: each must be dragged while
 // the ball is above the ring, after a person has seen it get there.
 inline constexpr int kFirstMaxStep = 55;
-inline constexpr int kLastMaxStep = 150;
+inline constexpr int kLastMaxStep = 112;
 // The first level's ring count.
 inline constexpr int kFirstRings = 10;
 
