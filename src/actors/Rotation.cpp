@@ -2,6 +2,8 @@
 
 #include "data/LocalDBManager.h"
 #include "platform/core/Engine.h"
+#include "platform/services/Ads.h"
+#include "platform/services/Locator.h"
 #include "run/StairCreator.h"
 
 void Rotation::onStart() {
@@ -11,8 +13,18 @@ void Rotation::onStart() {
 }
 
 void Rotation::update(float) {
-    if (LocalDBManager::paused || (stairCreator && stairCreator->finish) || !cylinder) return;
     const engine::Input& in = engine().input();
+    // A finger on an ad's card turns nothing under it, nor does one still held when the card
+    // goes: the next press starts a fresh drag.
+    if (services::Locator::ads().isShowingFullScreen()) {
+        underCard_ = true;
+        return;
+    }
+    if (underCard_) {
+        if (!in.pointerDown && in.pointerHeld) return;
+        underCard_ = false;
+    }
+    if (LocalDBManager::paused || (stairCreator && stairCreator->finish) || !cylinder) return;
     if (!in.pointerDown && !in.pointerHeld) return;
     engine::Transform& tower = cylinder->transform;
     // A finger held still over a tower nobody else turned gives the same turn as last frame.

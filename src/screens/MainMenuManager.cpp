@@ -80,7 +80,10 @@ int MainMenuManager::WinPercentage() {
 }
 
 void MainMenuManager::ReturnMenu() {
-    if (LevelManager::type == Multi) {
+    StairCreator* run = nullptr;
+    if (engine::GameObject* cam = engine().mainCamera()) run = cam->getComponent<StairCreator>();
+    // A VS run that already ended logged its own "Multi_End"; only one left mid-race is a quit.
+    if (LevelManager::type == Multi && !(run && run->finish)) {
         const std::string second = engine::shortestText(LocalDBManager::enemySecond);
         const std::string chance = std::to_string(LocalDBManager::enemyChance);
         const int win = WinPercentage();
@@ -95,8 +98,7 @@ void MainMenuManager::ReturnMenu() {
     }
     ShowInterIfDue(engine(), static_cast<double>(LocalDBManager::interTimeLimit));
     // Coins still counting into the wallet are paid before the run goes, not lost with it.
-    if (engine::GameObject* cam = engine().mainCamera())
-        if (auto* run = cam->getComponent<StairCreator>()) run->SettlePayouts();
+    if (run) run->SettlePayouts();
     // An endless run starts without a menu, so leaving one for the menu goes to levelled play's.
     if (LevelManager::type == Endless) LevelManager::type = Levels;
     LocalDBManager::firstStart = true;

@@ -76,6 +76,8 @@ void StoreItem::UpdateGUI() {
         }
         if (activeIcon) activeIcon->setActive(item.active);
         if (buyButtons) buyButtons->setActive(false);
+        // An owned item is bought no more, by coins or by an ad.
+        if (buyWithAd) buyWithAd->setActive(false);
         return;
     }
     if (IsLocked()) {
@@ -104,7 +106,7 @@ void StoreItem::BuyWithCoin() {
 }
 
 void StoreItem::BuyWithAd() {
-    if (!storeItemObject) return;
+    if (!storeItemObject || storeItemObject->owned) return;
     if (AdManager* ads = adManager(engine())) ads->ShowReward(storeItemObject->name);
 }
 

@@ -419,3 +419,76 @@ TEST_F(MainMenuTest, ReturningToTheMenuMidPayoutPaysTheCoinsStillCounting) {
     frame();
     EXPECT_EQ(CoinManager::GetCoin(), 350);  // and nothing twice
 }
+
+// An ad's card over the game has the back key and the finger to itself: what lies under it
+// stays as it was, whether the card can be closed by the key or not.
+TEST_F(MainMenuTest, TheBackKeyAndADragOverAnAdNeverReachTheGameUnderIt) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    auto back = [&] {
+        engine->input().pressBack();
+        frames(2);
+    };
+    // An interstitial over the menu that the key may not close: nothing happens, twice.
+    ads->showingFullScreen = true;
+    back();
+    back();
+    EXPECT_EQ(ads->backPresses, 2);
+    EXPECT_FALSE(engine->quitRequested());
+    ads->showingFullScreen = false;
+    frames(1);
+    EXPECT_TRUE(shows("PLAY"));
+
+    // Over a run in play: the run stays, held under the card, and no drag turns the tower.
+    ASSERT_NO_FATAL_FAILURE(tap("PLAY"));
+    frames(3);
+    engine::Input& in = engine->input();
+    in.press(100, 1500);
+    frame();
+    const float yaw = towerYaw();
+    ads->showingFullScreen = true;
+    in.moveTo(640, 1500);
+    frame();
+    EXPECT_EQ(towerYaw(), yaw) << "a finger held as the card came up";
+    in.release();
+    frame();
+    drag();
+    EXPECT_EQ(towerYaw(), yaw) << "a drag on the card";
+    back();
+    back();
+    EXPECT_FALSE(shows("PLAY")) << "the run was not left for the menu";
+    EXPECT_FALSE(LocalDBManager::firstStart);
+    // A finger still down when the card goes turns nothing until it is lifted.
+    in.press(100, 1500);
+    frame();
+    ads->showingFullScreen = false;
+    in.moveTo(640, 1500);
+    frames(2);
+    EXPECT_EQ(towerYaw(), yaw);
+    in.release();
+    frame();
+
+    // A card the key may close goes, and the key does nothing more in that press.
+    ads->closableByBack = true;
+    ads->showingFullScreen = true;
+    frames(1);
+    back();
+    EXPECT_FALSE(ads->showingFullScreen);
+    EXPECT_TRUE(shows("tap to resume")) << "the run waits under its pause";
+}
+
+// The VS result screen follows a run that logged its own end; leaving it for the menu is no quit.
+TEST_F(MainMenuTest, LeavingAVsResultScreenLogsNoSecondEnd) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(tap("VS"));
+    stepsOfTheDraw();
+    ASSERT_NO_FATAL_FAILURE(tap("PLAY"));
+    analytics->clear();
+    run().EndGame(false);
+    frames(2);
+    ASSERT_EQ(analytics->named("Multi_End").size(), 1u);
+    engine->input().pressBack();
+    frames(2);
+    EXPECT_EQ(analytics->named("Multi_End").size(), 1u);
+    EXPECT_TRUE(analytics->named("Multi_Quit").empty());
+    EXPECT_TRUE(shows("VS Mode!"));
+}

@@ -215,3 +215,54 @@ TEST_F(StoreScreenTest, TheLastCellIsReachedByDraggingTheGridUp) {
     ASSERT_NO_FATAL_FAILURE(tap("buy basketballBall"));
     EXPECT_EQ(CoinManager::GetCoin(), 0);
 }
+
+// An owned skin is bought no more: neither its coin nor its ad button is left on its cell.
+TEST_F(StoreScreenTest, AnOwnedSkinOffersNoAdPurchase) {
+    ASSERT_NO_FATAL_FAILURE(openStoreOn(4, 500, true));
+    ASSERT_TRUE(cell("blackBall").buyWithAd->activeSelf());
+    ASSERT_NO_FATAL_FAILURE(tap("buy blackBall"));
+    EXPECT_EQ(state("blackBall"), "owned");
+    EXPECT_FALSE(cell("blackBall").buyWithAd->activeSelf());
+    ASSERT_TRUE(cell("goldBall").buyWithAd->activeSelf());
+    ASSERT_NO_FATAL_FAILURE(tap("ad goldBall"));
+    frames(2);
+    EXPECT_EQ(state("goldBall"), "owned");
+    EXPECT_FALSE(cell("goldBall").buyWithAd->activeSelf());
+    // Even a stale press on an owned cell starts no ad.
+    analytics->clear();
+    const int shown = ads->rewardedShown;
+    cell("blackBall").BuyWithAd();
+    frames(2);
+    EXPECT_EQ(ads->rewardedShown, shown);
+    EXPECT_TRUE(analytics->named("Item_Buy").empty());
+}
+
+// The back key while a store cell's ad plays leaves the store open under the card, so the reward
+// reaches its grid; a key that closes the ad forfeits the reward and still leaves the store.
+TEST_F(StoreScreenTest, TheBackKeyDuringAStoreAdLeavesTheStoreUnderIt) {
+    ASSERT_NO_FATAL_FAILURE(openStoreOn(4, 70, true));
+    ads->rewardedOutcome = services::ScriptedAds::Outcome::None;
+    analytics->clear();
+    ASSERT_NO_FATAL_FAILURE(tap("ad blackBall"));
+    ads->showingFullScreen = true;
+    engine->input().pressBack();
+    frames(2);
+    EXPECT_TRUE(object("store").activeSelf());
+    ads->showingFullScreen = false;
+    ads->finishRewarded(services::ScriptedAds::Outcome::Completed);
+    frames(2);
+    EXPECT_EQ(state("blackBall"), "owned");
+    ASSERT_EQ(analytics->named("Item_Buy").size(), 1u);
+
+    ads->closableByBack = true;
+    ads->rewardedReady = true;
+    grid().UpdateItems();
+    ASSERT_NO_FATAL_FAILURE(tap("ad goldBall"));
+    ads->showingFullScreen = true;
+    engine->input().pressBack();
+    frames(2);
+    EXPECT_FALSE(ads->showingFullScreen);
+    EXPECT_TRUE(object("store").activeSelf());
+    EXPECT_EQ(state("goldBall"), "buyable");
+    EXPECT_EQ(analytics->named("RewardAd_Not_Completed").size(), 1u);
+}

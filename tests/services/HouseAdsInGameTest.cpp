@@ -62,3 +62,34 @@ TEST_F(HouseAdsInGame, ARewardedHouseAdRunToItsEndIsPaidAndJournalled) {
     EXPECT_EQ(events[0]["parameters"], nlohmann::json::parse(R"([{"name":"reward_type","type":"text","value":"goldBall"},
                                                                   {"name":"level_id","type":"text","value":"1"}])"));
 }
+
+// The back key over a house card does what its close control does: nothing while an
+// interstitial's close waits, the card's end after that, and a rewarded ad forfeited.
+TEST_F(HouseAdsInGame, TheBackKeyClosesACardOnlyWhereItsCloseWould) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    auto& ads = dynamic_cast<services::HouseAds&>(services::Locator::ads());
+    while (engine->time() < 2.1) frame();
+    auto back = [&] {
+        engine->input().pressBack();
+        frame();
+        frame();
+    };
+    ASSERT_TRUE(ads.isInterstitialReady());
+    ads.showInterstitial();
+    back();
+    EXPECT_EQ(ads.showing(), services::HouseAds::Showing::Interstitial) << "its close waits two seconds";
+    EXPECT_FALSE(engine->quitRequested());
+    const double shown = engine->time();
+    while (engine->time() < shown + 2.1) frame();
+    back();
+    EXPECT_EQ(ads.showing(), services::HouseAds::Showing::Nothing);
+    EXPECT_FALSE(engine->quitRequested()) << "the key that closed the card went no further";
+
+    AdManager& manager = *engine->findWithTag("AdManager")->getComponent<AdManager>();
+    while (!ads.isRewardedReady()) frame();
+    manager.ShowReward("goldBall");
+    back();
+    EXPECT_EQ(ads.showing(), services::HouseAds::Showing::Nothing);
+    EXPECT_EQ(linesLogged("Rewarded ad was skipped. The user should NOT be rewarded."), 1);
+    EXPECT_FALSE(StoreResource::FindItem("goldBall")->owned);
+}

@@ -58,6 +58,7 @@ public:
     enum class Showing { Nothing, Interstitial, Rewarded };
     Showing showing() const { return showing_; }
     bool isShowingFullScreen() const override { return showing_ != Showing::Nothing; }
+    void closeByBack() override { close(); }
     bool bannerShown() const { return bannerShown_; }
     // The banner's height on the 1080-unit-wide canvas.
     float bannerHeight() const;
