@@ -14,6 +14,7 @@
 #include "screens/MainMenuManager.h"
 #include "screens/MenuLooks.h"
 #include "screens/PauseManager.h"
+#include "screens/PromotionLinks.h"
 #include "screens/SettingsManager.h"
 #include "screens/StoreTabManager.h"
 
@@ -28,10 +29,12 @@ constexpr int kMenuCanvasOrder = 10;
 
 const ButtonLook kSmallPill{kPill, kInk, 40.0f};
 const ButtonLook kRowButton{kPill, kInk, 40.0f, 36.0f};
+// The corner pills: a fingertip tall, stacked a finger's gap apart.
+constexpr glm::vec2 kCornerPill{200, 130};
 
 GameObject& buildPauseButton(GameObject& canvas, PauseManager& pause) {
-    GameObject& b = node(canvas, "pauseButton", kTopLeft, {40, -40}, {120, 120});
-    image(b, Color{0.1f, 0.08f, 0.2f, 0.35f}, 60.0f, "ui/circle");
+    GameObject& b = node(canvas, "pauseButton", kTopLeft, {40, -40}, {130, 130});
+    image(b, Color{0.1f, 0.08f, 0.2f, 0.35f}, 65.0f, "ui/circle");
     button(b, [&pause] { pause.Pause(); }, "pause");
     for (float x : {-20.0f, 20.0f}) image(node(b, "bar", kCentre, {x, 0}, {22, 56}), Color::white(), 6.0f);
     b.setActive(false);
@@ -89,9 +92,9 @@ void fillMainMenu(GameObject& ui, MainMenuManager& menu, StoreTabManager& store,
     textButton(ui, "SettingsButton", kBottom, {330, 200}, {300, 170}, "SETTINGS", [&settings] { settings.setActive(true); },
                kRowButton);
 
-    textButton(ui, "InfoButton", kTopLeft, {40, -40}, {190, 90}, "INFO", [&menu] { menu.ShowInfo(); }, kSmallPill);
-    textButton(ui, "RateButton", kTopLeft, {40, -145}, {190, 90}, "RATE", [&menu] { menu.ShowReview(); }, kSmallPill);
-    GameObject& back = textButton(ui, "backButton", kTopLeft, {40, -250}, {190, 90}, "BACK",
+    textButton(ui, "InfoButton", kTopLeft, {40, -40}, kCornerPill, "INFO", [&menu] { menu.ShowInfo(); }, kSmallPill);
+    textButton(ui, "RateButton", kTopLeft, {40, -192}, kCornerPill, "RATE", [&menu] { menu.ShowReview(); }, kSmallPill);
+    GameObject& back = textButton(ui, "backButton", kTopLeft, {40, -344}, kCornerPill, "BACK",
                                   [&menu] { menu.PlayGameLevels(nullptr); }, kSmallPill);
     back.setActive(false);
     menu.backButton = back;
@@ -107,7 +110,7 @@ GameObject& buildInfo(GameObject& canvas, MainMenuManager& menu) {
         "ball as it falls.\n\nA stair that catches the ball from below knocks it back down. Fall through the gaps "
         "onto the catcher below and the run is over.\n\nCoins you pick up pay for new balls in the store.";
     text(card, "body", kTop, {0, -190}, {780, 760}, body, 44, kInk, false, engine::TextAlign::Left);
-    textButton(card, "close", kBottom, {0, 50}, {360, 120}, "CLOSE", [&menu] { menu.ShowInfo(); },
+    textButton(card, "close", kBottom, {0, 50}, {360, 130}, "CLOSE", [&menu] { menu.ShowInfo(); },
                {kAccent, Color::white(), 52.0f});
     GameObject& panel = *card.parent();
     panel.setActive(false);
@@ -129,19 +132,19 @@ GameObject& buildChallenges(GameObject& canvas) {
         text(row, "pays", kLeft, {36, -38}, {520, 60}, "Pays " + ChallengeManager::DescribeReward(c), 38, kMuted, false,
              engine::TextAlign::Left);
         const std::string id = c.id;
-        GameObject& claim = textButton(row, "claim", kRight, {-30, 0}, {230, 110}, "CLAIM",
+        GameObject& claim = textButton(row, "claim", kRight, {-30, 0}, {230, 130}, "CLAIM",
                                        [&manager, id] { manager.ClaimReward(id); }, {kGreen, Color::white(), 46.0f},
                                        "claim " + id);
         // Locked until UpdateGUI finds the challenge unlocked.
         claim.getComponent<engine::Button>()->interactable = false;
         *controls[i] = claim;
-        GameObject& mark = node(row, "claimed", kRight, {-30, 0}, {230, 110});
+        GameObject& mark = node(row, "claimed", kRight, {-30, 0}, {230, 130});
         image(mark, Color::rgb255(238, 235, 248), 0.0f);
-        text(mark, "words", kCentre, {0, 0}, {230, 110}, "CLAIMED", 42, kGreen);
+        text(mark, "words", kCentre, {0, 0}, {230, 130}, "CLAIMED", 42, kGreen);
         mark.setActive(false);
         *marks[i] = mark;
     }
-    textButton(card, "close", kBottom, {0, 50}, {360, 120}, "CLOSE", [&panel] { panel.setActive(false); },
+    textButton(card, "close", kBottom, {0, 50}, {360, 130}, "CLOSE", [&panel] { panel.setActive(false); },
                {kAccent, Color::white(), 52.0f});
     panel.setActive(false);
     return panel;
@@ -154,14 +157,24 @@ GameObject& buildPauseOverlay(GameObject& canvas, PauseManager& pause, MainMenuM
     GameObject& middle = node(overlay, "middle", kCentre, {0, 0}, {engine::kCanvasWidth, engine::kCanvasHeight});
     text(middle, "title", kCentre, {0, 160}, {900, 160}, "PAUSED", 120);
     text(middle, "hint", kCentre, {0, 20}, {900, 90}, "tap to resume", 60);
-    textButton(middle, "menu", kCentre, {0, -260}, {360, 120}, "MENU", [&menu] { menu.ReturnMenu(); },
+    textButton(middle, "menu", kCentre, {0, -260}, {360, 130}, "MENU", [&menu] { menu.ReturnMenu(); },
                {kPill, kInk, 52.0f});
     overlay.setActive(false);
     return overlay;
 }
 
-// The result screens' mode switches choose a game type through the menu.
+// The result screens' mode switches choose a game type through the menu, and their menu control
+// leaves for it.
 void wireModeSwitches(StairCreator& sc, MainMenuManager& menu) {
+    for (const engine::ObjectRef* screen : {&sc.levelEndFailUI, &sc.levelEndEndlessUI, &sc.levelEndSuccessUI}) {
+        GameObject* control = *screen ? (*screen)->find("menuButton") : nullptr;
+        auto* b = control ? control->getComponent<engine::Button>() : nullptr;
+        if (!b) continue;
+        b->onClick = [&menu, &e = control->engine()] {
+            e.playSound("button");
+            menu.ReturnMenu();
+        };
+    }
     auto wire = [&menu](const engine::ObjectRef& control, void (MainMenuManager::*choose)(GameObject*)) {
         auto* b = control ? control->getComponent<engine::Button>() : nullptr;
         if (!b) return;
@@ -215,6 +228,9 @@ void buildMenuScreens(engine::Engine& e, StairCreator& sc) {
     pause.overlay = buildPauseOverlay(canvas, pause, menu);
     fillMainMenu(ui, menu, store, settingsPanel);
 
+    auto& links = managers.addComponent<PromotionLinks>();
+    links.menu = &menu;
+    links.store = &store;
     back.store = &store;
     back.panels = {info, challenges, settingsPanel};
     wireModeSwitches(sc, menu);

@@ -10,7 +10,7 @@ using namespace uibuild;
 engine::GameObject& buildSettingsScreens(GameObject& canvas, SettingsManager& settings) {
     // Where the saves can go out and come in as a file, two more buttons and a line saying how it went.
     const bool transfer = SettingsManager::SavesTransferable();
-    GameObject& card = panelCard(canvas, "settings", {900, transfer ? 1400.0f : 1080.0f});
+    GameObject& card = panelCard(canvas, "settings", {900, transfer ? 1460.0f : 1080.0f});
     GameObject& panel = *card.parent();
     text(card, "title", kTop, {0, -50}, {800, 110}, "SETTINGS", 76, kInk);
 
@@ -30,11 +30,11 @@ engine::GameObject& buildSettingsScreens(GameObject& canvas, SettingsManager& se
     text(card, "analyticsNote", kTop, {0, -705}, {680, 110}, "Anonymous play statistics; off, nothing is kept or sent.", 36, kMuted,
          false);
     if (transfer) {
-        textButton(card, "export", kTop, {0, -870}, {680, 120}, "EXPORT SAVES", [&settings] { settings.ExportSaves(); }, look, "export");
-        textButton(card, "import", kTop, {0, -1010}, {680, 120}, "IMPORT SAVES", [&settings] { settings.ImportSaves(); }, look, "import");
-        settings.transferText = text(card, "transferNote", kTop, {0, -1135}, {780, 90}, "", 32, kMuted, false);
+        textButton(card, "export", kTop, {0, -870}, {680, 130}, "EXPORT SAVES", [&settings] { settings.ExportSaves(); }, look, "export");
+        textButton(card, "import", kTop, {0, -1030}, {680, 130}, "IMPORT SAVES", [&settings] { settings.ImportSaves(); }, look, "import");
+        settings.transferText = text(card, "transferNote", kTop, {0, -1180}, {780, 90}, "", 32, kMuted, false);
     }
-    textButton(card, "close", kBottom, {0, 50}, {360, 120}, "CLOSE", [&panel] { panel.setActive(false); },
+    textButton(card, "close", kBottom, {0, 50}, {360, 130}, "CLOSE", [&panel] { panel.setActive(false); },
                {kInk, Color::white(), 52.0f});
     panel.setActive(false);
     settings.UpdateGUI();

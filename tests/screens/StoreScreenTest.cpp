@@ -200,7 +200,7 @@ TEST_F(StoreScreenTest, TheLastCellIsReachedByDraggingTheGridUp) {
         const auto found = reachable("buy basketballBall");
         return found.empty() ? 0.0f : found.front().rect.size.y;
     };
-    EXPECT_LT(buyShown(), 78.0f) << "the ninth cell's buy button is cut by the view";
+    EXPECT_LT(buyShown(), 128.0f) << "the ninth cell's buy button is cut by the view";
     engine::Input& in = engine->input();
     in.press(540, 1200);
     frame();
@@ -210,8 +210,8 @@ TEST_F(StoreScreenTest, TheLastCellIsReachedByDraggingTheGridUp) {
     }
     in.release();
     frames(90);
-    EXPECT_FLOAT_EQ(buyShown(), 78.0f);
-    EXPECT_FLOAT_EQ(object("BallsView").getComponent<engine::ScrollView>()->scroll(), 110.0f) << "scrolled to the end";
+    EXPECT_FLOAT_EQ(buyShown(), 128.0f);
+    EXPECT_FLOAT_EQ(object("BallsView").getComponent<engine::ScrollView>()->scroll(), 120.0f) << "scrolled to the end";
     ASSERT_NO_FATAL_FAILURE(tap("buy basketballBall"));
     EXPECT_EQ(CoinManager::GetCoin(), 0);
 }

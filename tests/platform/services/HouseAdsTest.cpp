@@ -31,7 +31,8 @@ struct HouseAdsRun {
         services::HouseAdsOptions o;
         o.fill = fill;
         o.closeByThemselves = unattended;
-        o.promotions = {{"VS MODE", "Race a rival", "ui/chest"}, {"GOLD BALL", "Shine", ""}};
+        const engine::Color accent = services::HousePromotion{}.accent;
+        o.promotions = {{"VS MODE", "Race a rival", "ui/chest", accent, "vs"}, {"GOLD BALL", "Shine", "", accent, "goldBall"}};
         return o;
     }
     // Frames of 1/20 s until the time that passed reaches t.
