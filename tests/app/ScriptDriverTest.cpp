@@ -148,8 +148,9 @@ TEST_F(ScriptRunTest, ATapByTextFindsItsButtonOnEveryScreenShape) {
 TEST_F(ScriptRunTest, ATapByPlaceInCanvasUnitsAndWaitsCountFrameTime) {
     start();
     ScriptDriver* d = nullptr;
-    // The start control sits 610 to 800 up from the bottom, across the middle.
-    const int frames = run("wait 1\ntap 540 700\n", d);
+    // The start control sits 610 to 800 up from the menu's lower edge, across the middle; the
+    // banner's strip, kept from the start, lifts the menu by half its 168.75 units.
+    const int frames = run("wait 1\ntap 540 790\n", d);
     EXPECT_FALSE(d->failed()) << "[" << d->error() << "]";
     EXPECT_FALSE(LocalDBManager::paused);
     EXPECT_EQ(frames, 1 + 60 + 3);  // the first frame, a second of frames, then down, up and a settling frame

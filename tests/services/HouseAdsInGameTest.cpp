@@ -149,3 +149,29 @@ TEST_F(HouseAdsInGame, PlayNowGoesWhereTheCardPromotes) {
     frame();
     EXPECT_TRUE(reachable("PLAY NOW").empty());
 }
+
+// The banner's strip is kept from the first frame, so nothing moves when the banner comes; with
+// no ads to fill it there is no strip at all.
+TEST_F(HouseAdsInGame, TheBannersStripIsKeptFromTheFirstFrameAndNothingMovesWhenItComes) {
+    auto playRect = [&] {
+        const auto found = engine::render::findReachable(
+            engine::render::collectUi(*engine, engine::render::CanvasFrame::forScreen(412.0f, 915.0f)), "PLAY");
+        EXPECT_EQ(found.size(), 1u);
+        return found.empty() ? engine::render::UiRect{} : found.front().rect;
+    };
+    ASSERT_NO_FATAL_FAILURE(launch());
+    frame();
+    EXPECT_FLOAT_EQ(engine::render::reservedBottom(*engine), 168.75f);
+    const engine::render::UiRect before = playRect();
+    while (engine->time() < 5.1) frame();
+    ASSERT_TRUE(dynamic_cast<services::HouseAds&>(services::Locator::ads()).bannerShown());
+    const engine::render::UiRect after = playRect();
+    EXPECT_EQ(after.min, before.min);
+    EXPECT_EQ(after.size, before.size);
+
+    // No fill: no banner will come, and none is waited for.
+    adFill = services::AdFill::NoFill;
+    ASSERT_NO_FATAL_FAILURE(relaunch());
+    frame();
+    EXPECT_FLOAT_EQ(engine::render::reservedBottom(*engine), 0.0f);
+}

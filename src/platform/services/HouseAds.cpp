@@ -93,6 +93,12 @@ void HouseAds::initialize() {
     initialized_ = true;
     build();
     interstitialReadyAt_ = rewardedReadyAt_ = now() + options_.loadSeconds;
+    // The banner's strip is kept from the start, empty until the banner fills it, so the game's
+    // controls never move under a finger when it comes.
+    if (options_.fill != AdFill::NoFill) {
+        if (auto* canvas = part<engine::Canvas>(bannerCanvas_)) canvas->reserveBottom = bannerHeight();
+        setActive(bannerCanvas_, true);
+    }
 }
 
 bool HouseAds::ready(double readyAt) const {
@@ -139,6 +145,7 @@ void HouseAds::showBanner(BannerPosition position, BannerSize size) {
     fillBanner(nextPromotion());
     bannerTurnedAt_ = now();
     bannerShown_ = true;
+    setActive(bannerBadge_, true);
     setActive(bannerCanvas_, true);
 }
 
@@ -256,6 +263,10 @@ void HouseAds::build() {
     GameObject& badge = node(e, "adBadge", strip, {1.0f, 1.0f}, {1.0f, 1.0f}, {-12, -12}, {76, 40});
     fill(badge, kBadge, 10);
     text(node(e, "label", badge, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {76, 40}), "AD", 28, kInk);
+    // Until the banner fills, its strip is bare.
+    picture.setActive(false);
+    badge.setActive(false);
+    bannerBadge_ = badge;
     banner.setActive(false);
     bannerCanvas_ = banner;
     bannerBack_ = strip;

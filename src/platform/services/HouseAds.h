@@ -118,6 +118,7 @@ private:
     engine::ObjectRef bannerTitle_;
     engine::ObjectRef bannerBody_;
     engine::ObjectRef bannerBack_;
+    engine::ObjectRef bannerBadge_;
 };
 
 }  // namespace services

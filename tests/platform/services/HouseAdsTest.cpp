@@ -166,7 +166,8 @@ TEST(HouseAds, TheBannerTakesAStripInTheStandardProportionAndStaysAcrossSceneLoa
     HouseAdsRun r;
     r.e.addScene("empty", [](engine::Engine&) {});
     r.ads.initialize();
-    EXPECT_FLOAT_EQ(engine::render::reservedBottom(r.e), 0.0f);
+    // The strip is kept from the start, so nothing moves when the banner fills it.
+    EXPECT_FLOAT_EQ(engine::render::reservedBottom(r.e), 168.75f);
     r.ads.showBanner(services::BannerPosition::Bottom, services::BannerSize::standard());
     EXPECT_TRUE(r.ads.bannerShown());
     EXPECT_FLOAT_EQ(r.ads.bannerHeight(), 1080.0f * 50.0f / 320.0f);
