@@ -5,6 +5,8 @@
 #include "levels/LevelEndFail.h"
 #include "levels/LevelEndSuccess.h"
 #include "platform/core/Engine.h"
+#include "platform/services/Locator.h"
+#include "platform/services/ReviewPrompt.h"
 #include "run/StairCreator.h"
 #include "scene/SettingsScreens.h"
 #include "scene/StoreScreens.h"
@@ -15,6 +17,7 @@
 #include "screens/MenuLooks.h"
 #include "screens/PauseManager.h"
 #include "screens/PromotionLinks.h"
+#include "screens/RewardReveal.h"
 #include "screens/SettingsManager.h"
 #include "screens/StoreTabManager.h"
 
@@ -29,6 +32,8 @@ constexpr int kMenuCanvasOrder = 10;
 
 const ButtonLook kSmallPill{kPill, kInk, 40.0f};
 const ButtonLook kRowButton{kPill, kInk, 40.0f, 36.0f};
+// A locked challenge's progress: warm, and dark enough to read on its row (over 4.5:1).
+constexpr Color kProgressInk = Color::rgb255(176, 60, 30);
 // The corner pills: a fingertip tall, stacked a finger's gap apart.
 constexpr glm::vec2 kCornerPill{200, 130};
 
@@ -93,8 +98,11 @@ void fillMainMenu(GameObject& ui, MainMenuManager& menu, StoreTabManager& store,
                kRowButton);
 
     textButton(ui, "InfoButton", kTopLeft, {40, -40}, kCornerPill, "INFO", [&menu] { menu.ShowInfo(); }, kSmallPill);
-    textButton(ui, "RateButton", kTopLeft, {40, -192}, kCornerPill, "RATE", [&menu] { menu.ShowReview(); }, kSmallPill);
-    GameObject& back = textButton(ui, "backButton", kTopLeft, {40, -344}, kCornerPill, "BACK",
+    // RATE only where there is a rating page to go to; BACK then moves up into its place.
+    const bool rateable = services::Locator::reviewPrompt().canRate();
+    if (rateable)
+        textButton(ui, "RateButton", kTopLeft, {40, -192}, kCornerPill, "RATE", [&menu] { menu.ShowReview(); }, kSmallPill);
+    GameObject& back = textButton(ui, "backButton", kTopLeft, {40, rateable ? -344.0f : -192.0f}, kCornerPill, "BACK",
                                   [&menu] { menu.PlayGameLevels(nullptr); }, kSmallPill);
     back.setActive(false);
     menu.backButton = back;
@@ -128,15 +136,17 @@ GameObject& buildChallenges(GameObject& canvas) {
         const ChallengeManager::Challenge& c = ChallengeManager::kChallenges[i];
         GameObject& row = node(card, c.id, kTop, {0, -200 - 210.0f * static_cast<float>(i)}, {860, 190});
         image(row, Color::rgb255(238, 235, 248), 30.0f);
-        text(row, "what", kLeft, {36, 28}, {520, 70}, ChallengeManager::Describe(c), 46, kInk, true, engine::TextAlign::Left);
-        text(row, "pays", kLeft, {36, -38}, {520, 60}, "Pays " + ChallengeManager::DescribeReward(c), 38, kMuted, false,
+        text(row, "what", kLeft, {36, 42}, {540, 70}, ChallengeManager::Describe(c), 46, kInk, true, engine::TextAlign::Left);
+        text(row, "pays", kLeft, {36, -14}, {540, 50}, "Pays " + ChallengeManager::DescribeReward(c), 36, kMuted, false,
              engine::TextAlign::Left);
         const std::string id = c.id;
         GameObject& claim = textButton(row, "claim", kRight, {-30, 0}, {230, 130}, "CLAIM",
                                        [&manager, id] { manager.ClaimReward(id); }, {kGreen, Color::white(), 46.0f},
                                        "claim " + id);
-        // Locked until UpdateGUI finds the challenge unlocked.
+        // Locked until UpdateGUI finds the challenge unlocked; meanwhile the button shows how
+        // far the player has come.
         claim.getComponent<engine::Button>()->interactable = false;
+        manager.progressText[i] = &text(row, "progress", kLeft, {36, -62}, {540, 44}, "", 34, kProgressInk, true, engine::TextAlign::Left);
         *controls[i] = claim;
         GameObject& mark = node(row, "claimed", kRight, {-30, 0}, {230, 130});
         image(mark, Color::rgb255(238, 235, 248), 0.0f);
@@ -147,6 +157,20 @@ GameObject& buildChallenges(GameObject& canvas) {
     textButton(card, "close", kBottom, {0, 50}, {360, 130}, "CLOSE", [&panel] { panel.setActive(false); },
                {kAccent, Color::white(), 52.0f});
     panel.setActive(false);
+    return panel;
+}
+
+GameObject& buildRewardReveal(GameObject& canvas, RewardReveal& reveal) {
+    GameObject& card = panelCard(canvas, "rewardReveal", {860, 900});
+    GameObject& panel = *card.parent();
+    text(card, "new", kTop, {0, -50}, {760, 70}, "NEW BALL", 46, kMuted);
+    reveal.title = &text(card, "title", kTop, {0, -130}, {800, 110}, "", 76, kInk);
+    GameObject& glow = node(card, "glow", kCentre, {0, 40}, {320, 320});
+    image(glow, Color::rgb255(255, 236, 170), 160.0f, "ui/circle");
+    reveal.picture = &image(node(glow, "picture", kCentre, {0, 0}, {240, 240}), Color::white());
+    textButton(card, "ok", kBottom, {0, 60}, {360, 130}, "OK", [&reveal] { reveal.Close(); }, {kAccent, Color::white(), 56.0f});
+    panel.setActive(false);
+    reveal.panel = panel;
     return panel;
 }
 
@@ -226,12 +250,15 @@ void buildMenuScreens(engine::Engine& e, StairCreator& sc) {
     StoreTabManager& store = buildStoreScreens(canvas);
     GameObject& settingsPanel = buildSettingsScreens(canvas, settings);
     pause.overlay = buildPauseOverlay(canvas, pause, menu);
+    auto& reveal = managers.addComponent<RewardReveal>();
+    reveal.menu = &menu;
+    GameObject& revealPanel = buildRewardReveal(canvas, reveal);
     fillMainMenu(ui, menu, store, settingsPanel);
 
     auto& links = managers.addComponent<PromotionLinks>();
     links.menu = &menu;
     links.store = &store;
     back.store = &store;
-    back.panels = {info, challenges, settingsPanel};
+    back.panels = {revealPanel, info, challenges, settingsPanel};
     wireModeSwitches(sc, menu);
 }

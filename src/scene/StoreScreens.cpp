@@ -5,6 +5,7 @@
 #include "actors/CoinLabel.h"
 #include "platform/core/Engine.h"
 #include "scene/UiBuilding.h"
+#include "screens/MenuLooks.h"
 #include "screens/StoreGridManager.h"
 #include "screens/StoreTabManager.h"
 #include "store/StoreItem.h"
@@ -53,6 +54,18 @@ void buildStoreCell(GameObject& root) {
     item.coinAmount_buyButtons = &text(buy, "price", kBottom, {0, 8}, {120, 56}, "", 38, kInk);
     buy.setActive(false);
     item.buyButtons = buy;
+
+    // Over the name, for a moment after a price the wallet can't pay.
+    GameObject& shortNotice = node(root, "notEnoughCoins", kTopLeft, {144, -4}, {282, 52});
+    image(shortNotice, Color::rgb255(255, 232, 226), 26.0f);
+    text(shortNotice, "words", kCentre, {0, 0}, {282, 52}, "Not enough coins", 32, Color::rgb255(176, 50, 30));
+    shortNotice.setActive(false);
+    auto& shortOfCoins = root.addComponent<ShortOfCoins>();
+    shortOfCoins.shaken = buy.getComponent<engine::RectTransform>();
+    shortOfCoins.notice = shortNotice;
+    item.shortOfCoins = [shaker = engine::Ref<ShortOfCoins>(shortOfCoins)] {
+        if (ShortOfCoins* s = shaker.get()) s->Show();
+    };
 
     GameObject& ad = textButton(root, "buyWithAd", kTopLeft, {kControlX + kControlSide + kControlGap, kControlY}, square, "AD",
                                 [&item] { item.BuyWithAd(); }, {kAccent, Color::white(), 40.0f, 30.0f});

@@ -1,5 +1,6 @@
 #include "screens/MenuLooks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -12,6 +13,28 @@
 
 namespace {
 constexpr float kHintMargin = 40.0f;
+}
+
+void ShortOfCoins::Show() {
+    engine::RectTransform* rt = shaken.get();
+    if (rt && t_ < 0.0f) homeX_ = rt->anchoredPosition.x;
+    t_ = 0.0f;
+    if (notice) notice->setActive(true);
+}
+
+void ShortOfCoins::update(float dt) {
+    if (t_ < 0.0f) return;
+    t_ += dt;
+    if (engine::RectTransform* rt = shaken.get()) {
+        // A few quick swings either side, dying away.
+        const float left = std::max(0.0f, 1.0f - t_ / kShakeSeconds);
+        rt->anchoredPosition.x = homeX_ + 14.0f * left * std::sin(t_ * 2.0f * std::numbers::pi_v<float> * 9.0f);
+    }
+    if (t_ >= kNoticeSeconds) {
+        t_ = -1.0f;
+        if (engine::RectTransform* rt = shaken.get()) rt->anchoredPosition.x = homeX_;
+        if (notice) notice->setActive(false);
+    }
 }
 
 float SlideHint::besideTower(float canvasWidth, float hintWidth, float reachOfStairs) {

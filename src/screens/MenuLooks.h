@@ -28,6 +28,22 @@ private:
     float homeX_ = 0.0f;
 };
 
+// A price tapped without the coins for it: the price button shakes a moment and a notice says so.
+class ShortOfCoins : public engine::Component {
+public:
+    engine::Ref<engine::RectTransform> shaken;
+    engine::ObjectRef notice;
+    static constexpr float kShakeSeconds = 0.4f;
+    static constexpr float kNoticeSeconds = 1.6f;
+
+    void Show();
+    void update(float dt) override;
+
+private:
+    float t_ = -1.0f;  // seconds since it showed; below 0 at rest
+    float homeX_ = 0.0f;
+};
+
 // Shows the active ball skin: its store picture, and its name as the player reads it.
 class ActiveSkinPreview : public engine::Component {
 public:

@@ -95,7 +95,10 @@ void StoreItem::UpdateGUI() {
 void StoreItem::BuyWithCoin() {
     if (!storeItemObject) return;
     const StoreItemObject& item = *storeItemObject;
-    if (CoinManager::GetCoin() < item.coinAmount) return;
+    if (CoinManager::GetCoin() < item.coinAmount) {
+        if (shortOfCoins) shortOfCoins();
+        return;
+    }
     services::Locator::analytics().logEvent("Item_Buy", {{"item_type", std::string(itemTypeName(item.itemType))},
                                                          {"item_name", item.name},
                                                          {"buy_method", "coin"},

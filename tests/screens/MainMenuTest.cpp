@@ -492,3 +492,36 @@ TEST_F(MainMenuTest, LeavingAVsResultScreenLogsNoSecondEnd) {
     EXPECT_TRUE(analytics->named("Multi_Quit").empty());
     EXPECT_TRUE(shows("VS Mode!"));
 }
+
+// Without a rating page there is nothing to rate: no RATE, and BACK takes its place.
+TEST_F(MainMenuTest, RateShowsOnlyWhereARatingPageIsSet) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_TRUE(shows("RATE"));
+    quit();
+    script = [this] { review->rateable = false; };
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_FALSE(shows("RATE"));
+    ASSERT_NO_FATAL_FAILURE(tap("VS"));
+    EXPECT_TRUE(shows("BACK"));
+    EXPECT_EQ(object("backButton").getComponent<engine::RectTransform>()->anchoredPosition.y, -192.0f);
+}
+
+// Each result screen has its way back to the menu, for a player without a back key.
+TEST_F(MainMenuTest, EveryResultScreenLeadsBackToTheMenu) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    for (const bool success : {false, true}) {
+        SCOPED_TRACE(success);
+        ASSERT_NO_FATAL_FAILURE(tap("PLAY"));
+        run().EndGame(success);
+        for (int i = 0; i < 600 && !shows("MENU"); ++i) frame();
+        ASSERT_NO_FATAL_FAILURE(tap("MENU"));
+        EXPECT_TRUE(shows("PLAY"));
+        EXPECT_TRUE(LocalDBManager::paused);
+    }
+    ASSERT_NO_FATAL_FAILURE(tap("ENDLESS"));
+    run().EndGame(false);
+    for (int i = 0; i < 600 && !shows("MENU"); ++i) frame();
+    ASSERT_NO_FATAL_FAILURE(tap("MENU"));
+    EXPECT_EQ(LevelManager::type, Levels);
+    EXPECT_TRUE(shows("PLAY"));
+}

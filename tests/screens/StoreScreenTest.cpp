@@ -177,6 +177,7 @@ TEST_F(StoreScreenTest, TheRandomSkinOfferShowsWhenAnAdIsReadyAsTheStoreOpensAnd
     int owned = 0;
     for (const StoreItemObject& item : StoreResource::GetStoreItemObjects()) owned += item.owned;
     EXPECT_EQ(owned, 2);
+    ASSERT_NO_FATAL_FAILURE(tap("OK"));  // the reveal of the ball granted
     EXPECT_TRUE(shows("Level 1")) << "a grant goes back to the levelled menu";
 }
 
@@ -265,4 +266,49 @@ TEST_F(StoreScreenTest, TheBackKeyDuringAStoreAdLeavesTheStoreUnderIt) {
     EXPECT_TRUE(object("store").activeSelf());
     EXPECT_EQ(state("goldBall"), "buyable");
     EXPECT_EQ(analytics->named("RewardAd_Not_Completed").size(), 1u);
+}
+
+// A price the wallet can't pay is answered: the price button shakes and a notice says why, for a
+// moment, and nothing else happens.
+TEST_F(StoreScreenTest, APriceTappedWithoutTheCoinsShakesAndSaysNotEnoughCoins) {
+    ASSERT_NO_FATAL_FAILURE(openStoreOn(1, 99));
+    auto* price = cell("blackBall").buyButtons->getComponent<engine::RectTransform>();
+    const float home = price->anchoredPosition.x;
+    EXPECT_FALSE(shows("Not enough coins"));
+    analytics->clear();
+    ASSERT_NO_FATAL_FAILURE(tap("buy blackBall"));
+    EXPECT_TRUE(shows("Not enough coins"));
+    float furthest = 0.0f;
+    for (int i = 0; i < 20; ++i) {
+        frame();
+        furthest = std::max(furthest, std::abs(price->anchoredPosition.x - home));
+    }
+    EXPECT_GT(furthest, 4.0f) << "it shakes";
+    frames(90);
+    EXPECT_FALSE(shows("Not enough coins"));
+    EXPECT_FLOAT_EQ(price->anchoredPosition.x, home) << "and comes to rest where it was";
+    EXPECT_EQ(state("blackBall"), "buyable");
+    EXPECT_EQ(CoinManager::GetCoin(), 99);
+    EXPECT_TRUE(analytics->events().empty());
+}
+
+// A random skin from an ad is shown to the player by name when the menu comes back, once.
+TEST_F(StoreScreenTest, ARandomSkinIsRevealedByNameOnce) {
+    ASSERT_NO_FATAL_FAILURE(openStoreOn(0, 50, true));
+    ASSERT_NO_FATAL_FAILURE(tap("FREE BALL (AD)"));
+    frames(3);
+    std::string granted;
+    for (const StoreItemObject& item : StoreResource::GetStoreItemObjects())
+        if (item.owned && item.name != "basicBall") granted = item.name;
+    ASSERT_FALSE(granted.empty());
+    const std::string words = "You got " + StoreItem::DisplayName(granted) + "!";
+    EXPECT_TRUE(shows(words)) << words;
+    EXPECT_FALSE(shows("PLAY")) << "the reveal is over the menu";
+    ASSERT_NO_FATAL_FAILURE(tap("OK"));
+    EXPECT_FALSE(shows(words));
+    EXPECT_TRUE(shows("PLAY"));
+    ASSERT_NO_FATAL_FAILURE(tap("ENDLESS"));
+    menu().ReturnMenu();
+    frames(3);
+    EXPECT_FALSE(shows(words));
 }
