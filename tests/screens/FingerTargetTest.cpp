@@ -137,6 +137,7 @@ TEST_F(FingerTargetTest, EveryControlOfEveryScreenIsAFingertipWideAndClearOfItsN
     ASSERT_NO_FATAL_FAILURE(tap("pause"));
     EXPECT_GE(checkTargets(*engine, "pause"), 2);
     ASSERT_NO_FATAL_FAILURE(tap("tap to resume"));
+    run().hasCheckpoint = true;  // it landed once, so a continue is offered
     run().EndGame(false);
     until("Retry");  // the continue offer and, from 0.45 s on, the plain button
     ASSERT_TRUE(shows("Continue"));
@@ -150,6 +151,7 @@ TEST_F(FingerTargetTest, EveryControlOfEveryScreenIsAFingertipWideAndClearOfItsN
 
     ASSERT_NO_FATAL_FAILURE(tap("MENU"));
     ASSERT_NO_FATAL_FAILURE(tap("ENDLESS"));
+    run().hasCheckpoint = true;
     run().EndGame(false);
     until("Retry");
     EXPECT_GE(checkTargets(*engine, "endless result"), 2);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <set>
 
 #include "ScreenFixture.h"
@@ -35,11 +36,13 @@ protected:
         frame();
     }
 
-    // Steps of exactly one draw step each until the draw ends; returns the steps it took.
+    // Steps of exactly one draw step each until the draw ends; returns the steps it took. The
+    // draw begins with the VS scene, which starts in the frame that loads it, so each of these
+    // steps ends one of its waits.
     int stepsOfTheDraw() {
         for (int frames = 1; frames <= 40; ++frames) {
             engine->step(MainMenuManager::kDrawStep);
-            if (menu().choosePlayer->text == "READY TO GO!") return frames - 1;
+            if (menu().choosePlayer->text == "READY TO GO!") return frames;
             EXPECT_FALSE(shows("PLAY")) << "the start control waits for the draw";
             EXPECT_EQ(menu().choosePlayer->text, "Choosing player...");
         }
@@ -381,6 +384,29 @@ TEST_F(MainMenuTest, ARunPausesWhenTheWindowLosesFocusAndGoesOnAtATap) {
 }
 
 // The result screens' mode switches go through the menu's play choices.
+// At 60 frames a second the draw's waits carry what each frame ran over: the draw lasts its
+// steps times 0.12 s, 1.56 to 2.88 s, within a frame, not 8 frames a step.
+TEST_F(MainMenuTest, TheVsDrawLastsItsStepsTimesTheStepAtSixtyFramesASecond) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(tap("VS"));
+    for (int draw = 0; draw < 20; ++draw) {
+        menu().PlayGameMulti(nullptr);
+        frame();  // the reload; the draw begins as the scene starts
+        const double began = engine->time();
+        int frames = 0;
+        while (menu().choosePlayer->text != "READY TO GO!" && frames < 400) {
+            frame();
+            ++frames;
+        }
+        const double lasted = engine->time() - began;
+        EXPECT_GE(lasted, 13 * 0.12 - 1e-4);
+        EXPECT_LE(lasted, 24 * 0.12 + 1.0 / 60.0 + 1e-4);
+        // A whole number of steps, give or take the frame that ended the last one.
+        const double steps = lasted / 0.12;
+        EXPECT_LT(steps - std::floor(steps + 1e-4), 1.0 / 60.0 / 0.12 + 1e-3) << lasted << " s";
+    }
+}
+
 TEST_F(MainMenuTest, TheResultScreensSwitchToVsAndBackToLevelsThroughTheMenu) {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(tap("PLAY"));
