@@ -67,7 +67,14 @@ void fillMainMenu(GameObject& ui, MainMenuManager& menu, StoreTabManager& store,
     auto& choose = text(ui, "choosePlayer", kTop, {0, -440}, {900, 80}, "", 56);
     choose.enabled = false;
     menu.choosePlayer = &choose;
+    // The drawn name's colour is random: it stands on a plate, white or black, that it reads on.
+    GameObject& plate = node(ui, "playerNamePlate", kTop, {0, -530}, {640, 124});
+    auto& plateLook = image(plate, Color::white(), 62.0f);
+    plateLook.enabled = false;
     auto& name = text(ui, "playerName", kTop, {0, -530}, {900, 120}, "", 92);
+    auto& namePlate = plate.addComponent<NamePlate>();
+    namePlate.name = &name;
+    namePlate.plate = &plateLook;
     name.enabled = false;
     menu.playerName = &name;
 
@@ -98,11 +105,11 @@ void fillMainMenu(GameObject& ui, MainMenuManager& menu, StoreTabManager& store,
                kRowButton);
 
     textButton(ui, "InfoButton", kTopLeft, {40, -40}, kCornerPill, "INFO", [&menu] { menu.ShowInfo(); }, kSmallPill);
-    // RATE only where there is a rating page to go to; BACK then moves up into its place.
-    const bool rateable = services::Locator::reviewPrompt().canRate();
-    if (rateable)
+    // RATE only where there is a rating page to go to.
+    if (services::Locator::reviewPrompt().canRate())
         textButton(ui, "RateButton", kTopLeft, {40, -192}, kCornerPill, "RATE", [&menu] { menu.ShowReview(); }, kSmallPill);
-    GameObject& back = textButton(ui, "backButton", kTopLeft, {40, rateable ? -344.0f : -192.0f}, kCornerPill, "BACK",
+    // BACK under the wallet, clear of the corner pills and of the VS title between them.
+    GameObject& back = textButton(ui, "backButton", kTopRight, {-40, -150}, kCornerPill, "BACK",
                                   [&menu] { menu.PlayGameLevels(nullptr); }, kSmallPill);
     back.setActive(false);
     menu.backButton = back;

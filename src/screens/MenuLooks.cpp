@@ -15,6 +15,42 @@ namespace {
 constexpr float kHintMargin = 40.0f;
 }
 
+namespace {
+
+float channel(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+float luminance(const engine::Color& c) { return 0.2126f * channel(c.r) + 0.7152f * channel(c.g) + 0.0722f * channel(c.b); }
+
+}  // namespace
+
+float NamePlate::contrast(const engine::Color& a, const engine::Color& b) {
+    const float la = luminance(a) + 0.05f;
+    const float lb = luminance(b) + 0.05f;
+    return la > lb ? la / lb : lb / la;
+}
+
+engine::Color NamePlate::plateFor(const engine::Color& text) {
+    const engine::Color white = engine::Color::white();
+    const engine::Color black{0.0f, 0.0f, 0.0f, 1.0f};
+    return contrast(text, white) >= contrast(text, black) ? white : black;
+}
+
+void NamePlate::onStart() { startRoutine(Follow()); }
+
+engine::Routine NamePlate::Follow() {
+    while (true) {
+        follow();
+        co_await engine::NextFrame{};
+    }
+}
+
+void NamePlate::follow() {
+    engine::Image* p = plate.get();
+    const engine::TextLabel* n = name.get();
+    if (!p) return;
+    p->enabled = n && n->enabled && !n->text.empty();
+    if (p->enabled) p->color = plateFor(n->color);
+}
+
 void ShortOfCoins::Show() {
     engine::RectTransform* rt = shaken.get();
     if (rt && t_ < 0.0f) homeX_ = rt->anchoredPosition.x;

@@ -2,6 +2,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
+#include "platform/core/Routine.h"
 #include "platform/core/Ui.h"
 
 // The finger of the drag tutorial: slides left and right along its track. On a landscape screen
@@ -42,6 +43,26 @@ public:
 private:
     float t_ = -1.0f;  // seconds since it showed; below 0 at rest
     float homeX_ = 0.0f;
+};
+
+// A plate behind a text of any colour, white or black, whichever the text reads better on: the
+// contrast is then at least 4.5 to 1 for every colour. It shows while the text does.
+class NamePlate : public engine::Component {
+public:
+    engine::Ref<engine::TextLabel> name;
+    engine::Ref<engine::Image> plate;
+
+    void onStart() override;
+
+    // WCAG contrast ratio of two opaque colours, 1 to 21.
+    static float contrast(const engine::Color& a, const engine::Color& b);
+    static engine::Color plateFor(const engine::Color& text);
+
+private:
+    void follow();
+    // The draw sets the name in a timed routine; this one, started after it, follows it in the
+    // same frame, so no frame shows a name on the wrong plate.
+    engine::Routine Follow();
 };
 
 // Shows the active ball skin: its store picture, and its name as the player reads it.

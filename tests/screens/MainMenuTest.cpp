@@ -519,7 +519,7 @@ TEST_F(MainMenuTest, LeavingAVsResultScreenLogsNoSecondEnd) {
     EXPECT_TRUE(shows("VS Mode!"));
 }
 
-// Without a rating page there is nothing to rate: no RATE, and BACK takes its place.
+// Without a rating page there is nothing to rate: no RATE.
 TEST_F(MainMenuTest, RateShowsOnlyWhereARatingPageIsSet) {
     ASSERT_NO_FATAL_FAILURE(start());
     EXPECT_TRUE(shows("RATE"));
@@ -529,7 +529,6 @@ TEST_F(MainMenuTest, RateShowsOnlyWhereARatingPageIsSet) {
     EXPECT_FALSE(shows("RATE"));
     ASSERT_NO_FATAL_FAILURE(tap("VS"));
     EXPECT_TRUE(shows("BACK"));
-    EXPECT_EQ(object("backButton").getComponent<engine::RectTransform>()->anchoredPosition.y, -192.0f);
 }
 
 // Each result screen has its way back to the menu, for a player without a back key.
@@ -550,4 +549,30 @@ TEST_F(MainMenuTest, EveryResultScreenLeadsBackToTheMenu) {
     ASSERT_NO_FATAL_FAILURE(tap("MENU"));
     EXPECT_EQ(LevelManager::type, Levels);
     EXPECT_TRUE(shows("PLAY"));
+}
+
+// The opponent's name, in a colour drawn at random, stands on a plate it reads on: at least
+// 4.5 to 1 whatever the colour, the cube's corners and the greys between the plates included.
+TEST_F(MainMenuTest, TheDrawnNameIsReadableOnItsPlate) {
+    for (float grey : {0.0f, 0.35f, 0.46f, 0.47f, 0.5f, 0.6f, 1.0f}) {
+        const engine::Color c{grey, grey, grey, 1.0f};
+        EXPECT_GE(NamePlate::contrast(c, NamePlate::plateFor(c)), 4.5f) << grey;
+    }
+    for (int corner = 0; corner < 8; ++corner) {
+        const engine::Color c{static_cast<float>(corner & 1), static_cast<float>((corner >> 1) & 1), static_cast<float>((corner >> 2) & 1), 1.0f};
+        EXPECT_GE(NamePlate::contrast(c, NamePlate::plateFor(c)), 4.5f) << corner;
+    }
+    EXPECT_NEAR(NamePlate::contrast(engine::Color::white(), engine::Color{0, 0, 0, 1}), 21.0f, 1e-3f);
+
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_FALSE(object("playerNamePlate").getComponent<engine::Image>()->enabled) << "no plate in the levelled menu";
+    ASSERT_NO_FATAL_FAILURE(tap("VS"));
+    const auto* plate = object("playerNamePlate").getComponent<engine::Image>();
+    for (int i = 0; i < 200 && menu().choosePlayer->text != "READY TO GO!"; ++i) {
+        frame();
+        if (!menu().playerName->text.empty()) {
+            ASSERT_TRUE(plate->enabled);
+            EXPECT_GE(NamePlate::contrast(menu().playerName->color, plate->color), 4.5f);
+        }
+    }
 }
