@@ -2,6 +2,8 @@
 
 #include "data/LocalDBManager.h"
 #include "platform/core/Engine.h"
+#include "platform/services/Ads.h"
+#include "platform/services/Locator.h"
 #include "run/StairCreator.h"
 
 void Rotation::onStart() {
@@ -11,11 +13,22 @@ void Rotation::onStart() {
 }
 
 void Rotation::update(float) {
+    const engine::Input& in = engine().input();
+    // A finger on an ad's card turns nothing under it, nor does one still held when the card
+    // goes: the next press starts a fresh drag.
+    if (services::Locator::ads().isShowingFullScreen()) {
+        underCard_ = true;
+        tracking_ = false;
+        return;
+    }
+    if (underCard_) {
+        if (!in.pointerDown && in.pointerHeld) return;
+        underCard_ = false;
+    }
     if (LocalDBManager::paused || (stairCreator && stairCreator->finish) || !cylinder) {
         tracking_ = false;
         return;
     }
-    const engine::Input& in = engine().input();
     if (in.pointerDown) tracking_ = true;
     // A finger lifted in this frame still moved before it lifted: that last stretch counts, but
     // only for a press this drag saw go down (a release over the menu's start control is not one).

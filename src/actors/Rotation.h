@@ -28,4 +28,6 @@ private:
     bool applied_ = false;
     float appliedX_ = 0.0f;
     glm::quat appliedRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    // An ad's card was up since the pointer last went down.
+    bool underCard_ = false;
 };

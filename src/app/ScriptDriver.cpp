@@ -66,6 +66,15 @@ std::optional<std::string> splitWords(std::string_view line, std::vector<Word>& 
     return std::nullopt;
 }
 
+// No wait, timeout or drag in a script lasts longer than this.
+constexpr float kMaxSeconds = ScriptDriver::kMaxSeconds;
+
+std::string secondsLimit(const std::string& verb) {
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%g", static_cast<double>(kMaxSeconds));
+    return verb + ": at most " + limit + " seconds";
+}
+
 bool number(const Word& w, float& out) {
     if (w.quoted) return false;
     float value = 0;
@@ -135,6 +144,7 @@ std::optional<std::string> parseLine(const std::vector<Word>& words, const std::
             return std::nullopt;
         }
         if (n == 2 && numbers(1, 2)) {
+            if (c.numbers[0] < 0.0f || c.numbers[1] < 0.0f) return "tap: a point in canvas units is never below 0";
             c.kind = Kind::TapPoint;
             return std::nullopt;
         }
@@ -152,10 +162,14 @@ std::optional<std::string> parseLine(const std::vector<Word>& words, const std::
             return "drag takes X1 X2 SECONDS or X1 Y1 X2 Y2 SECONDS";
         }
         if (c.numbers[4] < 0.0f) return "drag: the seconds can't be negative";
+        if (c.numbers[4] > kMaxSeconds) return secondsLimit("drag");
+        for (int k = 0; k < 4; ++k)
+            if (c.numbers[k] < 0.0f) return "drag: a point in canvas units is never below 0";
         return std::nullopt;
     }
     if (verb == "wait") {
         if (n != 1 || !numbers(1, 1) || c.numbers[0] < 0.0f) return "wait takes a number of seconds: wait SECONDS";
+        if (c.numbers[0] > kMaxSeconds) return secondsLimit("wait");
         c.kind = Kind::Wait;
         return std::nullopt;
     }
@@ -174,6 +188,7 @@ std::optional<std::string> parseLine(const std::vector<Word>& words, const std::
         c.numbers[0] = ScriptDriver::kDefaultTimeout;
         if (n > 2 || (n == 2 && (!number(words[2], c.numbers[0]) || c.numbers[0] < 0.0f)))
             return verb + " takes a text and at most a timeout in seconds: " + verb + " \"TEXT\" [TIMEOUT]";
+        if (c.numbers[0] > kMaxSeconds) return secondsLimit(verb);
         return std::nullopt;
     }
     if (verb == "expect" || verb == "expect-not") {
@@ -206,7 +221,10 @@ std::optional<std::string> parseLine(const std::vector<Word>& words, const std::
 std::vector<Tappable> onScreen(const engine::Engine& e, const CanvasFrame& frame, const std::string& text,
                                std::vector<UiElement>& elements) {
     engine::render::collectUi(e, frame, nullptr, elements);
-    return engine::render::findReachable(elements, text);
+    std::vector<Tappable> found = engine::render::findReachable(elements, text);
+    // A greyed button is there to see but not to press: it doesn't count as shown.
+    std::erase_if(found, [](const Tappable& t) { return t.button && !t.button->interactable; });
+    return found;
 }
 
 CanvasFrame screenOf(const engine::Engine& e) { return engine::render::screenFrame(e.input()); }
@@ -265,7 +283,9 @@ std::string ScriptDriver::shownTexts() const {
     std::vector<UiElement> elements;
     engine::render::collectUi(engine_, screenOf(engine_), nullptr, elements);
     std::string out;
-    for (const std::string& t : engine::render::reachableTexts(elements)) out += (out.empty() ? "" : ", ") + inQuotes(t);
+    std::vector<UiElement> scratch;
+    for (const std::string& t : engine::render::reachableTexts(elements))
+        if (!onScreen(engine_, screenOf(engine_), t, scratch).empty()) out += (out.empty() ? "" : ", ") + inQuotes(t);
     return out.empty() ? "nothing" : out;
 }
 
@@ -274,9 +294,22 @@ void ScriptDriver::pressAtCanvas(float x, float y) {
     engine_.input().press(px.x, px.y);
 }
 
+void ScriptDriver::gameEnded() {
+    if (failed() || done_ || !engine_.quitRequested()) return;
+    // The line under way has done its part (the back press that quit, say); the first one not
+    // begun is where the script was cut short.
+    std::size_t left = current_;
+    if (left < commands_.size() && phase_ > 0) ++left;
+    if (left < commands_.size()) fail(commands_[left], "the game quit before this line");
+}
+
 bool ScriptDriver::beforeFrame() {
     // The script starts on what the first frame shows: the scene starts in that frame.
     if (engine_.frameCount() == 0) return true;
+    if (engine_.quitRequested()) {
+        gameEnded();
+        return false;
+    }
     while (!done_ && !failed() && current_ < commands_.size())
         if (step(commands_[current_])) return true;
     return false;

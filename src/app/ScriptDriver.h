@@ -30,7 +30,9 @@ class Engine;
 //   quit
 //
 // The script starts once the first frame has run. A tap or a back press takes a frame more for
-// what it set off (a panel opening, the scene loading) to settle. Blank lines and lines
+// what it set off (a panel opening, the scene loading) to settle. A greyed (not interactable)
+// button doesn't count as shown. Waits, timeouts and drags are at most kMaxSeconds. A game that
+// quits while lines are left fails the script there. Blank lines and lines
 // starting with # are skipped. Texts are in double quotes, with \" \\ and
 // \n inside. A problem stops the run with "FILE:LINE: what went wrong".
 class ScriptDriver {
@@ -45,6 +47,8 @@ public:
     };
 
     static constexpr float kDefaultTimeout = 10.0f;
+    // The longest wait, wait-for timeout or drag a script may ask for.
+    static constexpr float kMaxSeconds = 600.0f;
 
     // Reads the script. Without a window a screenshot is refused here, before the game runs.
     // On a problem returns the message, "FILE:LINE: ..." where it has a line.
@@ -57,6 +61,9 @@ public:
     // Runs commands up to one that needs a frame and sets the input for it. False once the
     // script has ended, failed or quit: the loop stops.
     bool beforeFrame();
+    // Once the loop has stopped: a game that quit by itself (the back key on the menu) with lines
+    // of the script still to run fails the script at the first of them.
+    void gameEnded();
     // The windowed loop asks after drawing whether to save the picture, and tells how it went.
     std::string screenshotWanted();
     void screenshotSaved(const std::string& path, bool saved);

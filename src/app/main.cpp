@@ -37,6 +37,7 @@ int runHeadless(engine::Engine& e, const Options& o, EndedRuns& runs, ScriptDriv
         // Runs are counted for the summary either way; a script goes on past them.
         if (runs.reached() && !script) break;
     }
+    if (script) script->gameEnded();
     return script ? script->exitCode() : 0;
 }
 
@@ -66,6 +67,7 @@ int runWindow(engine::Engine& e, Game& game, const Options& o, std::shared_ptr<E
         w.screenshotSaved = [script](const std::string& path, bool saved) { script->screenshotSaved(path, saved); };
     }
     const int code = engine::sdl::runWindowed(e, w);
+    if (script) script->gameEnded();
     return code == engine::sdl::kExitOk && script ? script->exitCode() : code;
 }
 

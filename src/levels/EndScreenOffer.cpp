@@ -3,6 +3,7 @@
 #include "levels/LevelManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Ui.h"
+#include "run/StairCreator.h"
 #include "services/AdManager.h"
 
 namespace endscreen {
@@ -42,6 +43,12 @@ bool RewardedAdReady(const engine::Engine& engine) {
     engine::GameObject* holder = engine.findWithTag("AdManager");
     AdManager* ads = holder ? holder->getComponent<AdManager>() : nullptr;
     return ads && ads->IsRewardedReady();
+}
+
+bool RunHasCheckpoint(const engine::Engine& engine) {
+    const engine::GameObject* cam = engine.mainCamera();
+    const StairCreator* run = cam ? cam->getComponent<StairCreator>() : nullptr;
+    return run && run->hasCheckpoint;
 }
 
 }  // namespace endscreen

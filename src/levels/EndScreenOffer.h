@@ -29,4 +29,8 @@ void ShowModeSwitches(engine::GameObject* vsModeStats, engine::GameObject* vsBut
 // nothing can be offered.
 bool RewardedAdReady(const engine::Engine& engine);
 
+// Whether the run has landed where a continue can put the ball back; before any such landing a
+// continue would drop the ball where it fell, and the player would watch an ad for nothing.
+bool RunHasCheckpoint(const engine::Engine& engine);
+
 }  // namespace endscreen

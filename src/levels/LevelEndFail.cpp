@@ -18,7 +18,7 @@ void LevelEndFail::Show() {
     const bool vs = LevelManager::type == Multi;
     if (vs && VSModeStats)
         if (auto* stat = VSModeStats->getComponent<VSModeStat>()) stat->Show();
-    if (vs || !endscreen::RewardedAdReady(engine())) {
+    if (vs || !endscreen::RewardedAdReady(engine()) || !endscreen::RunHasCheckpoint(engine())) {
         Done();
         return;
     }

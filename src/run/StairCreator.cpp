@@ -271,6 +271,7 @@ void StairCreator::ColIncrease(engine::GameObject& obj) {
     if (!base || !(base->rotSpeed > 0.0f)) {
         if (Cylinder) lastRot = Cylinder->transform.rotation();
         lastPos = obj.transform.position();
+        hasCheckpoint = true;
     }
     colCount += 1;
     score += 10;

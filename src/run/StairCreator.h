@@ -63,6 +63,8 @@ public:
     int endlessLastCol = 1;
     glm::vec3 lastPos{0.0f};
     glm::quat lastRot{1.0f, 0.0f, 0.0f, 0.0f};
+    // A landing has set lastPos and lastRot: a continue has somewhere to put the ball back.
+    bool hasCheckpoint = false;
     int startAngle = 0;
     int angleMin = 20;
     int angleMax = 60;

@@ -18,6 +18,7 @@
 #include "scene/LevelPalette.h"
 #include "scene/MainScene.h"
 #include "scene/Templates.h"
+#include "screens/PromotionLinks.h"
 #include "services/HousePromotions.h"
 #include "store/CoinManager.h"
 #include "store/StoreResource.h"
@@ -124,6 +125,10 @@ void Game::provideServices(const GameConfig& config) {
         // Nobody at the screen to close a card: no window, or a bot at the controls.
         house.closeByThemselves = config.headless || config.autoplay;
         house.promotions = HousePromotions();
+        house.openLink = [&e = engine_](const std::string& link) {
+            engine::GameObject* managers = e.findByName("MainMenuManager");
+            if (auto* links = managers ? managers->getComponent<PromotionLinks>() : nullptr) links->Open(link);
+        };
         ads_ = std::make_unique<services::HouseAds>(engine_, std::move(house));
     }
     if (!given.remoteConfig && !config.tunables.empty()) {
@@ -165,6 +170,7 @@ void Game::provideServices(const GameConfig& config) {
 }
 
 void resetProcessState() {
+    PromotionLinks::pendingSkin.clear();
     LevelManager::ResetForTests();
     LocalDBManager::ResetForTests();
     CoinManager::ResetForTests();

@@ -5,6 +5,8 @@
 #include "levels/LevelEndFail.h"
 #include "levels/LevelEndSuccess.h"
 #include "platform/core/Engine.h"
+#include "platform/services/Locator.h"
+#include "platform/services/ReviewPrompt.h"
 #include "run/StairCreator.h"
 #include "scene/SettingsScreens.h"
 #include "scene/StoreScreens.h"
@@ -14,6 +16,8 @@
 #include "screens/MainMenuManager.h"
 #include "screens/MenuLooks.h"
 #include "screens/PauseManager.h"
+#include "screens/PromotionLinks.h"
+#include "screens/RewardReveal.h"
 #include "screens/SettingsManager.h"
 #include "screens/StoreTabManager.h"
 
@@ -28,10 +32,14 @@ constexpr int kMenuCanvasOrder = 10;
 
 const ButtonLook kSmallPill{kPill, kInk, 40.0f};
 const ButtonLook kRowButton{kPill, kInk, 40.0f, 36.0f};
+// A locked challenge's progress: warm, and dark enough to read on its row (over 4.5:1).
+constexpr Color kProgressInk = Color::rgb255(176, 60, 30);
+// The corner pills: a fingertip tall, stacked a finger's gap apart.
+constexpr glm::vec2 kCornerPill{200, 130};
 
 GameObject& buildPauseButton(GameObject& canvas, PauseManager& pause) {
-    GameObject& b = node(canvas, "pauseButton", kTopLeft, {40, -40}, {120, 120});
-    image(b, Color{0.1f, 0.08f, 0.2f, 0.35f}, 60.0f, "ui/circle");
+    GameObject& b = node(canvas, "pauseButton", kTopLeft, {40, -40}, {130, 130});
+    image(b, Color{0.1f, 0.08f, 0.2f, 0.35f}, 65.0f, "ui/circle");
     button(b, [&pause] { pause.Pause(); }, "pause");
     for (float x : {-20.0f, 20.0f}) image(node(b, "bar", kCentre, {x, 0}, {22, 56}), Color::white(), 6.0f);
     b.setActive(false);
@@ -64,7 +72,14 @@ void fillMainMenu(GameObject& ui, MainMenuManager& menu, StoreTabManager& store,
     auto& choose = text(ui, "choosePlayer", kTop, {0, -440}, {900, 80}, "", 56);
     choose.enabled = false;
     menu.choosePlayer = &choose;
+    // The drawn name's colour is random: it stands on a plate, white or black, that it reads on.
+    GameObject& plate = node(ui, "playerNamePlate", kTop, {0, -530}, {640, 124});
+    auto& plateLook = image(plate, Color::white(), 62.0f);
+    plateLook.enabled = false;
     auto& name = text(ui, "playerName", kTop, {0, -530}, {900, 120}, "", 92);
+    auto& namePlate = plate.addComponent<NamePlate>();
+    namePlate.name = &name;
+    namePlate.plate = &plateLook;
     name.enabled = false;
     menu.playerName = &name;
 
@@ -94,9 +109,12 @@ void fillMainMenu(GameObject& ui, MainMenuManager& menu, StoreTabManager& store,
     textButton(ui, "SettingsButton", kBottom, {330, 200}, {300, 170}, "SETTINGS", [&settings] { settings.setActive(true); },
                kRowButton);
 
-    textButton(ui, "InfoButton", kTopLeft, {40, -40}, {190, 90}, "INFO", [&menu] { menu.ShowInfo(); }, kSmallPill);
-    textButton(ui, "RateButton", kTopLeft, {40, -145}, {190, 90}, "RATE", [&menu] { menu.ShowReview(); }, kSmallPill);
-    GameObject& back = textButton(ui, "backButton", kTopLeft, {40, -250}, {190, 90}, "BACK",
+    textButton(ui, "InfoButton", kTopLeft, {40, -40}, kCornerPill, "INFO", [&menu] { menu.ShowInfo(); }, kSmallPill);
+    // RATE only where there is a rating page to go to.
+    if (services::Locator::reviewPrompt().canRate())
+        textButton(ui, "RateButton", kTopLeft, {40, -192}, kCornerPill, "RATE", [&menu] { menu.ShowReview(); }, kSmallPill);
+    // BACK under the wallet, clear of the corner pills and of the VS title between them.
+    GameObject& back = textButton(ui, "backButton", kTopRight, {-40, -150}, kCornerPill, "BACK",
                                   [&menu] { menu.PlayGameLevels(nullptr); }, kSmallPill);
     back.setActive(false);
     menu.backButton = back;
@@ -112,7 +130,7 @@ GameObject& buildInfo(GameObject& canvas, MainMenuManager& menu) {
         "ball as it falls.\n\nA stair that catches the ball from below knocks it back down. Fall through the gaps "
         "onto the catcher below and the run is over.\n\nCoins you pick up pay for new balls in the store.";
     text(card, "body", kTop, {0, -190}, {780, 760}, body, 44, kInk, false, engine::TextAlign::Left);
-    textButton(card, "close", kBottom, {0, 50}, {360, 120}, "CLOSE", [&menu] { menu.ShowInfo(); },
+    textButton(card, "close", kBottom, {0, 50}, {360, 130}, "CLOSE", [&menu] { menu.ShowInfo(); },
                {kAccent, Color::white(), 52.0f});
     GameObject& panel = *card.parent();
     panel.setActive(false);
@@ -130,25 +148,41 @@ GameObject& buildChallenges(GameObject& canvas) {
         const ChallengeManager::Challenge& c = ChallengeManager::kChallenges[i];
         GameObject& row = node(card, c.id, kTop, {0, -200 - 210.0f * static_cast<float>(i)}, {860, 190});
         image(row, Color::rgb255(238, 235, 248), 30.0f);
-        text(row, "what", kLeft, {36, 28}, {520, 70}, ChallengeManager::Describe(c), 46, kInk, true, engine::TextAlign::Left);
-        text(row, "pays", kLeft, {36, -38}, {520, 60}, "Pays " + ChallengeManager::DescribeReward(c), 38, kMuted, false,
+        text(row, "what", kLeft, {36, 42}, {540, 70}, ChallengeManager::Describe(c), 46, kInk, true, engine::TextAlign::Left);
+        text(row, "pays", kLeft, {36, -14}, {540, 50}, "Pays " + ChallengeManager::DescribeReward(c), 36, kMuted, false,
              engine::TextAlign::Left);
         const std::string id = c.id;
-        GameObject& claim = textButton(row, "claim", kRight, {-30, 0}, {230, 110}, "CLAIM",
+        GameObject& claim = textButton(row, "claim", kRight, {-30, 0}, {230, 130}, "CLAIM",
                                        [&manager, id] { manager.ClaimReward(id); }, {kGreen, Color::white(), 46.0f},
                                        "claim " + id);
-        // Locked until UpdateGUI finds the challenge unlocked.
+        // Locked until UpdateGUI finds the challenge unlocked; meanwhile the button shows how
+        // far the player has come.
         claim.getComponent<engine::Button>()->interactable = false;
+        manager.progressText[i] = &text(row, "progress", kLeft, {36, -62}, {540, 44}, "", 34, kProgressInk, true, engine::TextAlign::Left);
         *controls[i] = claim;
-        GameObject& mark = node(row, "claimed", kRight, {-30, 0}, {230, 110});
+        GameObject& mark = node(row, "claimed", kRight, {-30, 0}, {230, 130});
         image(mark, Color::rgb255(238, 235, 248), 0.0f);
-        text(mark, "words", kCentre, {0, 0}, {230, 110}, "CLAIMED", 42, kGreen);
+        text(mark, "words", kCentre, {0, 0}, {230, 130}, "CLAIMED", 42, kGreen);
         mark.setActive(false);
         *marks[i] = mark;
     }
-    textButton(card, "close", kBottom, {0, 50}, {360, 120}, "CLOSE", [&panel] { panel.setActive(false); },
+    textButton(card, "close", kBottom, {0, 50}, {360, 130}, "CLOSE", [&panel] { panel.setActive(false); },
                {kAccent, Color::white(), 52.0f});
     panel.setActive(false);
+    return panel;
+}
+
+GameObject& buildRewardReveal(GameObject& canvas, RewardReveal& reveal) {
+    GameObject& card = panelCard(canvas, "rewardReveal", {860, 900});
+    GameObject& panel = *card.parent();
+    text(card, "new", kTop, {0, -50}, {760, 70}, "NEW BALL", 46, kMuted);
+    reveal.title = &text(card, "title", kTop, {0, -130}, {800, 110}, "", 76, kInk);
+    GameObject& glow = node(card, "glow", kCentre, {0, 40}, {320, 320});
+    image(glow, Color::rgb255(255, 236, 170), 160.0f, "ui/circle");
+    reveal.picture = &image(node(glow, "picture", kCentre, {0, 0}, {240, 240}), Color::white());
+    textButton(card, "ok", kBottom, {0, 60}, {360, 130}, "OK", [&reveal] { reveal.Close(); }, {kAccent, Color::white(), 56.0f});
+    panel.setActive(false);
+    reveal.panel = panel;
     return panel;
 }
 
@@ -159,14 +193,24 @@ GameObject& buildPauseOverlay(GameObject& canvas, PauseManager& pause, MainMenuM
     GameObject& middle = node(overlay, "middle", kCentre, {0, 0}, {engine::kCanvasWidth, engine::kCanvasHeight});
     text(middle, "title", kCentre, {0, 160}, {900, 160}, "PAUSED", 120);
     text(middle, "hint", kCentre, {0, 20}, {900, 90}, "tap to resume", 60);
-    textButton(middle, "menu", kCentre, {0, -260}, {360, 120}, "MENU", [&menu] { menu.ReturnMenu(); },
+    textButton(middle, "menu", kCentre, {0, -260}, {360, 130}, "MENU", [&menu] { menu.ReturnMenu(); },
                {kPill, kInk, 52.0f});
     overlay.setActive(false);
     return overlay;
 }
 
-// The result screens' mode switches choose a game type through the menu.
+// The result screens' mode switches choose a game type through the menu, and their menu control
+// leaves for it.
 void wireModeSwitches(StairCreator& sc, MainMenuManager& menu) {
+    for (const engine::ObjectRef* screen : {&sc.levelEndFailUI, &sc.levelEndEndlessUI, &sc.levelEndSuccessUI}) {
+        GameObject* control = *screen ? (*screen)->find("menuButton") : nullptr;
+        auto* b = control ? control->getComponent<engine::Button>() : nullptr;
+        if (!b) continue;
+        b->onClick = [&menu, &e = control->engine()] {
+            e.playSound("button");
+            menu.ReturnMenu();
+        };
+    }
     auto wire = [&menu](const engine::ObjectRef& control, void (MainMenuManager::*choose)(GameObject*)) {
         auto* b = control ? control->getComponent<engine::Button>() : nullptr;
         if (!b) return;
@@ -218,9 +262,15 @@ void buildMenuScreens(engine::Engine& e, StairCreator& sc) {
     StoreTabManager& store = buildStoreScreens(canvas);
     GameObject& settingsPanel = buildSettingsScreens(canvas, settings);
     pause.overlay = buildPauseOverlay(canvas, pause, menu);
+    auto& reveal = managers.addComponent<RewardReveal>();
+    reveal.menu = &menu;
+    GameObject& revealPanel = buildRewardReveal(canvas, reveal);
     fillMainMenu(ui, menu, store, settingsPanel);
 
+    auto& links = managers.addComponent<PromotionLinks>();
+    links.menu = &menu;
+    links.store = &store;
     back.store = &store;
-    back.panels = {info, challenges, settingsPanel};
+    back.panels = {revealPanel, info, challenges, settingsPanel};
     wireModeSwitches(sc, menu);
 }

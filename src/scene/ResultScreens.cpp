@@ -116,11 +116,20 @@ GameObject& vsStatistics(GameObject& screenObject) {
     return panel;
 }
 
+// The lowest row: the way back to the menu on the left, a mode switch beside it. The menu
+// builds its own screens later and binds the menu control then.
+constexpr float kMenuX = -335.0f;
+constexpr float kSwitchX = 150.0f;
+const Color kRowColour = Color::rgb255(88, 64, 170);
+
 GameObject& modeSwitch(engine::Engine& e, GameObject& screenObject, const char* name, const char* words) {
-    GameObject& b = button(e, name, screenObject, {0.0f, kSwitchY}, {500.0f, 116.0f}, Color::rgb255(88, 64, 170), words,
-                           50.0f, nullptr);
+    GameObject& b = button(e, name, screenObject, {kSwitchX, kSwitchY}, {520.0f, 130.0f}, kRowColour, words, 50.0f, nullptr);
     b.setActive(false);
     return b;
+}
+
+void menuControl(engine::Engine& e, GameObject& screenObject, float x) {
+    button(e, "menuButton", screenObject, {x, kSwitchY}, {300.0f, 130.0f}, kRowColour, "MENU", 50.0f, nullptr);
 }
 
 using Action = void (StairCreator::*)();
@@ -155,6 +164,7 @@ void buildFailScreen(engine::Engine& e, GameObject& canvas, StairCreator& run) {
     run.percentage_levelEndFailUI = &uibuild::text(c, "percentage", uibuild::kCentre, {0.0f, 0.0f}, {820.0f, 280.0f}, "", 140.0f, kInk);
     LevelEndFail& offer = failOffer(e, s, run);
     offer.VSModeStats = vsStatistics(s);
+    menuControl(e, s, kMenuX);
     s.setActive(false);
     run.levelEndFailUI = s;
 }
@@ -168,6 +178,8 @@ void buildEndlessScreen(engine::Engine& e, GameObject& canvas, StairCreator& run
     run.lastScoreText = &uibuild::text(c, "lastScore", uibuild::kCentre, {0.0f, 0.0f}, {820.0f, 200.0f}, "0", 170.0f, kInk);
     run.highScoreText = &uibuild::text(c, "highScore", uibuild::kCentre, {0.0f, -130.0f}, {820.0f, 80.0f}, "", 54.0f, kOrange);
     failOffer(e, s, run);
+    // Endless play switches no mode from here: the menu control stands alone in the middle.
+    menuControl(e, s, 0.0f);
     s.setActive(false);
     run.levelEndEndlessUI = s;
 }
@@ -199,6 +211,7 @@ void buildSuccessScreen(engine::Engine& e, GameObject& canvas, StairCreator& run
         button(e, "nextButton", s, {0.0f, kPlainY}, {540.0f, 140.0f}, kGreen, "Next", 66.0f, call(run, &StairCreator::NextLevel));
     offer.VSButton = modeSwitch(e, s, "VSButton", "Play VS");
     offer.LevelsButton = modeSwitch(e, s, "LevelsButton", "Play Levels");
+    menuControl(e, s, kMenuX);
     s.setActive(false);
     run.levelEndSuccessUI = s;
 }

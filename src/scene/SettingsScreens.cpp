@@ -10,7 +10,7 @@ using namespace uibuild;
 engine::GameObject& buildSettingsScreens(GameObject& canvas, SettingsManager& settings) {
     // Where the saves can go out and come in as a file, two more buttons and a line saying how it went.
     const bool transfer = SettingsManager::SavesTransferable();
-    GameObject& card = panelCard(canvas, "settings", {900, transfer ? 1560.0f : 1240.0f});
+    GameObject& card = panelCard(canvas, "settings", {900, transfer ? 1620.0f : 1240.0f});
     GameObject& panel = *card.parent();
     text(card, "title", kTop, {0, -50}, {800, 110}, "SETTINGS", 76, kInk);
 
@@ -28,14 +28,14 @@ engine::GameObject& buildSettingsScreens(GameObject& canvas, SettingsManager& se
             .find("label")
             ->getComponent<engine::TextLabel>();
     settings.analyticsNote = text(card, "analyticsNote", kTop, {0, -705}, {680, 110}, SettingsManager::kAnalyticsNote, 36, kMuted, false);
-    textButton(card, "analyticsId", kTop, {0, -860}, {680, 120}, "NEW ANONYMOUS ID", [&settings] { settings.ResetAnalyticsId(); },
+    textButton(card, "analyticsId", kTop, {0, -860}, {680, 130}, "NEW ANONYMOUS ID", [&settings] { settings.ResetAnalyticsId(); },
                look, "analyticsId");
     if (transfer) {
-        textButton(card, "export", kTop, {0, -1030}, {680, 120}, "EXPORT SAVES", [&settings] { settings.ExportSaves(); }, look, "export");
-        textButton(card, "import", kTop, {0, -1170}, {680, 120}, "IMPORT SAVES", [&settings] { settings.ImportSaves(); }, look, "import");
-        settings.transferText = text(card, "transferNote", kTop, {0, -1295}, {780, 90}, "", 32, kMuted, false);
+        textButton(card, "export", kTop, {0, -1030}, {680, 130}, "EXPORT SAVES", [&settings] { settings.ExportSaves(); }, look, "export");
+        textButton(card, "import", kTop, {0, -1190}, {680, 130}, "IMPORT SAVES", [&settings] { settings.ImportSaves(); }, look, "import");
+        settings.transferText = text(card, "transferNote", kTop, {0, -1340}, {780, 90}, "", 32, kMuted, false);
     }
-    textButton(card, "close", kBottom, {0, 50}, {360, 120}, "CLOSE", [&panel] { panel.setActive(false); },
+    textButton(card, "close", kBottom, {0, 50}, {360, 130}, "CLOSE", [&panel] { panel.setActive(false); },
                {kInk, Color::white(), 52.0f});
     panel.setActive(false);
     settings.UpdateGUI();

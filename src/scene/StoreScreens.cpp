@@ -5,6 +5,7 @@
 #include "actors/CoinLabel.h"
 #include "platform/core/Engine.h"
 #include "scene/UiBuilding.h"
+#include "screens/MenuLooks.h"
 #include "screens/StoreGridManager.h"
 #include "screens/StoreTabManager.h"
 #include "store/StoreItem.h"
@@ -16,7 +17,13 @@ using namespace uibuild;
 namespace {
 
 constexpr glm::vec2 kCellSize{430, 190};
-constexpr glm::vec2 kViewSize{950, 1000};
+constexpr glm::vec2 kViewSize{950, 990};
+// A cell's row of controls: each at least a fingertip square, a finger's gap apart.
+constexpr float kControlSide = 128.0f;
+constexpr float kControlGap = 22.0f;
+constexpr float kControlRow = 2.0f * kControlSide + kControlGap;
+constexpr float kControlX = 148.0f;
+constexpr float kControlY = -56.0f;
 const char* const kCellBackground = "StoreBackgrounds/cell";
 const char* const kOwnedBackground = "StoreBackgrounds/owned";
 const char* const kActiveBackground = "StoreBackgrounds/active";
@@ -33,38 +40,53 @@ void buildStoreCell(GameObject& root) {
     GameObject& background = node(root, "background", kCentre, {0, 0}, kCellSize);
     image(background, Color::white(), 30.0f, kCellBackground);
     item.background = background;
-    item.image = &image(node(root, "image", kLeft, {22, 0}, {150, 150}), Color::white());
-    item.nameText = &text(root, "name", kTopLeft, {190, -18}, {225, 64}, "", 44, kInk, true, engine::TextAlign::Left);
+    item.image = &image(node(root, "image", kLeft, {14, 0}, {124, 124}), Color::white());
+    item.nameText = &text(root, "name", kTopLeft, {150, -6}, {274, 52}, "", 40, kInk, true, engine::TextAlign::Left);
 
-    // The purchase group is the coin button itself: a coin and the price.
-    GameObject& buy = node(root, "buyButtons", kTopLeft, {190, -96}, {150, 78});
-    image(buy, kGold, 39.0f);
+    // Under the name, one row of controls a finger can hit: the coin button (a coin over the
+    // price) and the ad button side by side, or the activate button across both.
+    const glm::vec2 square{kControlSide, kControlSide};
+    const glm::vec2 wide{kControlRow, kControlSide};
+    GameObject& buy = node(root, "buyButtons", kTopLeft, {kControlX, kControlY}, square);
+    image(buy, kGold, 30.0f);
     button(buy, [&item] { item.BuyWithCoin(); });
-    image(node(buy, "coin", kLeft, {10, 0}, {46, 46}), Color::white(), 0.0f, "ui/coin");
-    item.coinAmount_buyButtons = &text(buy, "price", kRight, {-12, 0}, {86, 70}, "", 38, kInk, true, engine::TextAlign::Right);
+    image(node(buy, "coin", kTop, {0, -12}, {48, 48}), Color::white(), 0.0f, "ui/coin");
+    item.coinAmount_buyButtons = &text(buy, "price", kBottom, {0, 8}, {120, 56}, "", 38, kInk);
     buy.setActive(false);
     item.buyButtons = buy;
 
-    GameObject& ad = textButton(root, "buyWithAd", kTopLeft, {348, -96}, {68, 78}, "AD", [&item] { item.BuyWithAd(); },
-                                {kAccent, Color::white(), 32.0f, 24.0f});
+    // Over the name, for a moment after a price the wallet can't pay.
+    GameObject& shortNotice = node(root, "notEnoughCoins", kTopLeft, {144, -4}, {282, 52});
+    image(shortNotice, Color::rgb255(255, 232, 226), 26.0f);
+    text(shortNotice, "words", kCentre, {0, 0}, {282, 52}, "Not enough coins", 32, Color::rgb255(176, 50, 30));
+    shortNotice.setActive(false);
+    auto& shortOfCoins = root.addComponent<ShortOfCoins>();
+    shortOfCoins.shaken = buy.getComponent<engine::RectTransform>();
+    shortOfCoins.notice = shortNotice;
+    item.shortOfCoins = [shaker = engine::Ref<ShortOfCoins>(shortOfCoins)] {
+        if (ShortOfCoins* s = shaker.get()) s->Show();
+    };
+
+    GameObject& ad = textButton(root, "buyWithAd", kTopLeft, {kControlX + kControlSide + kControlGap, kControlY}, square, "AD",
+                                [&item] { item.BuyWithAd(); }, {kAccent, Color::white(), 40.0f, 30.0f});
     ad.setActive(false);
     item.buyWithAd = ad;
 
-    GameObject& lock = node(root, "unlockWarning", kTopLeft, {190, -84}, {225, 96});
-    image(node(lock, "lock", kLeft, {0, 0}, {64, 64}), kMuted, 0.0f, "ui/lock");
-    text(lock, "level", kRight, {0, 0}, {150, 96}, "", 36, kMuted, true, engine::TextAlign::Left);
+    GameObject& lock = node(root, "unlockWarning", kTopLeft, {kControlX, kControlY}, wide);
+    image(node(lock, "lock", kLeft, {6, 0}, {64, 64}), kMuted, 0.0f, "ui/lock");
+    text(lock, "level", kRight, {0, 0}, {190, 110}, "", 36, kMuted, true, engine::TextAlign::Left);
     lock.setActive(false);
     item.unlockWarning = lock;
 
-    GameObject& use = textButton(root, "activateButton", kTopLeft, {190, -96}, {225, 78}, "USE", [&item] { item.ActivateItem(); },
-                                 {kGreen, Color::white(), 42.0f});
+    GameObject& use = textButton(root, "activateButton", kTopLeft, {kControlX, kControlY}, wide, "USE", [&item] { item.ActivateItem(); },
+                                 {kGreen, Color::white(), 46.0f, 30.0f});
     use.setActive(false);
     item.activateButton = use;
 
     // Drawn over the activate button, which an active item keeps but can't press.
-    GameObject& active = node(root, "activeIcon", kTopLeft, {190, -96}, {225, 78});
-    image(active, Color::rgb255(214, 242, 220), 39.0f);
-    text(active, "words", kCentre, {0, 0}, {225, 78}, "IN USE", 40, kGreen);
+    GameObject& active = node(root, "activeIcon", kTopLeft, {kControlX, kControlY}, wide);
+    image(active, Color::rgb255(214, 242, 220), 30.0f);
+    text(active, "words", kCentre, {0, 0}, wide, "IN USE", 44, kGreen);
     active.setActive(false);
     item.activeIcon = active;
 }
@@ -72,7 +94,7 @@ void buildStoreCell(GameObject& root) {
 const engine::Template kStoreCell{"storeItem", buildStoreCell};
 
 GameObject& buildGrid(GameObject& card, const char* name, ItemType type, StoreTabManager& tabs) {
-    GameObject& view = node(card, name, kTop, {0, -300}, kViewSize);
+    GameObject& view = node(card, name, kTop, {0, -312}, kViewSize);
     image(view, Color::rgb255(244, 242, 250), 30.0f);
     GameObject& content = node(view, "content", kTopLeft, {0, 0}, {kViewSize.x, kViewSize.y});
     view.addComponent<engine::ScrollView>().content = content.getComponent<engine::RectTransform>();
@@ -119,9 +141,9 @@ StoreTabManager& buildStoreScreens(GameObject& canvas) {
     } tabRows[] = {{"BallsTab", "BALLS", -235, &balls}, {"TrailsTab", "TRAILS", 235, &trails}};
     for (const auto& t : tabRows) {
         GameObject* view = t.view;
-        GameObject& tab = node(card, t.name, kTop, {t.x, -170}, {440, 104});
-        engine::Image& look = image(tab, Color::white(), 52.0f);
-        text(tab, "label", kCentre, {0, 0}, {440, 104}, t.words, 48, kInk);
+        GameObject& tab = node(card, t.name, kTop, {t.x, -160}, {440, 130});
+        engine::Image& look = image(tab, Color::white(), 65.0f);
+        text(tab, "label", kCentre, {0, 0}, {440, 130}, t.words, 48, kInk);
         button(tab, [&tabs, &tab, view] {
             tabs.ClickTabButton(&tab);
             tabs.ClickTabButtonS(view);
@@ -130,11 +152,11 @@ StoreTabManager& buildStoreScreens(GameObject& canvas) {
         tabs.buttons.emplace_back(tab);
     }
 
-    GameObject& random = textButton(card, "randomSkin", kBottom, {0, 195}, {560, 110}, "FREE BALL (AD)",
+    GameObject& random = textButton(card, "randomSkin", kBottom, {0, 205}, {560, 130}, "FREE BALL (AD)",
                                     [&tabs] { tabs.ShowRandomSkin(); }, {kAccent, Color::white(), 46.0f});
     random.setActive(false);
     tabs.randomSkin = random;
-    textButton(card, "close", kBottom, {0, 50}, {360, 120}, "CLOSE", [&tabs] { tabs.ClosePanel(); },
+    textButton(card, "close", kBottom, {0, 50}, {360, 130}, "CLOSE", [&tabs] { tabs.ClosePanel(); },
                {kInk, Color::white(), 52.0f});
     panel.setActive(false);
     return tabs;

@@ -2,6 +2,8 @@
 
 #include "levels/LevelManager.h"
 #include "platform/core/Engine.h"
+#include "platform/services/Ads.h"
+#include "platform/services/Locator.h"
 #include "screens/MainMenuManager.h"
 #include "screens/PauseManager.h"
 #include "screens/StoreTabManager.h"
@@ -11,6 +13,11 @@ void BackKey::update(float) {
 }
 
 void BackKey::Back() {
+    // An ad over the game takes the key: what lies under its card stays as it is.
+    if (services::Ads& ads = services::Locator::ads(); ads.isShowingFullScreen()) {
+        ads.closeByBack();
+        return;
+    }
     if (PauseManager* p = pause.get(); p && p->isPaused()) {
         p->Resume();
         return;

@@ -46,10 +46,22 @@ std::string ChallengeManager::DescribeReward(const Challenge& challenge) {
     return "a random ball";
 }
 
+std::string ChallengeManager::DescribeProgress(const Challenge& challenge) {
+    LevelManager::Initialize();
+    if (challenge.progress == Progress::LevelIndex)
+        return "Level " + std::to_string(LevelManager::levelId + 1) + " / " + std::to_string(challenge.threshold + 1);
+    return "Score " + std::to_string(LocalDBManager::lastLevel->store->endlessScore) + " / " + std::to_string(challenge.threshold);
+}
+
 void ChallengeManager::UpdateGUI() {
     for (std::size_t i = 0; i < kChallenges.size(); ++i) {
         const Challenge& challenge = kChallenges[i];
-        if (!IsUnlocked(challenge)) continue;
+        const bool unlocked = IsUnlocked(challenge);
+        if (engine::TextLabel* progress = progressText[i].get()) {
+            progress->enabled = !unlocked;
+            progress->text = unlocked ? "" : DescribeProgress(challenge);
+        }
+        if (!unlocked) continue;
         const bool claimed = IsClaimed(challenge.id);
         if (const engine::ObjectRef& control = claimControl(i))
             if (auto* button = control->getComponent<engine::Button>()) button->interactable = !claimed;

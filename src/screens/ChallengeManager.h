@@ -6,6 +6,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
+#include "platform/core/Ui.h"
 
 // The five one-time challenges. Each unlocks when the level reached or the best endless score
 // comes to its threshold, and pays once when claimed; the claims are the ids kept in the
@@ -14,6 +15,8 @@ class ChallengeManager : public engine::Component {
 public:
     engine::ObjectRef chl1, chl2, chl3, chl4, chl5;
     engine::ObjectRef cmchl1, cmchl2, cmchl3, cmchl4, cmchl5;
+    // Each row's progress line ("Level 3 / 6"), shown while the challenge is locked.
+    std::array<engine::Ref<engine::TextLabel>, 5> progressText;
 
     enum class Progress { LevelIndex, EndlessScore };
     enum class Reward { Coins, RandomItem };
@@ -43,6 +46,8 @@ public:
     // What the panel's row says unlocks the challenge and what it pays.
     static std::string Describe(const Challenge& challenge);
     static std::string DescribeReward(const Challenge& challenge);
+    // How far the player is toward a locked challenge: "Level 3 / 6", "Score 120 / 250".
+    static std::string DescribeProgress(const Challenge& challenge);
 
 private:
     const engine::ObjectRef& claimControl(std::size_t i) const;

@@ -87,7 +87,10 @@ int MainMenuManager::WinPercentage() {
 }
 
 void MainMenuManager::ReturnMenu() {
-    if (LevelManager::type == Multi) {
+    StairCreator* run = nullptr;
+    if (engine::GameObject* cam = engine().mainCamera()) run = cam->getComponent<StairCreator>();
+    // A VS run that already ended logged its own "Multi_End"; only one left mid-race is a quit.
+    if (LevelManager::type == Multi && !(run && run->finish)) {
         const std::string second = engine::shortestText(LocalDBManager::enemySecond);
         const std::string chance = std::to_string(LocalDBManager::enemyChance);
         const int win = WinPercentage();

@@ -4,6 +4,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
+#include "platform/core/Routine.h"
 #include "platform/core/Ui.h"
 
 class StairCreator;
@@ -55,6 +56,42 @@ private:
     float homeX_ = 0.0f;
     engine::Ref<StairCreator> run_;
     std::optional<Cue> cue_;
+};
+
+// A price tapped without the coins for it: the price button shakes a moment and a notice says so.
+class ShortOfCoins : public engine::Component {
+public:
+    engine::Ref<engine::RectTransform> shaken;
+    engine::ObjectRef notice;
+    static constexpr float kShakeSeconds = 0.4f;
+    static constexpr float kNoticeSeconds = 1.6f;
+
+    void Show();
+    void update(float dt) override;
+
+private:
+    float t_ = -1.0f;  // seconds since it showed; below 0 at rest
+    float homeX_ = 0.0f;
+};
+
+// A plate behind a text of any colour, white or black, whichever the text reads better on: the
+// contrast is then at least 4.5 to 1 for every colour. It shows while the text does.
+class NamePlate : public engine::Component {
+public:
+    engine::Ref<engine::TextLabel> name;
+    engine::Ref<engine::Image> plate;
+
+    void onStart() override;
+
+    // WCAG contrast ratio of two opaque colours, 1 to 21.
+    static float contrast(const engine::Color& a, const engine::Color& b);
+    static engine::Color plateFor(const engine::Color& text);
+
+private:
+    void follow();
+    // The draw sets the name in a timed routine; this one, started after it, follows it in the
+    // same frame, so no frame shows a name on the wrong plate.
+    engine::Routine Follow();
 };
 
 // Shows the active ball skin: its store picture, and its name as the player reads it.

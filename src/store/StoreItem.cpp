@@ -76,6 +76,8 @@ void StoreItem::UpdateGUI() {
         }
         if (activeIcon) activeIcon->setActive(item.active);
         if (buyButtons) buyButtons->setActive(false);
+        // An owned item is bought no more, by coins or by an ad.
+        if (buyWithAd) buyWithAd->setActive(false);
         return;
     }
     if (IsLocked()) {
@@ -93,7 +95,10 @@ void StoreItem::UpdateGUI() {
 void StoreItem::BuyWithCoin() {
     if (!storeItemObject) return;
     const StoreItemObject& item = *storeItemObject;
-    if (CoinManager::GetCoin() < item.coinAmount) return;
+    if (CoinManager::GetCoin() < item.coinAmount) {
+        if (shortOfCoins) shortOfCoins();
+        return;
+    }
     services::Locator::analytics().logEvent("Item_Buy", {{"item_type", std::string(itemTypeName(item.itemType))},
                                                          {"item_name", item.name},
                                                          {"buy_method", "coin"},
@@ -104,7 +109,7 @@ void StoreItem::BuyWithCoin() {
 }
 
 void StoreItem::BuyWithAd() {
-    if (!storeItemObject) return;
+    if (!storeItemObject || storeItemObject->owned) return;
     if (AdManager* ads = adManager(engine())) ads->ShowReward(storeItemObject->name);
 }
 

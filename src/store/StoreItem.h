@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/core/Component.h"
@@ -27,6 +28,9 @@ public:
     std::string activeBackground;
     // The item's name as the player reads it.
     engine::Ref<engine::TextLabel> nameText;
+    // What the cell shows when its price is tapped without the coins for it; the purchase itself
+    // does nothing then.
+    std::function<void()> shortOfCoins;
 
     bool ticks() const override { return false; }
 

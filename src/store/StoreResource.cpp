@@ -10,6 +10,7 @@ std::unique_ptr<LocalDatabase<KVStore<ItemType, std::string>>> StoreResource::ac
 engine::Engine* StoreResource::gameEngine = nullptr;
 bool StoreResource::init = false;
 std::vector<StoreItemObject> StoreResource::storeItemObjects;
+std::string StoreResource::lastRandomGrant;
 
 namespace {
 
@@ -99,6 +100,7 @@ void StoreResource::OwnRandomStoreItem() {
     if (unowned.empty()) return;
     const int index = gameEngine->random().rangeInt(0, static_cast<int>(unowned.size()));
     OwnStoreItem(unowned[static_cast<std::size_t>(index)]);
+    lastRandomGrant = unowned[static_cast<std::size_t>(index)];
     LevelManager::type = Levels;
     LocalDBManager::firstStart = true;
     gameEngine->loadScene(0);
@@ -112,6 +114,7 @@ void StoreResource::ActivateItem(ItemType itemType, const std::string& name) {
 }
 
 void StoreResource::ResetForTests() {
+    lastRandomGrant.clear();
     ownedStoreItems.reset();
     activeTypes.reset();
     storeItemObjects.clear();

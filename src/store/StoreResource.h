@@ -28,6 +28,8 @@ public:
     static std::vector<std::string> GetSkinList();
     // Grants a random unowned item and reloads the game scene into the levelled menu.
     static void OwnRandomStoreItem();
+    // The entry the latest random grant gave, until the menu has revealed it; empty otherwise.
+    static std::string lastRandomGrant;
     static void ActivateItem(ItemType itemType, const std::string& name);
 
     // The engine whose scene the random grant reloads and whose generator it draws from.

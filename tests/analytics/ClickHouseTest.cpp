@@ -242,9 +242,13 @@ std::string nextDay(const std::string& day) {
     return text;
 }
 
-// A player that does not steer: the first run is lost; a rewarded ad is asked for to go on.
+// A player who lands once on the first stair (a continue needs a landing to put the ball back
+// on) and then turns the tower away: the run is lost and a rewarded ad is asked for to go on.
 const char* const kLoseAndContinue = R"(wait-for "PLAY"
 tap "PLAY"
+wait 0.7
+drag 540 410 0.1
+wait 2
 drag 300 900 0.3
 wait-for "Continue" 40
 tap "Continue"

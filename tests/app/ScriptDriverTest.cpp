@@ -80,6 +80,12 @@ TEST(ScriptParse, AMistakeNamesTheFileTheLineAndWhatIsWrong) {
         {"focus maybe", true, "focus takes on or off"},
         {"back now", true, "back takes nothing after it"},
         {"\"PLAY\"", true, "a line starts with a command"},
+        {"wait 600.5", true, "wait: at most 600 seconds"},
+        {"wait-for \"READY\" 601", true, "wait-for: at most 600 seconds"},
+        {"drag 1 2 900", true, "drag: at most 600 seconds"},
+        {"drag 1 -2 3 4 1", true, "drag: a point in canvas units is never below 0"},
+        {"tap -5 10", true, "tap: a point in canvas units is never below 0"},
+        {"wait inf", true, "wait takes a number of seconds"},
     };
     for (const auto& c : cases) {
         std::vector<ScriptDriver::Command> commands;
@@ -148,8 +154,9 @@ TEST_F(ScriptRunTest, ATapByTextFindsItsButtonOnEveryScreenShape) {
 TEST_F(ScriptRunTest, ATapByPlaceInCanvasUnitsAndWaitsCountFrameTime) {
     start();
     ScriptDriver* d = nullptr;
-    // The start control sits 610 to 800 up from the bottom, across the middle.
-    const int frames = run("wait 1\ntap 540 700\n", d);
+    // The start control sits 610 to 800 up from the menu's lower edge, across the middle; the
+    // banner's strip, kept from the start, lifts the menu by half its 168.75 units.
+    const int frames = run("wait 1\ntap 540 790\n", d);
     EXPECT_FALSE(d->failed()) << "[" << d->error() << "]";
     EXPECT_FALSE(LocalDBManager::paused);
     EXPECT_EQ(frames, 1 + 60 + 3);  // the first frame, a second of frames, then down, up and a settling frame
@@ -211,4 +218,40 @@ TEST_F(ScriptRunTest, BackFocusAndQuit) {
     EXPECT_TRUE(LocalDBManager::paused) << "the command after quit never ran";
     run("back\n", d);
     EXPECT_TRUE(engine->quitRequested());
+}
+
+// Each limit itself is allowed.
+TEST(ScriptParse, TheLongestWaitTimeoutAndDragAreAllowed) {
+    std::vector<ScriptDriver::Command> c;
+    EXPECT_EQ(ScriptDriver::parse("wait 600\nwait-for \"X\" 600\ndrag 0 0 10 10 600\ntap 0 0\n", "s.txt", false, c), std::nullopt);
+    EXPECT_EQ(c.size(), 4u);
+}
+
+// A game that quits by itself with lines still to run fails the script at the first of them:
+// an end-to-end script can't pass without checking what it says.
+TEST_F(ScriptRunTest, LinesLeftWhenTheGameQuitsFailTheScript) {
+    start();
+    ScriptDriver* d = nullptr;
+    run("wait-for \"PLAY\"\n# the menu's back key quits\nback\nexpect \"PLAY\"\nquit\n", d);
+    EXPECT_TRUE(engine->quitRequested());
+    EXPECT_TRUE(d->failed());
+    EXPECT_EQ(d->exitCode(), 1);
+    EXPECT_EQ(d->error(), "s.txt:4: the game quit before this line");
+    // The same key as the script's last line is no failure.
+    TearDown();
+    SetUp();
+    start();
+    run("wait-for \"PLAY\"\nback\n", d);
+    EXPECT_TRUE(engine->quitRequested());
+    EXPECT_FALSE(d->failed()) << d->error();
+}
+
+// A greyed button shows but can't be pressed: for tap, expect and wait-for it isn't there.
+TEST_F(ScriptRunTest, AGreyedButtonDoesNotCountAsShown) {
+    start();
+    ScriptDriver* d = nullptr;
+    run("tap \"CHALLENGES\"\nexpect-not \"claim chl1\"\nexpect-not \"CLAIM\"\ntap \"claim chl1\"\n", d);
+    ASSERT_TRUE(d->failed());
+    EXPECT_TRUE(d->error().starts_with("s.txt:4: nothing on screen shows \"claim chl1\"; it shows ")) << d->error();
+    EXPECT_EQ(d->error().find("\"CLAIM\""), std::string::npos) << "nor is it listed as shown: " << d->error();
 }

@@ -24,6 +24,7 @@ protected:
             sc().levelEndSuccessUI->setActive(true);
             successScreen().Show();
         } else {
+            sc().hasCheckpoint = true;  // it landed once: a continue has somewhere to go
             sc().EndGame(false);
         }
         frame();
@@ -166,4 +167,32 @@ TEST_F(LevelEndScreensTest, TheSuccessScreenAsksForAReviewAtLevels7And30) {
             EXPECT_EQ(review->requests, asked ? 1 : 0);
             EXPECT_EQ(on(successScreen().reqRat.get()), asked);
         }
+}
+
+// A continue is offered only once the run has landed where it can put the ball back: before any
+// landing the player would watch an ad for a ball that falls again at once.
+TEST_F(LevelEndScreensTest, TheContinueIsOfferedOnlyOnceTheRunHasACheckpoint) {
+    for (const int type : {Levels, Endless}) {
+        SCOPED_TRACE(type);
+        quit();
+        ASSERT_NO_FATAL_FAILURE(startRun({type, 0, true, true}));
+        sc().EndGame(false);
+        frame();
+        const Screen s = type == Endless ? Screen::Endless : Screen::Fail;
+        EXPECT_FALSE(on(offer(s))) << "nowhere to continue from";
+        EXPECT_TRUE(on(plain(s)));
+        EXPECT_TRUE(closed(s));
+
+        quit();
+        ASSERT_NO_FATAL_FAILURE(startRun({type, 0, true, true}));
+        engine::GameObject* stair = nullptr;
+        for (const engine::ObjectRef& ring : sc().stairs)
+            if (!stair && ring) stair = ring->find("stair");
+        ASSERT_NE(stair, nullptr);
+        sc().ColIncrease(*stair);
+        sc().EndGame(false);
+        frame();
+        EXPECT_TRUE(on(offer(s)));
+        EXPECT_TRUE(counting(s));
+    }
 }

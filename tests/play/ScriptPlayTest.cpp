@@ -165,6 +165,8 @@ TEST_F(ScriptPlayTest, AFailedExpectationNamesTheLineAndExitsOne) {
         {"tap \"STORE\"\n\ntap \"PLAY\"\n", "--headless", 1, "fail.txt:3: nothing on screen shows \"PLAY\""},
         {"screenshot menu.png\n", "--headless", 1, "fail.txt:1: screenshot needs a window; this run is --headless"},
         {"bounce\n", "--headless", 1, "fail.txt:1: unknown command 'bounce'"},
+        {"wait-for \"PLAY\"\nback\n\nexpect \"PLAY\"\n", "--headless", 1, "fail.txt:4: the game quit before this line"},
+        {"wait 601\n", "--headless", 1, "fail.txt:1: wait: at most 600 seconds"},
         {"quit\n", "--headless --autoplay", 2, "--script and --autoplay both drive the game"},
     };
     for (const auto& c : cases) {

@@ -83,6 +83,8 @@ TEST_F(ChallengeTest, ARandomItemRewardGrantsOneUnownedItemAndReloadsOrWithNothi
     for (const StoreItemObject& item : StoreResource::GetStoreItemObjects()) owned += item.owned;
     EXPECT_EQ(owned, 2);  // the basic ball and the grant
     EXPECT_EQ(engine->sceneLoads(), loads + 1) << "back to the levelled menu";
+    // Over it, the ball the player got.
+    ASSERT_NO_FATAL_FAILURE(tap("OK"));
     EXPECT_TRUE(shows("Level 21"));
 
     for (StoreItemObject& item : StoreResource::GetStoreItemObjects()) StoreResource::OwnStoreItem(item.name);
@@ -110,4 +112,16 @@ TEST_F(ChallengeTest, EachRowSaysWhatUnlocksItAndWhatItPays) {
     for (const char* line : {"Reach level 6", "Pays 250 coins", "Reach level 11", "Pays 500 coins", "Reach level 21",
                              "Pays a random ball", "Score 250 in endless", "Score 500 in endless"})
         EXPECT_TRUE(shows(line)) << line;
+}
+
+// A locked challenge says how far the player has come; an unlocked one no longer does.
+TEST_F(ChallengeTest, ALockedChallengeShowsItsProgress) {
+    ASSERT_NO_FATAL_FAILURE(openOn(2, 120));
+    for (const char* line : {"Level 3 / 6", "Level 3 / 11", "Level 3 / 21", "Score 120 / 250", "Score 120 / 500"})
+        EXPECT_TRUE(shows(line)) << line;
+    ASSERT_NO_FATAL_FAILURE(openOn(5, 250));
+    EXPECT_FALSE(shows("Level 6 / 6")) << "unlocked at its threshold";
+    EXPECT_FALSE(shows("Score 250 / 250"));
+    EXPECT_TRUE(shows("Level 6 / 11"));
+    EXPECT_TRUE(shows("Score 250 / 500"));
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <set>
 
 #include "ScreenFixture.h"
@@ -35,11 +36,13 @@ protected:
         frame();
     }
 
-    // Steps of exactly one draw step each until the draw ends; returns the steps it took.
+    // Steps of exactly one draw step each until the draw ends; returns the steps it took. The
+    // draw begins with the VS scene, which starts in the frame that loads it, so each of these
+    // steps ends one of its waits.
     int stepsOfTheDraw() {
         for (int frames = 1; frames <= 40; ++frames) {
             engine->step(MainMenuManager::kDrawStep);
-            if (menu().choosePlayer->text == "READY TO GO!") return frames - 1;
+            if (menu().choosePlayer->text == "READY TO GO!") return frames;
             EXPECT_FALSE(shows("PLAY")) << "the start control waits for the draw";
             EXPECT_EQ(menu().choosePlayer->text, "Choosing player...");
         }
@@ -381,6 +384,29 @@ TEST_F(MainMenuTest, ARunPausesWhenTheWindowLosesFocusAndGoesOnAtATap) {
 }
 
 // The result screens' mode switches go through the menu's play choices.
+// At 60 frames a second the draw's waits carry what each frame ran over: the draw lasts its
+// steps times 0.12 s, 1.56 to 2.88 s, within a frame, not 8 frames a step.
+TEST_F(MainMenuTest, TheVsDrawLastsItsStepsTimesTheStepAtSixtyFramesASecond) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(tap("VS"));
+    for (int draw = 0; draw < 20; ++draw) {
+        menu().PlayGameMulti(nullptr);
+        frame();  // the reload; the draw begins as the scene starts
+        const double began = engine->time();
+        int frames = 0;
+        while (menu().choosePlayer->text != "READY TO GO!" && frames < 400) {
+            frame();
+            ++frames;
+        }
+        const double lasted = engine->time() - began;
+        EXPECT_GE(lasted, 13 * 0.12 - 1e-4);
+        EXPECT_LE(lasted, 24 * 0.12 + 1.0 / 60.0 + 1e-4);
+        // A whole number of steps, give or take the frame that ended the last one.
+        const double steps = lasted / 0.12;
+        EXPECT_LT(steps - std::floor(steps + 1e-4), 1.0 / 60.0 / 0.12 + 1e-3) << lasted << " s";
+    }
+}
+
 TEST_F(MainMenuTest, TheResultScreensSwitchToVsAndBackToLevelsThroughTheMenu) {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(tap("PLAY"));
@@ -418,4 +444,135 @@ TEST_F(MainMenuTest, ReturningToTheMenuMidPayoutPaysTheCoinsStillCounting) {
     frame();
     frame();
     EXPECT_EQ(CoinManager::GetCoin(), 350);  // and nothing twice
+}
+
+// An ad's card over the game has the back key and the finger to itself: what lies under it
+// stays as it was, whether the card can be closed by the key or not.
+TEST_F(MainMenuTest, TheBackKeyAndADragOverAnAdNeverReachTheGameUnderIt) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    auto back = [&] {
+        engine->input().pressBack();
+        frames(2);
+    };
+    // An interstitial over the menu that the key may not close: nothing happens, twice.
+    ads->showingFullScreen = true;
+    back();
+    back();
+    EXPECT_EQ(ads->backPresses, 2);
+    EXPECT_FALSE(engine->quitRequested());
+    ads->showingFullScreen = false;
+    frames(1);
+    EXPECT_TRUE(shows("PLAY"));
+
+    // Over a run in play: the run stays, held under the card, and no drag turns the tower.
+    ASSERT_NO_FATAL_FAILURE(tap("PLAY"));
+    frames(3);
+    engine::Input& in = engine->input();
+    in.press(100, 1500);
+    frame();
+    const float yaw = towerYaw();
+    ads->showingFullScreen = true;
+    in.moveTo(640, 1500);
+    frame();
+    EXPECT_EQ(towerYaw(), yaw) << "a finger held as the card came up";
+    in.release();
+    frame();
+    drag();
+    EXPECT_EQ(towerYaw(), yaw) << "a drag on the card";
+    back();
+    back();
+    EXPECT_FALSE(shows("PLAY")) << "the run was not left for the menu";
+    EXPECT_FALSE(LocalDBManager::firstStart);
+    // A finger still down when the card goes turns nothing until it is lifted.
+    in.press(100, 1500);
+    frame();
+    ads->showingFullScreen = false;
+    in.moveTo(640, 1500);
+    frames(2);
+    EXPECT_EQ(towerYaw(), yaw);
+    in.release();
+    frame();
+
+    // A card the key may close goes, and the key does nothing more in that press.
+    ads->closableByBack = true;
+    ads->showingFullScreen = true;
+    frames(1);
+    back();
+    EXPECT_FALSE(ads->showingFullScreen);
+    EXPECT_TRUE(shows("tap to resume")) << "the run waits under its pause";
+}
+
+// The VS result screen follows a run that logged its own end; leaving it for the menu is no quit.
+TEST_F(MainMenuTest, LeavingAVsResultScreenLogsNoSecondEnd) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(tap("VS"));
+    stepsOfTheDraw();
+    ASSERT_NO_FATAL_FAILURE(tap("PLAY"));
+    analytics->clear();
+    run().EndGame(false);
+    frames(2);
+    ASSERT_EQ(analytics->named("Multi_End").size(), 1u);
+    engine->input().pressBack();
+    frames(2);
+    EXPECT_EQ(analytics->named("Multi_End").size(), 1u);
+    EXPECT_TRUE(analytics->named("Multi_Quit").empty());
+    EXPECT_TRUE(shows("VS Mode!"));
+}
+
+// Without a rating page there is nothing to rate: no RATE.
+TEST_F(MainMenuTest, RateShowsOnlyWhereARatingPageIsSet) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_TRUE(shows("RATE"));
+    quit();
+    script = [this] { review->rateable = false; };
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_FALSE(shows("RATE"));
+    ASSERT_NO_FATAL_FAILURE(tap("VS"));
+    EXPECT_TRUE(shows("BACK"));
+}
+
+// Each result screen has its way back to the menu, for a player without a back key.
+TEST_F(MainMenuTest, EveryResultScreenLeadsBackToTheMenu) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    for (const bool success : {false, true}) {
+        SCOPED_TRACE(success);
+        ASSERT_NO_FATAL_FAILURE(tap("PLAY"));
+        run().EndGame(success);
+        for (int i = 0; i < 600 && !shows("MENU"); ++i) frame();
+        ASSERT_NO_FATAL_FAILURE(tap("MENU"));
+        EXPECT_TRUE(shows("PLAY"));
+        EXPECT_TRUE(LocalDBManager::paused);
+    }
+    ASSERT_NO_FATAL_FAILURE(tap("ENDLESS"));
+    run().EndGame(false);
+    for (int i = 0; i < 600 && !shows("MENU"); ++i) frame();
+    ASSERT_NO_FATAL_FAILURE(tap("MENU"));
+    EXPECT_EQ(LevelManager::type, Levels);
+    EXPECT_TRUE(shows("PLAY"));
+}
+
+// The opponent's name, in a colour drawn at random, stands on a plate it reads on: at least
+// 4.5 to 1 whatever the colour, the cube's corners and the greys between the plates included.
+TEST_F(MainMenuTest, TheDrawnNameIsReadableOnItsPlate) {
+    for (float grey : {0.0f, 0.35f, 0.46f, 0.47f, 0.5f, 0.6f, 1.0f}) {
+        const engine::Color c{grey, grey, grey, 1.0f};
+        EXPECT_GE(NamePlate::contrast(c, NamePlate::plateFor(c)), 4.5f) << grey;
+    }
+    for (int corner = 0; corner < 8; ++corner) {
+        const engine::Color c{static_cast<float>(corner & 1), static_cast<float>((corner >> 1) & 1), static_cast<float>((corner >> 2) & 1), 1.0f};
+        EXPECT_GE(NamePlate::contrast(c, NamePlate::plateFor(c)), 4.5f) << corner;
+    }
+    EXPECT_NEAR(NamePlate::contrast(engine::Color::white(), engine::Color{0, 0, 0, 1}), 21.0f, 1e-3f);
+
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_FALSE(object("playerNamePlate").getComponent<engine::Image>()->enabled) << "no plate in the levelled menu";
+    ASSERT_NO_FATAL_FAILURE(tap("VS"));
+    const auto* plate = object("playerNamePlate").getComponent<engine::Image>();
+    for (int i = 0; i < 200 && menu().choosePlayer->text != "READY TO GO!"; ++i) {
+        frame();
+        if (!menu().playerName->text.empty()) {
+            ASSERT_TRUE(plate->enabled);
+            EXPECT_GE(NamePlate::contrast(menu().playerName->color, plate->color), 4.5f);
+        }
+    }
 }

@@ -194,6 +194,7 @@ TEST_F(StoreScreenTest, TheRandomSkinOfferShowsWhenAnAdIsReadyAsTheStoreOpensAnd
     int owned = 0;
     for (const StoreItemObject& item : StoreResource::GetStoreItemObjects()) owned += item.owned;
     EXPECT_EQ(owned, 2);
+    ASSERT_NO_FATAL_FAILURE(tap("OK"));  // the reveal of the ball granted
     EXPECT_TRUE(shows("Level 1")) << "a grant goes back to the levelled menu";
 }
 
@@ -217,7 +218,7 @@ TEST_F(StoreScreenTest, TheLastCellIsReachedByDraggingTheGridUp) {
         const auto found = reachable("buy basketballBall");
         return found.empty() ? 0.0f : found.front().rect.size.y;
     };
-    EXPECT_LT(buyShown(), 78.0f) << "the ninth cell's buy button is cut by the view";
+    EXPECT_LT(buyShown(), 128.0f) << "the ninth cell's buy button is cut by the view";
     engine::Input& in = engine->input();
     in.press(540, 1200);
     frame();
@@ -227,8 +228,104 @@ TEST_F(StoreScreenTest, TheLastCellIsReachedByDraggingTheGridUp) {
     }
     in.release();
     frames(90);
-    EXPECT_FLOAT_EQ(buyShown(), 78.0f);
-    EXPECT_FLOAT_EQ(object("BallsView").getComponent<engine::ScrollView>()->scroll(), 110.0f) << "scrolled to the end";
+    EXPECT_FLOAT_EQ(buyShown(), 128.0f);
+    EXPECT_FLOAT_EQ(object("BallsView").getComponent<engine::ScrollView>()->scroll(), 120.0f) << "scrolled to the end";
     ASSERT_NO_FATAL_FAILURE(tap("buy basketballBall"));
     EXPECT_EQ(CoinManager::GetCoin(), 0);
+}
+
+// An owned skin is bought no more: neither its coin nor its ad button is left on its cell.
+TEST_F(StoreScreenTest, AnOwnedSkinOffersNoAdPurchase) {
+    ASSERT_NO_FATAL_FAILURE(openStoreOn(4, 500, true));
+    ASSERT_TRUE(cell("blackBall").buyWithAd->activeSelf());
+    ASSERT_NO_FATAL_FAILURE(tap("buy blackBall"));
+    EXPECT_EQ(state("blackBall"), "owned");
+    EXPECT_FALSE(cell("blackBall").buyWithAd->activeSelf());
+    ASSERT_TRUE(cell("goldBall").buyWithAd->activeSelf());
+    ASSERT_NO_FATAL_FAILURE(tap("ad goldBall"));
+    frames(2);
+    EXPECT_EQ(state("goldBall"), "owned");
+    EXPECT_FALSE(cell("goldBall").buyWithAd->activeSelf());
+    // Even a stale press on an owned cell starts no ad.
+    analytics->clear();
+    const int shown = ads->rewardedShown;
+    cell("blackBall").BuyWithAd();
+    frames(2);
+    EXPECT_EQ(ads->rewardedShown, shown);
+    EXPECT_TRUE(analytics->named("Item_Buy").empty());
+}
+
+// The back key while a store cell's ad plays leaves the store open under the card, so the reward
+// reaches its grid; a key that closes the ad forfeits the reward and still leaves the store.
+TEST_F(StoreScreenTest, TheBackKeyDuringAStoreAdLeavesTheStoreUnderIt) {
+    ASSERT_NO_FATAL_FAILURE(openStoreOn(4, 70, true));
+    ads->rewardedOutcome = services::ScriptedAds::Outcome::None;
+    analytics->clear();
+    ASSERT_NO_FATAL_FAILURE(tap("ad blackBall"));
+    ads->showingFullScreen = true;
+    engine->input().pressBack();
+    frames(2);
+    EXPECT_TRUE(object("store").activeSelf());
+    ads->showingFullScreen = false;
+    ads->finishRewarded(services::ScriptedAds::Outcome::Completed);
+    frames(2);
+    EXPECT_EQ(state("blackBall"), "owned");
+    ASSERT_EQ(analytics->named("Item_Buy").size(), 1u);
+
+    ads->closableByBack = true;
+    ads->rewardedReady = true;
+    grid().UpdateItems();
+    ASSERT_NO_FATAL_FAILURE(tap("ad goldBall"));
+    ads->showingFullScreen = true;
+    engine->input().pressBack();
+    frames(2);
+    EXPECT_FALSE(ads->showingFullScreen);
+    EXPECT_TRUE(object("store").activeSelf());
+    EXPECT_EQ(state("goldBall"), "buyable");
+    EXPECT_EQ(analytics->named("RewardAd_Not_Completed").size(), 1u);
+}
+
+// A price the wallet can't pay is answered: the price button shakes and a notice says why, for a
+// moment, and nothing else happens.
+TEST_F(StoreScreenTest, APriceTappedWithoutTheCoinsShakesAndSaysNotEnoughCoins) {
+    ASSERT_NO_FATAL_FAILURE(openStoreOn(1, 99));
+    auto* price = cell("blackBall").buyButtons->getComponent<engine::RectTransform>();
+    const float home = price->anchoredPosition.x;
+    EXPECT_FALSE(shows("Not enough coins"));
+    analytics->clear();
+    ASSERT_NO_FATAL_FAILURE(tap("buy blackBall"));
+    EXPECT_TRUE(shows("Not enough coins"));
+    float furthest = 0.0f;
+    for (int i = 0; i < 20; ++i) {
+        frame();
+        furthest = std::max(furthest, std::abs(price->anchoredPosition.x - home));
+    }
+    EXPECT_GT(furthest, 4.0f) << "it shakes";
+    frames(90);
+    EXPECT_FALSE(shows("Not enough coins"));
+    EXPECT_FLOAT_EQ(price->anchoredPosition.x, home) << "and comes to rest where it was";
+    EXPECT_EQ(state("blackBall"), "buyable");
+    EXPECT_EQ(CoinManager::GetCoin(), 99);
+    EXPECT_TRUE(analytics->events().empty());
+}
+
+// A random skin from an ad is shown to the player by name when the menu comes back, once.
+TEST_F(StoreScreenTest, ARandomSkinIsRevealedByNameOnce) {
+    ASSERT_NO_FATAL_FAILURE(openStoreOn(0, 50, true));
+    ASSERT_NO_FATAL_FAILURE(tap("FREE BALL (AD)"));
+    frames(3);
+    std::string granted;
+    for (const StoreItemObject& item : StoreResource::GetStoreItemObjects())
+        if (item.owned && item.name != "basicBall") granted = item.name;
+    ASSERT_FALSE(granted.empty());
+    const std::string words = "You got " + StoreItem::DisplayName(granted) + "!";
+    EXPECT_TRUE(shows(words)) << words;
+    EXPECT_FALSE(shows("PLAY")) << "the reveal is over the menu";
+    ASSERT_NO_FATAL_FAILURE(tap("OK"));
+    EXPECT_FALSE(shows(words));
+    EXPECT_TRUE(shows("PLAY"));
+    ASSERT_NO_FATAL_FAILURE(tap("ENDLESS"));
+    menu().ReturnMenu();
+    frames(3);
+    EXPECT_FALSE(shows(words));
 }

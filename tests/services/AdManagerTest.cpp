@@ -10,6 +10,7 @@
 #include "ServicesFixture.h"
 #include "data/LocalDBManager.h"
 #include "levels/LevelManager.h"
+#include "screens/MainMenuManager.h"
 #include "services/AdItemReceiver.h"
 #include "store/StoreResource.h"
 
@@ -89,13 +90,16 @@ TEST_F(AdManagerTest, ACompletedRewardedAdPaysOutByItsTypeAndIsLoggedWithTheLeve
         {"coin", "Rewarded ad has completed. 3X COIN!!", nullptr},
         {"randomSkin", "",
          [](const engine::Engine& e) {
-             // One skin besides the basic ball, and the levelled menu is on its way.
+             // One skin besides the basic ball, and the levelled menu up in the scene reloaded
+             // at the end of the frame (a new scene starts before it is drawn).
              int ownedNow = 0;
              for (const StoreItemObject& item : StoreResource::GetStoreItemObjects()) ownedNow += item.owned ? 1 : 0;
              EXPECT_EQ(ownedNow, 2);
              EXPECT_EQ(LevelManager::type, Levels);
-             EXPECT_TRUE(LocalDBManager::firstStart);
              EXPECT_EQ(e.sceneLoads(), 2);
+             const auto* menu = e.findByName("MainMenuManager")->getComponent<MainMenuManager>();
+             EXPECT_TRUE(menu->MainMenuUI->activeSelf());
+             EXPECT_FALSE(LocalDBManager::firstStart) << "the menu it set up for has shown";
          }},
         {"goldBall", "Rewarded ad has completed. owned skin: goldBall",
          [](const engine::Engine&) { EXPECT_TRUE(owns("goldBall")); }},

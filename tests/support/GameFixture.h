@@ -27,6 +27,8 @@ protected:
     std::unique_ptr<Game> game;
     // Services a test brings; the game makes its own for those left empty.
     GameServices services;
+    // How the game's own house ads fill, where the test brings no ads.
+    services::AdFill adFill = services::AdFill::Fill;
 
     void SetUp() override {
         resetProcessState();
@@ -50,6 +52,7 @@ protected:
         config.dataDir = dataDir().string();
         config.configDir = (dir / "config").string();
         config.seed = 1;
+        config.adFill = adFill;
         engine = std::make_unique<engine::Engine>();
         bringServices();
         config.services = services;

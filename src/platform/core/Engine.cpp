@@ -309,9 +309,10 @@ void Engine::runRoutines() {
     for (std::size_t i = 0, n = routines_.size(); i < n; ++i) {
         Routine::Handle h = routines_[i].handle;
         if (!h) continue;
-        const Routine::promise_type& p = h.promise();
+        Routine::promise_type& p = h.promise();
         if (p.suspendFrame >= frameCount_ || p.wakeTime > time_) continue;
         if (routines_[i].owner->owner_->destroyRequested_) continue;
+        p.resumeFrame = frameCount_;
         h.resume();
         if (h.done()) {
             h.destroy();
@@ -512,7 +513,11 @@ void Engine::step(float frameDt) {
     runUpdates(dt);
     if (uiStep_) uiStep_();
     runRoutines();
+    const int loads = sceneLoads_;
     endOfFrame();
+    // A scene loaded in this frame starts before the frame is drawn: no picture ever shows one
+    // built but not yet set up (no tower, no camera placed, labels at their first text).
+    if (sceneLoads_ != loads) runStarts();
     input_.endFrame();
 }
 

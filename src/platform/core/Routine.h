@@ -31,6 +31,9 @@ public:
         Engine* engine = nullptr;
         double wakeTime = 0.0;
         long suspendFrame = 0;
+        // The routine last waited with WaitForSeconds, and the frame it was last resumed in.
+        bool timedWait = false;
+        long resumeFrame = -1;
         Routine get_return_object() { return Routine{coro::coroutine_handle<promise_type>::from_promise(*this)}; }
         coro::suspend_always initial_suspend() noexcept { return {}; }
         coro::suspend_always final_suspend() noexcept { return {}; }
@@ -68,13 +71,21 @@ double engineTime(const Engine& engine);
 long engineFrame(const Engine& engine);
 
 // Waits the given seconds of game time. The routine resumes on the first frame whose time has
-// reached the wake time, and never in the frame that started the wait.
+// reached the wake time, and never in the frame that started the wait. A wait that follows
+// straight on from another counts from when that one was due, not from the frame that ended
+// it: the part of a frame it ran over is carried, so ten waits of 0.12 s last 1.2 s at any frame
+// rate rather than ten whole frames more each.
 struct WaitForSeconds {
     float seconds = 0.0f;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const noexcept {
-        h.promise().wakeTime = engineTime(*h.promise().engine) + seconds;
-        h.promise().suspendFrame = engineFrame(*h.promise().engine);
+        Routine::promise_type& p = h.promise();
+        const double now = engineTime(*p.engine);
+        const long frame = engineFrame(*p.engine);
+        const bool straightOn = p.timedWait && p.resumeFrame == frame && p.wakeTime <= now;
+        p.wakeTime = (straightOn ? p.wakeTime : now) + seconds;
+        p.suspendFrame = frame;
+        p.timedWait = true;
     }
     void await_resume() const noexcept {}
 };
@@ -85,6 +96,7 @@ struct NextFrame {
     void await_suspend(Routine::Handle h) const noexcept {
         h.promise().wakeTime = engineTime(*h.promise().engine);
         h.promise().suspendFrame = engineFrame(*h.promise().engine);
+        h.promise().timedWait = false;
     }
     void await_resume() const noexcept {}
 };

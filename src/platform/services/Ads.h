@@ -54,6 +54,10 @@ public:
     // An interstitial or rewarded ad covers the game from its show until it closes. On a phone
     // the network's screen takes over the app; the game holds a run in play meanwhile.
     virtual bool isShowingFullScreen() const = 0;
+    // The back key while such an ad is up: it closes the ad where the ad's own close control
+    // would (a rewarded ad closed early pays nothing), and otherwise does nothing. The game
+    // underneath never sees that key.
+    virtual void closeByBack() {}
 
     // Shows the banner and keeps it up for the rest of the launch.
     virtual void showBanner(BannerPosition position, BannerSize size) = 0;

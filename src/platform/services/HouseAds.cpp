@@ -93,6 +93,12 @@ void HouseAds::initialize() {
     initialized_ = true;
     build();
     interstitialReadyAt_ = rewardedReadyAt_ = now() + options_.loadSeconds;
+    // The banner's strip is kept from the start, empty until the banner fills it, so the game's
+    // controls never move under a finger when it comes.
+    if (options_.fill != AdFill::NoFill) {
+        if (auto* canvas = part<engine::Canvas>(bannerCanvas_)) canvas->reserveBottom = bannerHeight();
+        setActive(bannerCanvas_, true);
+    }
 }
 
 bool HouseAds::ready(double readyAt) const {
@@ -139,6 +145,7 @@ void HouseAds::showBanner(BannerPosition position, BannerSize size) {
     fillBanner(nextPromotion());
     bannerTurnedAt_ = now();
     bannerShown_ = true;
+    setActive(bannerBadge_, true);
     setActive(bannerCanvas_, true);
 }
 
@@ -153,6 +160,8 @@ void HouseAds::open(Showing kind) {
     shownAt_ = now();
     fillCard(nextPromotion());
     const bool rewarded = kind == Showing::Rewarded;
+    // A rewarded card is watched to its end; only an interstitial leads elsewhere.
+    setActive(cardAction_, !rewarded && !cardLink_.empty());
     setActive(countdown_, rewarded);
     setActive(countdownBar_, rewarded);
     // A rewarded ad can be closed at once (and forfeits its reward); an interstitial only after
@@ -166,6 +175,13 @@ void HouseAds::open(Showing kind) {
 void HouseAds::close() {
     if (showing_ == Showing::Interstitial && now() - shownAt_ >= options_.interstitialCloseDelay) finish(false);
     else if (showing_ == Showing::Rewarded) finish(false);
+}
+
+void HouseAds::playNow() {
+    if (showing_ != Showing::Interstitial) return;
+    const std::string link = cardLink_;
+    finish(false);
+    if (options_.openLink && !link.empty()) options_.openLink(link);
 }
 
 void HouseAds::finish(bool completed) {
@@ -207,6 +223,7 @@ void HouseAds::tick() {
 }
 
 void HouseAds::fillCard(const HousePromotion& p) {
+    cardLink_ = p.link;
     setText(cardTitle_, p.title);
     setText(cardBody_, p.body);
     if (auto* header = part<engine::Image>(cardHeader_)) header->color = p.accent;
@@ -246,6 +263,10 @@ void HouseAds::build() {
     GameObject& badge = node(e, "adBadge", strip, {1.0f, 1.0f}, {1.0f, 1.0f}, {-12, -12}, {76, 40});
     fill(badge, kBadge, 10);
     text(node(e, "label", badge, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {76, 40}), "AD", 28, kInk);
+    // Until the banner fills, its strip is bare.
+    picture.setActive(false);
+    badge.setActive(false);
+    bannerBadge_ = badge;
     banner.setActive(false);
     bannerCanvas_ = banner;
     bannerBack_ = strip;
@@ -288,18 +309,23 @@ void HouseAds::build() {
     GameObject& action = node(e, "action", card, {0.5f, 0.0f}, {0.5f, 0.0f}, {0, 80}, {620, 140});
     fill(action, Color::white(), 70);
     text(node(e, "label", action, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {620, 140}), "PLAY NOW", 60, Color::white());
+    engine::Ref<Driver> owner = driver_;
+    action.addComponent<engine::Button>().onClick = [owner] {
+        if (Driver* d = owner.get(); d && d->owner) d->owner->playNow();
+    };
 
-    GameObject& closeButton = node(e, "close", card, {1.0f, 1.0f}, {1.0f, 1.0f}, {-28, -28}, {100, 100});
-    fill(closeButton, Color{0.1f, 0.1f, 0.14f, 0.85f}, 50, "ui/circle");
-    text(node(e, "label", closeButton, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100}), "\u00d7", 72, Color::white());
+    // A fingertip across, in the card's corner.
+    GameObject& closeButton = node(e, "close", card, {1.0f, 1.0f}, {1.0f, 1.0f}, {-24, -24}, {130, 130});
+    fill(closeButton, Color{0.1f, 0.1f, 0.14f, 0.85f}, 65, "ui/circle");
+    text(node(e, "label", closeButton, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {130, 130}), "\u00d7", 84, Color::white());
     auto& press = closeButton.addComponent<engine::Button>();
     press.name = "close ad";
     engine::Ref<Driver> driver = driver_;
     press.onClick = [driver] {
         if (Driver* d = driver.get(); d && d->owner) d->owner->close();
     };
-    GameObject& closeWait = node(e, "closeWait", card, {1.0f, 1.0f}, {1.0f, 1.0f}, {-28, -28}, {100, 100});
-    fill(closeWait, Color{0.1f, 0.1f, 0.14f, 0.45f}, 50, "ui/circle");
+    GameObject& closeWait = node(e, "closeWait", card, {1.0f, 1.0f}, {1.0f, 1.0f}, {-24, -24}, {130, 130});
+    fill(closeWait, Color{0.1f, 0.1f, 0.14f, 0.45f}, 65, "ui/circle");
     text(closeWait, "", 50, Color::white());
 
     cardRoot.setActive(false);

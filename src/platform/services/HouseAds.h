@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct HousePromotion {
     std::string body;
     std::string sprite;  // a registered sprite's name, or empty
     engine::Color accent = engine::Color::rgb255(255, 94, 120);
+    // What an interstitial's PLAY NOW opens, handed to HouseAdsOptions::openLink; empty: nothing.
+    std::string link;
 };
 
 struct HouseAdsOptions {
@@ -32,6 +35,8 @@ struct HouseAdsOptions {
     float rewardedSeconds = 5.0f;         // the rewarded countdown
     float bannerTurnSeconds = 12.0f;      // the banner shows the next promotion after this
     std::vector<HousePromotion> promotions;
+    // Takes the player to a promotion's link, once its card has closed.
+    std::function<void(const std::string& link)> openLink;
 };
 
 // The desktop's advertising package: ads for the game itself, drawn in its own UI on
@@ -58,12 +63,15 @@ public:
     enum class Showing { Nothing, Interstitial, Rewarded };
     Showing showing() const { return showing_; }
     bool isShowingFullScreen() const override { return showing_ != Showing::Nothing; }
+    void closeByBack() override { close(); }
     bool bannerShown() const { return bannerShown_; }
     // The banner's height on the 1080-unit-wide canvas.
     float bannerHeight() const;
 
     // The card's close control (the player's tap).
     void close();
+    // The interstitial's PLAY NOW: the card goes and the game opens what it promoted.
+    void playNow();
     // Once a frame, from the driver component on the ad canvases.
     void tick();
 
@@ -79,6 +87,7 @@ private:
     void fillCard(const HousePromotion& promotion);
     void fillBanner(const HousePromotion& promotion);
     const HousePromotion& nextPromotion();
+    std::string cardLink_;
 
     engine::Engine& engine_;
     HouseAdsOptions options_;
@@ -109,6 +118,7 @@ private:
     engine::ObjectRef bannerTitle_;
     engine::ObjectRef bannerBody_;
     engine::ObjectRef bannerBack_;
+    engine::ObjectRef bannerBadge_;
 };
 
 }  // namespace services

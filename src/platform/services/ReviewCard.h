@@ -38,6 +38,7 @@ public:
     ~ReviewCard() override;
 
     void requestReview() override;
+    bool canRate() const override { return options_.url.has_value(); }
 
     bool showing() const;
     void rate();

@@ -8,6 +8,8 @@ class ReviewPrompt {
 public:
     virtual ~ReviewPrompt() = default;
     virtual void requestReview() = 0;
+    // False where no rating page is set up: the game then offers no rating at all.
+    virtual bool canRate() const { return true; }
 };
 
 }  // namespace services

@@ -14,6 +14,13 @@ void ScriptedAds::showRewarded() {
     finishRewarded(rewardedOutcome);
 }
 
+void ScriptedAds::closeByBack() {
+    ++backPresses;
+    if (!closableByBack || !showingFullScreen) return;
+    showingFullScreen = false;
+    if (rewardedShown > 0 && rewardedOutcome == Outcome::None) finishRewarded(Outcome::Skipped);
+}
+
 void ScriptedAds::showBanner(BannerPosition position, BannerSize size) { banners.push_back({position, size}); }
 
 void ScriptedAds::finishRewarded(Outcome outcome) {

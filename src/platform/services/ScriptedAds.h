@@ -40,6 +40,11 @@ public:
     bool isRewardedReady() const override { return rewardedReady; }
     void showRewarded() override;
     bool isShowingFullScreen() const override { return showingFullScreen; }
+    // The back key over a shown ad: counted, and with closableByBack the ad goes, a rewarded one
+    // left open (Outcome::None) reported skipped.
+    bool closableByBack = false;
+    int backPresses = 0;
+    void closeByBack() override;
     void showBanner(BannerPosition position, BannerSize size) override;
 
     // Reports the end of a rewarded ad as the package would.

@@ -8,7 +8,9 @@ namespace services {
 class ScriptedReviewPrompt : public ReviewPrompt {
 public:
     int requests = 0;
+    bool rateable = true;
     void requestReview() override { ++requests; }
+    bool canRate() const override { return rateable; }
 };
 
 }  // namespace services

@@ -310,3 +310,65 @@ TEST(EngineFrame, TheBackKeyCountsForOneFrameAndAQuitRequestStays) {
     e.step(0.02f);
     EXPECT_TRUE(e.quitRequested());
 }
+
+// Waits that follow straight on from each other carry the part of a frame each ran over: a
+// chain of 0.12 s waits at 60 frames a second lasts its steps times 0.12 s, give or take the
+// last frame, instead of 8 frames (0.133 s) a step. A wait after anything else counts from now.
+TEST(EngineFrame, ChainedWaitsCarryWhatTheFrameRanOver) {
+    for (int steps : {1, 13, 24}) {
+        SCOPED_TRACE(steps);
+        Engine e;
+        class Timer : public engine::Component {};
+        auto& t = e.createObject("t").addComponent<Timer>();
+        double began = 0.0;
+        double ended = -1.0;
+        auto chain = [](Engine& en, int n, double& from, double& to) -> engine::Routine {
+            from = en.time();
+            for (int i = 0; i < n; ++i) co_await engine::WaitForSeconds{0.12f};
+            to = en.time();
+        };
+        t.startRoutine(chain(e, steps, began, ended));
+        for (int i = 0; i < 200 && ended < 0.0; ++i) e.step(kFrame);
+        EXPECT_GE(ended - began, 0.12 * steps - 1e-6);
+        EXPECT_LT(ended - began, 0.12 * steps + kFrame);
+    }
+    Engine e;
+    class Timer : public engine::Component {};
+    auto& t = e.createObject("t").addComponent<Timer>();
+    std::vector<double> times;
+    auto broken = [](Engine& en, std::vector<double>& out) -> engine::Routine {
+        co_await engine::WaitForSeconds{0.12f};
+        out.push_back(en.time());
+        co_await engine::NextFrame{};
+        out.push_back(en.time());
+        co_await engine::WaitForSeconds{0.12f};
+        out.push_back(en.time());
+    };
+    t.startRoutine(broken(e, times));
+    for (int i = 0; i < 30; ++i) e.step(kFrame);
+    ASSERT_EQ(times.size(), 3u);
+    EXPECT_GE(times[2] - times[1], 0.12 - 1e-6) << "after a frame's wait a timed one counts from its own start";
+}
+
+// A scene loaded during a frame is built and started before the frame is over, so the picture
+// drawn after it shows the scene as its starts set it up.
+TEST(EngineFrame, ASceneLoadedInAFrameStartsBeforeTheFrameEnds) {
+    Engine e;
+    std::vector<std::string> j;
+    e.addScene("first", [&j](Engine& en) { en.createObject("a").addComponent<Recorder>(j, "a"); });
+    e.addScene("second", [&j](Engine& en) { en.createObject("b").addComponent<Recorder>(j, "b"); });
+    e.loadSceneNow(0);
+    e.step(kFrame);
+    const auto withoutTicks = [&j] {
+        std::vector<std::string> moments = j;
+        std::erase_if(moments, [](const std::string& m) { return m.ends_with(".fixed"); });
+        j.clear();
+        return moments;
+    };
+    j.clear();
+    e.loadScene(1);
+    e.step(kFrame);
+    EXPECT_EQ(withoutTicks(), (std::vector<std::string>{"a.update", "b.create", "b.start"}));
+    e.step(kFrame);
+    EXPECT_EQ(withoutTicks(), (std::vector<std::string>{"b.update"}));
+}

@@ -31,7 +31,8 @@ struct HouseAdsRun {
         services::HouseAdsOptions o;
         o.fill = fill;
         o.closeByThemselves = unattended;
-        o.promotions = {{"VS MODE", "Race a rival", "ui/chest"}, {"GOLD BALL", "Shine", ""}};
+        const engine::Color accent = services::HousePromotion{}.accent;
+        o.promotions = {{"VS MODE", "Race a rival", "ui/chest", accent, "vs"}, {"GOLD BALL", "Shine", "", accent, "goldBall"}};
         return o;
     }
     // Frames of 1/20 s until the time that passed reaches t.
@@ -165,7 +166,8 @@ TEST(HouseAds, TheBannerTakesAStripInTheStandardProportionAndStaysAcrossSceneLoa
     HouseAdsRun r;
     r.e.addScene("empty", [](engine::Engine&) {});
     r.ads.initialize();
-    EXPECT_FLOAT_EQ(engine::render::reservedBottom(r.e), 0.0f);
+    // The strip is kept from the start, so nothing moves when the banner fills it.
+    EXPECT_FLOAT_EQ(engine::render::reservedBottom(r.e), 168.75f);
     r.ads.showBanner(services::BannerPosition::Bottom, services::BannerSize::standard());
     EXPECT_TRUE(r.ads.bannerShown());
     EXPECT_FLOAT_EQ(r.ads.bannerHeight(), 1080.0f * 50.0f / 320.0f);
