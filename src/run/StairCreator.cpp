@@ -1,13 +1,13 @@
 #include "run/StairCreator.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "actors/Ball.h"
 #include "actors/CircleGold.h"
+#include "actors/RunView.h"
 #include "actors/StairBase.h"
 #include "data/LocalDBManager.h"
 #include "levels/LevelEndFail.h"
@@ -103,10 +103,8 @@ void StairCreator::onStart() {
 
 void StairCreator::FaceFirstRing() {
     if (!Cylinder || stairs.empty() || !stairs.front()) return;
-    // The ring's yaw as seen from the ball's column, in (-180, 180].
-    float a = std::fmod(stairs.front()->transform.yaw(), 360.0f);
-    if (a > 180.0f) a -= 360.0f;
-    if (a <= -180.0f) a += 360.0f;
+    // The ring's yaw as seen from the ball's column.
+    const float a = signedAngle(stairs.front()->transform.yaw());
     const float wanted = a >= 0.0f ? ringlayout::kFirstRingTurn : -ringlayout::kFirstRingTurn;
     Cylinder->transform.rotate({0.0f, wanted - a, 0.0f});
 }
