@@ -353,9 +353,11 @@ void StairCreator::EndGame(bool success) {
         Show(levelEndEndlessUI, true);
         if (scoreText) scoreText->enabled = false;
         if (LevelEndFail* screen = FailScreen(levelEndEndlessUI)) screen->Show();
-        PayoutPending::Owe(boostLeft_ + currentCoin);
-        startRoutine(MoveCoins(0.2f));
         LastLevel& record = *LocalDBManager::lastLevel->store;
+        PayoutProgress best;
+        if (score >= record.endlessScore) best.endlessBest = score;
+        PayoutPending::Owe(boostLeft_ + currentCoin, best);
+        startRoutine(MoveCoins(0.2f));
         if (score >= record.endlessScore) {
             record.endlessScore = score;
             Save(*LocalDBManager::lastLevel);
@@ -367,7 +369,9 @@ void StairCreator::EndGame(bool success) {
         if (success) {
             // The win is saved only with its coins and the chest owed: a quit before the tap
             // pays the chest as if tapped.
-            PayoutPending::Owe(boostLeft_ + currentCoin + (chestExists ? kChestCoins : 0));
+            PayoutProgress win;
+            win.vswin = tally.vswin + 1;
+            PayoutPending::Owe(boostLeft_ + currentCoin + (chestExists ? kChestCoins : 0), win);
             tally.vswin += 1;
             Save(*LocalDBManager::vsStat);
             enemyStarted = false;
@@ -398,8 +402,10 @@ void StairCreator::EndGame(bool success) {
             LogLevelsResult("Level_Completed");
             // The last level is played again.
             if (LevelManager::levelId + 1 != static_cast<int>(LevelManager::levels.size())) LevelManager::levelId += 1;
-            // The advance is saved only with the coins owed for it.
-            PayoutPending::Owe(boostLeft_ + currentCoin);
+            // The advance is saved only with the coins owed for it, and they with it.
+            PayoutProgress advance;
+            advance.levelId = LevelManager::levelId;
+            PayoutPending::Owe(boostLeft_ + currentCoin, advance);
             LocalDBManager::lastLevel->store->levelId = LevelManager::levelId;
             Save(*LocalDBManager::lastLevel);
             FinishSequence();

@@ -23,10 +23,36 @@ int owed_ = 0;
 
 long long balance() { return LocalDBManager::coinStore->store->coin; }
 
-void write(int owed) {
-    const std::string text = "owed " + std::to_string(owed) + "\nwallet " + std::to_string(balance()) + "\n";
+void write(int owed, const PayoutProgress& progress = {}) {
+    std::string text = "owed " + std::to_string(owed) + "\nwallet " + std::to_string(balance()) + "\n";
+    if (progress.levelId >= 0) text += "level " + std::to_string(progress.levelId) + "\n";
+    if (progress.vswin >= 0) text += "vswin " + std::to_string(progress.vswin) + "\n";
+    if (progress.endlessBest >= 0) text += "best " + std::to_string(progress.endlessBest) + "\n";
     services::Locator::saves().put(path_, std::vector<uint8_t>(text.begin(), text.end()));
     owed_ = owed;
+}
+
+// The progress the record was written with, where the saves lack it: their own save of it did not
+// reach the disk before the process ended.
+void saveProgress(const PayoutProgress& p) {
+    LastLevel& last = *LocalDBManager::lastLevel->store;
+    bool lastChanged = false;
+    if (p.levelId > last.levelId) {
+        last.levelId = p.levelId;
+        lastChanged = true;
+    }
+    if (p.endlessBest > last.endlessScore) {
+        last.endlessScore = p.endlessBest;
+        lastChanged = true;
+    }
+    if (lastChanged) static_cast<void>(LocalDBManager::lastLevel->SaveData());
+    VSStat& tally = *LocalDBManager::vsStat->store;
+    const bool tallyChanged = p.vswin > tally.vswin;
+    if (tallyChanged) {
+        tally.vswin = p.vswin;
+        static_cast<void>(LocalDBManager::vsStat->SaveData());
+    }
+    if (lastChanged || tallyChanged) engine::Log::info("saved the progress of a run that ended before it was saved");
 }
 
 bool number(std::string_view text, long long& out) {
@@ -47,12 +73,22 @@ bool field(std::string_view& text, std::string_view name, long long& value) {
 
 }  // namespace
 
-bool PayoutPending::Parse(const std::string& text, int& owed, long long& wallet) {
+bool PayoutPending::Parse(const std::string& text, int& owed, long long& wallet, PayoutProgress* progress) {
     std::string_view rest = text;
     long long coins = 0;
-    if (!field(rest, "owed", coins) || !field(rest, "wallet", wallet) || !rest.empty()) return false;
+    if (!field(rest, "owed", coins) || !field(rest, "wallet", wallet)) return false;
     if (coins < 0 || coins > INT32_MAX) return false;
+    PayoutProgress p;
+    long long v = 0;
+    const std::pair<const char*, int*> optional[] = {{"level", &p.levelId}, {"vswin", &p.vswin}, {"best", &p.endlessBest}};
+    for (const auto& [name, into] : optional) {
+        if (!field(rest, name, v)) continue;
+        if (v < 0 || v > INT32_MAX) return false;
+        *into = static_cast<int>(v);
+    }
+    if (!rest.empty()) return false;
     owed = static_cast<int>(coins);
+    if (progress) *progress = p;
     return true;
 }
 
@@ -74,7 +110,8 @@ void PayoutPending::Open(const std::string& root_path) {
     }
     int owed = 0;
     long long wallet = 0;
-    if (!error.empty() || !Parse(std::string(bytes.begin(), bytes.end()), owed, wallet)) {
+    PayoutProgress progress;
+    if (!error.empty() || !Parse(std::string(bytes.begin(), bytes.end()), owed, wallet, &progress)) {
         std::string moveError;
         const std::optional<std::string> kept = safefile::moveAside(path_, moveError);
         engine::Log::error(path_ + ": not a record of coins owed" + (error.empty() ? "" : " (" + error + ")") +
@@ -92,16 +129,17 @@ void PayoutPending::Open(const std::string& root_path) {
         CoinManager::AddCoin(static_cast<int>(left));
         engine::Log::info("paid " + std::to_string(left) + " coins still owed by a run that ended before they were counted");
     }
+    saveProgress(progress);
     Settled();
 }
 
-void PayoutPending::Owe(int owed) {
+void PayoutPending::Owe(int owed, PayoutProgress progress) {
     if (!open_) return;
     if (owed <= 0) {
         Settled();
         return;
     }
-    write(owed);
+    write(owed, progress);
 }
 
 void PayoutPending::Settled() {

@@ -11,6 +11,16 @@
 // owed at the next start is that balance plus the coins, less the balance the wallet file holds
 // then: coins counted before the end are not paid again, and coins counted but never written are
 // paid again. The six save files stay as they are.
+//
+// It also holds what the run's end saves beside its coins (the level advanced to, the VS win
+// counted, the new best score): a process ended between the record and that save would otherwise
+// leave the coins without the progress they were paid for, so the next start saves it too.
+struct PayoutProgress {
+    int levelId = -1;  // -1: none of that kind
+    int vswin = -1;
+    int endlessBest = -1;
+};
+
 class PayoutPending {
 public:
     static constexpr const char* kFileName = "/payout.pending";
@@ -21,7 +31,7 @@ public:
 
     // The coins the ended run still owes, all told (what is owed already included). Written before
     // the save that ends the run, so that no save marks a run as over without its coins.
-    static void Owe(int owed);
+    static void Owe(int owed, PayoutProgress progress = {});
 
     // Nothing is owed any more: once the wallet's file holds every coin, the record says so.
     static void Settled();
@@ -29,8 +39,9 @@ public:
     // The coins the record says are owed, 0 when none; for tests and the log.
     static int Owed();
 
-    // What the record's text says: "owed N" and "wallet B" lines. False for anything else.
-    static bool Parse(const std::string& text, int& owed, long long& wallet);
+    // What the record's text says: "owed N" and "wallet B" lines, then any of "level L",
+    // "vswin W" and "best S" in that order. False for anything else.
+    static bool Parse(const std::string& text, int& owed, long long& wallet, PayoutProgress* progress = nullptr);
 
     static void ResetForTests();
 };

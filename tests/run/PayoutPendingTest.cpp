@@ -175,6 +175,8 @@ TEST_F(PayoutPendingTest, AKillAtAnyMomentOfAPayoutLeavesTheRunWholeOrNotEndedAt
             ASSERT_NO_FATAL_FAILURE(relaunchOnDisk());
             EXPECT_EQ(CoinManager::GetCoin(), after ? c.after : c.before);
             EXPECT_EQ(walletOnDisk(), after ? c.after : c.before);
+            // Never the coins without the progress they were paid for, nor the other way round.
+            EXPECT_EQ(c.ended(disk()), after);
             EXPECT_EQ(PayoutPending::Owed(), 0);
             ASSERT_NO_FATAL_FAILURE(relaunchOnDisk());
             EXPECT_EQ(walletOnDisk(), after ? c.after : c.before) << "paid twice";
@@ -285,7 +287,9 @@ TEST_F(PayoutPendingTest, ARecordLeftBehindIsPaidOnceAndOnlyForWhatTheWalletLack
         {"damaged", "owed 3x\nwallet 50\n", 50, 50, true},
         {"negative", "owed -5\nwallet 50\n", 50, 50, true},
         {"empty", "", 50, 50, true},
-        {"a line too many", "owed 5\nwallet 50\nlevel 3\n", 50, 50, true},
+        {"a line too many", "owed 5\nwallet 50\nlevel 3\nextra 1\n", 50, 50, true},
+        {"progress out of order", "owed 5\nwallet 50\nbest 3\nlevel 3\n", 50, 50, true},
+        {"progress below zero", "owed 5\nwallet 50\nlevel -1\n", 50, 50, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,5 +314,45 @@ TEST_F(PayoutPendingTest, ARecordLeftBehindIsPaidOnceAndOnlyForWhatTheWalletLack
         }
         ASSERT_NO_FATAL_FAILURE(relaunch());
         EXPECT_EQ(walletOnDisk(), c.walletAfter) << "paid twice";
+    }
+}
+
+// A record left by a process that ended between it and the save of the run's end: the next start
+// saves the progress with the coins. Progress the saves already hold, or more, stays as it is.
+TEST_F(PayoutPendingTest, ARecordLeftBehindSavesTheProgressItWasPaidFor) {
+    struct Case {
+        const char* name;
+        std::string record;
+        int levelOnDisk, vswinOnDisk, bestOnDisk;
+        int levelAfter, vswinAfter, bestAfter;
+    };
+    const std::vector<Case> cases = {
+        {"the advance not saved", "owed 5\nwallet 50\nlevel 3\n", 2, 0, 0, 3, 0, 0},
+        {"the advance saved", "owed 5\nwallet 50\nlevel 3\n", 3, 0, 0, 3, 0, 0},
+        {"further already", "owed 5\nwallet 50\nlevel 3\n", 7, 0, 0, 7, 0, 0},
+        {"the VS win not counted", "owed 5\nwallet 50\nvswin 4\n", 0, 3, 0, 0, 4, 0},
+        {"the best not saved", "owed 5\nwallet 50\nbest 120\n", 0, 0, 90, 0, 0, 120},
+        {"a better best since", "owed 5\nwallet 50\nbest 120\n", 0, 0, 130, 0, 0, 130},
+        {"settled: nothing to save", "owed 0\nwallet 50\n", 2, 3, 90, 2, 3, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        quit();
+        std::filesystem::remove_all(dataDir());
+        ASSERT_NO_FATAL_FAILURE(launch());
+        LocalDBManager::coinStore->store->coin = 50;
+        LocalDBManager::lastLevel->store->levelId = c.levelOnDisk;
+        LocalDBManager::lastLevel->store->endlessScore = c.bestOnDisk;
+        LocalDBManager::vsStat->store->vswin = c.vswinOnDisk;
+        ASSERT_TRUE(LocalDBManager::coinStore->SaveData());
+        ASSERT_TRUE(LocalDBManager::lastLevel->SaveData());
+        ASSERT_TRUE(LocalDBManager::vsStat->SaveData());
+        ASSERT_TRUE(LocalDBManager::coinStore->Flush());
+        quit();
+        std::ofstream(saveFile(PayoutPending::kFileName), std::ios::binary) << c.record;
+        ASSERT_NO_FATAL_FAILURE(relaunch());
+        EXPECT_EQ(lastLevelOnDisk().levelId, c.levelAfter);
+        EXPECT_EQ(tallyOnDisk().vswin, c.vswinAfter);
+        EXPECT_EQ(lastLevelOnDisk().endlessScore, c.bestAfter);
     }
 }
