@@ -9,6 +9,8 @@
 namespace ballflight {
 
 inline constexpr float kFall = 0.5f;         // vertical speed lost per fixed tick
+// The same as speed lost per second, as a player comes to feel the ball's arc.
+inline constexpr float kGravity = kFall / engine::Engine::fixedDeltaTime;
 inline constexpr float kRingSpacing = 2.0f;  // rings stand this far apart
 // Where the run controller stands the VS chest, above the top ring.
 inline constexpr float kChestAboveTopRing = 1.25f;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actors/BallFlight.h"
 #include "data/LocalDBManager.h"
 #include "platform/core/Engine.h"
 #include "run/StairCreator.h"
@@ -11,8 +12,6 @@ namespace {
 
 // Remembered frames reach back this far: well past the slowest reaction.
 constexpr double kMemorySeconds = 1.0;
-// Speed a falling ball gains per second, as a player comes to feel it: 0.5 per 0.02 s tick.
-constexpr float kGravity = 25.0f;
 
 }  // namespace
 
@@ -91,7 +90,7 @@ bool HumanPlayer::tooLate(const RunView& v, const Aim& aim, double now) const {
     if (aim.target != Aim::kOntoStair) return false;
     const float move = std::abs(aim.turn) / (kMaxDragSpeed * LocalDBManager::rotSpeed);
     const float t = static_cast<float>(now - v.time) + move;
-    const float bottom = v.ballBottom + v.ballSpeed * t - 0.5f * kGravity * t * t;
+    const float bottom = v.ballBottom + v.ballSpeed * t - 0.5f * ballflight::kGravity * t * t;
     return bottom < aim.height;
 }
 

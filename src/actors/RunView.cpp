@@ -4,17 +4,11 @@
 #include <cmath>
 
 #include "actors/Ball.h"
+#include "actors/BallFlight.h"
 #include "actors/CircleGold.h"
 #include "platform/core/Engine.h"
 #include "run/StairCreator.h"
 #include "scene/Templates.h"
-
-namespace {
-
-// Speed lost per second by a bouncing ball: 0.5 per 0.02 s tick.
-constexpr float kGravity = 25.0f;
-
-}  // namespace
 
 float signedAngle(float degrees) {
     float a = std::fmod(degrees, 360.0f);
@@ -93,7 +87,7 @@ Aim aimFor(const RunView& v, float clearance) {
         return {-v.coinYaw, Aim::kCoin, v.coinHeight};
     }
     if (v.hasNext && v.ballSpeed > 0.0f) {
-        const float peakBottom = v.ballBottom + v.ballSpeed * v.ballSpeed / (2.0f * kGravity);
+        const float peakBottom = v.ballBottom + v.ballSpeed * v.ballSpeed / (2.0f * ballflight::kGravity);
         if (v.ballBottom < v.nextHeight && peakBottom > v.nextHeight - kStairThickness - 0.05f) {
             // Rising into the next ring's height: its stair must be out of the way.
             const float a = v.nextYaw;
