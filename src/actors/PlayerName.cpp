@@ -26,7 +26,10 @@ glm::vec2 PlayerName::plateSize(const std::string& text, float fontSize) {
 void PlayerName::update(float) {
     if (!camera_) camera_ = engine().mainCamera();  // looked up again only once it is gone
     if (engine::GameObject* cam = camera_.get()) transform().lookAt(cam->transform.position());
+    refresh();
+}
 
+void PlayerName::refresh() {
     const bool covered = std::any_of(covers.begin(), covers.end(), [](const engine::ObjectRef& c) {
         const engine::GameObject* o = c.get();
         return o && o->activeInHierarchy();
@@ -40,4 +43,8 @@ void PlayerName::update(float) {
             p->size = plateSize(name->text, name->fontSize);
         }
     }
+}
+
+void PlayerNameCover::onEnable() {
+    if (PlayerName* n = name.get()) n->refresh();
 }

@@ -18,9 +18,20 @@ public:
     std::vector<engine::ObjectRef> covers;
 
     void update(float dt) override;
+    // Shows or hides the label and its plate as the covers stand now.
+    void refresh();
     // The plate's size in world units for a name of `text` at `fontSize` (world units / 100).
     static glm::vec2 plateSize(const std::string& text, float fontSize);
 
 private:
     engine::ObjectRef camera_;
+};
+
+// On a screen that covers the name: the moment it shows, the name is hidden, in the same frame,
+// whatever ran before it.
+class PlayerNameCover : public engine::Component {
+public:
+    bool ticks() const override { return false; }
+    engine::Ref<PlayerName> name;
+    void onEnable() override;
 };

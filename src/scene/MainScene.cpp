@@ -245,6 +245,9 @@ void buildMainScene(engine::Engine& e, const SceneOptions& options) {
     buildMenuScreens(e, sc);
     for (const char* cover : {"MainMenuUI", "levelEndFailUI", "levelEndEndlessUI", "levelEndSuccessUI"})
         for (const auto& o : e.objects())
-            if (o->name == cover) playerName.covers.emplace_back(o.get());
+            if (o->name == cover) {
+                playerName.covers.emplace_back(o.get());
+                o->addComponent<PlayerNameCover>().name = &playerName;
+            }
     object(e, "Music").addComponent<MusicPlayer>();
 }
