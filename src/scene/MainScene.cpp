@@ -220,8 +220,12 @@ void buildMainScene(engine::Engine& e, const SceneOptions& options) {
     mesh(enemy, "sphere", Color::rgb255(40, 40, 48), glm::vec3(2 * kBallRadius));
     auto& enemyBall = enemy.addComponent<EnemyBall>();
     GameObject& nick = object(e, "nickname", &enemy, {0, 0.6f, 0});
-    enemyBall.nickname = &label(nick, "", 40);
-    nick.addComponent<PlayerName>();
+    enemyBall.nickname = &label(nick, "", 40, Color::white(), true);
+    auto& nickPlate = nick.addComponent<engine::SpriteRenderer>();
+    nickPlate.enabled = false;
+    auto& playerName = nick.addComponent<PlayerName>();
+    playerName.label = enemyBall.nickname;
+    playerName.plate = &nickPlate;
     enemy.setActive(false);
     sc.enemyBall = enemy;
 
@@ -239,5 +243,11 @@ void buildMainScene(engine::Engine& e, const SceneOptions& options) {
     input.addComponent<Rotation>().cylinder = tower;
 
     buildMenuScreens(e, sc);
+    for (const char* cover : {"MainMenuUI", "levelEndFailUI", "levelEndEndlessUI", "levelEndSuccessUI"})
+        for (const auto& o : e.objects())
+            if (o->name == cover) {
+                playerName.covers.emplace_back(o.get());
+                o->addComponent<PlayerNameCover>().name = &playerName;
+            }
     object(e, "Music").addComponent<MusicPlayer>();
 }

@@ -9,8 +9,10 @@
 
 #include "ScreenFixture.h"
 #include "actors/EnemyBall.h"
+#include "actors/PlayerName.h"
 #include "levels/LevelManager.h"
 #include "platform/core/MeshRenderer.h"
+#include "platform/render/SceneCollector.h"
 #include "run/StairCreator.h"
 #include "screens/MenuLooks.h"
 #include "screens/PauseManager.h"
@@ -575,4 +577,75 @@ TEST_F(MainMenuTest, TheDrawnNameIsReadableOnItsPlate) {
             EXPECT_GE(NamePlate::contrast(menu().playerName->color, plate->color), 4.5f);
         }
     }
+}
+
+// The opponent's name in the scene: on the VS menu, where the menu draws it on its own plate,
+// and on the result screens it is not drawn, so it never runs under their buttons; in the race it
+// stands on a plate, at its own place, that its colour reads on.
+TEST_F(MainMenuTest, TheOpponentsNameInTheSceneStandsClearOfTheScreensAndOnAPlateInTheRace) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    // Each VS menu is a scene of its own, with its own opponent.
+    auto name = [&]() -> const engine::TextLabel& { return *run().enemyBall->getComponent<EnemyBall>()->nickname; };
+    engine::render::SceneFrame scene;
+    // The name's label and the plate drawn with it this frame, if any.
+    auto drawn = [&]() -> std::pair<const engine::render::WorldLabel*, const engine::render::WorldSprite*> {
+        engine::render::collectScene(*engine, scene);
+        const engine::render::WorldLabel* label = nullptr;
+        for (const auto& l : scene.labels)
+            if (l.label == &name()) label = &l;
+        const engine::render::WorldSprite* plate = nullptr;
+        for (const auto& s : scene.sprites)
+            if (label && s.position == label->position) plate = &s;
+        return {label, plate};
+    };
+    ASSERT_NO_FATAL_FAILURE(tap("VS"));
+    int drawSteps = 0;
+    for (int i = 0; i < 400 && !shows("READY TO GO!"); ++i) {
+        frame();
+        if (name().text.empty()) continue;
+        ++drawSteps;
+        const auto [label, plate] = drawn();
+        EXPECT_EQ(label, nullptr) << "under the VS menu: " << name().text;
+        EXPECT_EQ(plate, nullptr);
+    }
+    ASSERT_GT(drawSteps, 0);
+    EXPECT_EQ(drawn().first, nullptr);
+
+    for (const bool success : {false, true}) {
+        SCOPED_TRACE(success);
+        ASSERT_NO_FATAL_FAILURE(tap("PLAY"));
+        for (int i = 0; i < 30; ++i) {
+            frame();
+            const auto [label, plate] = drawn();
+            ASSERT_NE(label, nullptr) << "in the race";
+            ASSERT_NE(plate, nullptr);
+            EXPECT_GE(NamePlate::contrast(name().color, plate->colour), 4.5f);
+            EXPECT_GE(plate->size.x, plate->size.y) << "a plate as wide as the name";
+        }
+        run().EndGame(success);
+        // A win opens the chest first.
+        for (int i = 0; i < 600 && !shows("MENU"); ++i) {
+            if (shows("Tap to collect")) ASSERT_NO_FATAL_FAILURE(tap("Tap to collect"));
+            frame();
+        }
+        ASSERT_TRUE(shows("MENU")) << ::testing::PrintToString(texts());
+        EXPECT_EQ(drawn().first, nullptr) << "under the result screen";
+        EXPECT_EQ(drawn().second, nullptr);
+        ASSERT_NO_FATAL_FAILURE(tap("MENU"));
+        for (int i = 0; i < 400 && !shows("READY TO GO!"); ++i) frame();
+        ASSERT_TRUE(shows("READY TO GO!"));
+        EXPECT_EQ(drawn().first, nullptr) << "under the VS menu again";
+    }
+}
+
+// The plate grows with the name and with its size, and counts letters, not bytes.
+TEST(PlayerNamePlate, ThePlateGrowsWithTheNameAndItsSize) {
+    const glm::vec2 short4 = PlayerName::plateSize("Anna", 40.0f);
+    const glm::vec2 long10 = PlayerName::plateSize("Alessandra", 40.0f);
+    EXPECT_GT(long10.x, short4.x);
+    EXPECT_FLOAT_EQ(long10.y, short4.y);
+    EXPECT_NEAR(PlayerName::plateSize("Anna", 80.0f).x, 2.0f * short4.x, 1e-4f);
+    // A letter beyond ASCII counts once, not once a byte.
+    EXPECT_FLOAT_EQ(PlayerName::plateSize("Zoë", 40.0f).x, PlayerName::plateSize("Zoe", 40.0f).x);
+    EXPECT_GT(short4.y, 0.4f) << "taller than the letters";
 }

@@ -359,7 +359,9 @@ void Renderer::prepareWorldQuads(const Engine& engine, const View& view) {
         flat.colour = {rgb(s.colour), layerOpacity(s.colour.a)};
         const glm::vec3 r = view.right * (s.size.x * 0.5f), u = view.up * (s.size.y * 0.5f);
         const glm::vec3 corners[4] = {s.position - r - u, s.position + r - u, s.position + r + u, s.position - r + u};
-        worldQuads_->add(corners, {0, 0}, {1, 1}, flat, {64, 64});
+        // Flat pictures in the scene are pills (a name's plate), their ends half their height round.
+        flat.cornerRadius = 50.0f * std::min(s.size.x, s.size.y);
+        worldQuads_->add(corners, {0, 0}, {1, 1}, flat, s.size * 100.0f);
     }
     for (const WorldLabel& l : scene_.labels) {
         const Color& c = l.label->color;
