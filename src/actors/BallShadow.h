@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -22,7 +24,34 @@ public:
     // The top of the highest landing surface under a point (within `margin` of its edge) and
     // not above it; nothing when the point is over a gap.
     static std::optional<float> surfaceBelow(const engine::Engine& engine, const glm::vec3& point, float margin);
+
+    // The same answer from the landing surfaces kept in order of height: only those from the
+    // point down to the first one under it are looked at, so a tall tower costs no more than a
+    // short one. The order is made again when a surface comes or goes or changes height.
+    class Surfaces {
+    public:
+        std::optional<float> below(const engine::Engine& engine, const glm::vec3& point, float margin);
+        // How many times the order was made (for tests and benches).
+        long rebuilds() const { return rebuilds_; }
+
+    private:
+        struct Entry {
+            float low, high;  // the heights the shape reaches
+            const engine::GameObject* object;
+        };
+        void rebuild(const engine::Engine& engine);
+        std::vector<Entry> entries_;  // highest top first
+        float tallest_ = 0.0f;        // the largest high - low among them
+        float tilt_ = 0.0f;           // how much of a sideways margin can turn into height
+        std::uint64_t tagChanges_ = 0;
+        std::uint64_t heightChanges_ = 0;
+        bool built_ = false;
+        long rebuilds_ = 0;
+    };
     // The shadow's darkness and radius at a height above the surface.
     static float strengthAt(float height);
     static float radiusAt(float height);
+
+private:
+    Surfaces surfaces_;
 };

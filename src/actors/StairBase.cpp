@@ -15,7 +15,13 @@ void StairBase::onStart() {
 }
 
 void StairBase::fixedUpdate(float dt) {
-    if (rotSpeed != 0.0f) transform().rotate({0.0f, rotSpeed * dt, 0.0f});
+    // A still ring leaves the fixed ticks for good: a tower of thousands of them would
+    // otherwise cost a call each per tick.
+    if (rotSpeed == 0.0f) {
+        Component::fixedUpdate(dt);
+        return;
+    }
+    transform().rotate({0.0f, rotSpeed * dt, 0.0f});
 }
 
 void StairBase::SetRotate() {

@@ -136,7 +136,14 @@ std::vector<GameObject*> Engine::findAllWithTag(std::string_view tag) const {
     return found;
 }
 
+std::span<GameObject* const> Engine::allWithTag(std::string_view tag) const {
+    const auto it = tagged_.find(tag);
+    if (it == tagged_.end()) return {};
+    return it->second;
+}
+
 void Engine::retagged(GameObject& obj, std::string_view old) {
+    ++tagChanges_;
     if (!old.empty())
         if (const auto it = tagged_.find(old); it != tagged_.end()) {
             std::erase(it->second, &obj);
@@ -386,6 +393,7 @@ void Engine::freeTrees(std::span<GameObject* const> roots) {
         if (!o->tag.empty()) tags.insert(o->tag);
         canvases = canvases || o->holdsCanvas();
     }
+    if (!tags.empty()) ++tagChanges_;
     for (std::string_view tag : tags)
         if (const auto it = tagged_.find(tag); it != tagged_.end()) {
             std::erase_if(it->second, isGone);

@@ -58,6 +58,11 @@ public:
     // indexed by tag as tags are set and objects freed, so these cost the tag's objects only.
     GameObject* findWithTag(std::string_view tag) const;
     std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+    // Every object with the tag, off and going ones too, until they are freed at the end of the
+    // frame; with tagChanges(), for a reader that keeps its own index of them.
+    std::span<GameObject* const> allWithTag(std::string_view tag) const;
+    // Counts each change to any tag's list: equal counts mean no list has changed between.
+    std::uint64_t tagChanges() const { return tagChanges_; }
     // The objects that hold a Canvas, in creation order, active or not (until freed at the end of
     // the frame, destroyed ones too): what the UI walks from, without a search of the scene.
     const std::vector<GameObject*>& canvasHolders() const { return canvasHolders_; }
@@ -162,6 +167,7 @@ private:
     std::vector<std::shared_ptr<GameObject>> objects_;
     // Tagged objects by tag, and the objects holding a canvas; each list in creation order.
     std::map<std::string, std::vector<GameObject*>, std::less<>> tagged_;
+    std::uint64_t tagChanges_ = 0;
     std::vector<GameObject*> canvasHolders_;
     std::unordered_map<const std::type_info*, std::uint8_t> uiKinds_;
     // Components with fixed ticks and with per-frame ticks. One whose tick turns out to be the

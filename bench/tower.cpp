@@ -1,0 +1,58 @@
+// A frame of the bot's levelled run on a tall tower: 1,000 and 10,000 rings. The ball only ever
+// meets the rings near it, so the two should cost the same.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "scene/Game.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A level text of 95 levels whose first has `rings` rings, 40 degrees apart.
+void writeLevels(const fs::path& file, long rings) {
+    std::ofstream out(file);
+    for (int level = 0; level < 96; ++level) {
+        const long count = level == 0 ? rings : 20;
+        for (long i = 0; i < count; ++i) out << (i ? "," : "") << (i * 40) % 360;
+        out << '\n';
+    }
+}
+
+void BM_TallTowerFrame(benchmark::State& state) {
+    const long rings = state.range(0);
+    resetProcessState();
+    engine::Log::setQuiet(true);
+    const fs::path dir = fs::temp_directory_path() / "ringhop-bench-tower";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    writeLevels(dir / "levels.txt", rings);
+    {
+        engine::Engine engine;
+        Game game(engine);
+        GameConfig c;
+        c.dataDir = (dir / "data").string();
+        c.configDir = (dir / "config").string();
+        c.levelFile = (dir / "levels.txt").string();
+        c.autoplay = true;
+        c.seed = 1;
+        if (auto error = game.start(c)) throw std::runtime_error(*error);
+        for (int i = 0; i < 60; ++i) engine.step(1.0f / 60.0f);  // the run under way
+        for (auto _ : state) engine.step(1.0f / 60.0f);
+        state.counters["objects"] = static_cast<double>(engine.objects().size());
+    }
+    resetProcessState();
+    fs::remove_all(dir);
+}
+// 1,200 frames: the same 20 s of play (some 25 landings, each trimming a ring) at both heights.
+BENCHMARK(BM_TallTowerFrame)->Arg(1000)->Arg(10000)->Iterations(1200)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
