@@ -34,6 +34,7 @@ std::optional<float> topUnder(const engine::GameObject& object, const glm::vec3&
 }
 
 constexpr const char* kSurfaceTags[] = {"Stair", "MultiStair"};
+constexpr int kShadowWatch = 1;  // the transforms' height-watch channel of the surfaces' order
 
 }  // namespace
 
@@ -57,7 +58,7 @@ void BallShadow::Surfaces::rebuild(const engine::Engine& engine) {
             // The height row of the world matrix bounds every point of the shape, so the top
             // topUnder finds lies within [low, high].
             engine::Transform& t = o->transform;
-            t.setHeightWatched(true);
+            t.setHeightWatched(true, kShadowWatch);
             const glm::mat4& m = t.localToWorld();
             const glm::vec3 row{m[0][1], m[1][1], m[2][1]};
             const glm::vec3 a = glm::abs(row);
@@ -73,14 +74,14 @@ void BallShadow::Surfaces::rebuild(const engine::Engine& engine) {
             tilt_ = std::max(tilt_, a.x + a.z);
         }
     std::sort(entries_.begin(), entries_.end(), [](const Entry& x, const Entry& y) { return x.high > y.high; });
-    tagChanges_ = engine.tagChanges();
-    heightChanges_ = engine::Transform::watchedHeightChanges();
+    taggings_ = engine.taggings();
+    heightChanges_ = engine::Transform::watchedHeightChanges(kShadowWatch);
     built_ = true;
     ++rebuilds_;
 }
 
 std::optional<float> BallShadow::Surfaces::below(const engine::Engine& engine, const glm::vec3& point, float margin) {
-    if (!built_ || engine.tagChanges() != tagChanges_ || engine::Transform::watchedHeightChanges() != heightChanges_)
+    if (!built_ || engine.taggings() != taggings_ || engine::Transform::watchedHeightChanges(kShadowWatch) != heightChanges_)
         rebuild(engine);
     const float widen = margin * tilt_;
     // Shapes whose top reaches above point.y + tallest_ start above the point altogether.
@@ -91,7 +92,9 @@ std::optional<float> BallShadow::Surfaces::below(const engine::Engine& engine, c
     for (; it != entries_.end(); ++it) {
         if (best && it->high + widen < *best) break;  // nothing from here on reaches the best top
         if (it->low - widen > point.y) continue;
-        const engine::GameObject& o = *it->object;
+        const engine::GameObject* object = it->object.get();
+        if (!object) continue;
+        const engine::GameObject& o = *object;
         if (o.destroyRequested() || !o.activeInHierarchy()) continue;
         if (const std::optional<float> top = topUnder(o, point, margin); top && (!best || *top > *best)) best = top;
     }

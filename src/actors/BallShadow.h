@@ -7,6 +7,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/core/BlobShadow.h"
+#include "platform/core/Ref.h"
 
 namespace engine {
 class Engine;
@@ -27,7 +28,8 @@ public:
 
     // The same answer from the landing surfaces kept in order of height: only those from the
     // point down to the first one under it are looked at, so a tall tower costs no more than a
-    // short one. The order is made again when a surface comes or goes or changes height.
+    // short one. The order is made again when an object is tagged as a surface or a surface
+    // changes height; a freed one drops out by itself.
     class Surfaces {
     public:
         std::optional<float> below(const engine::Engine& engine, const glm::vec3& point, float margin);
@@ -37,13 +39,13 @@ public:
     private:
         struct Entry {
             float low, high;  // the heights the shape reaches
-            const engine::GameObject* object;
+            engine::ObjectRef object;
         };
         void rebuild(const engine::Engine& engine);
         std::vector<Entry> entries_;  // highest top first
         float tallest_ = 0.0f;        // the largest high - low among them
         float tilt_ = 0.0f;           // how much of a sideways margin can turn into height
-        std::uint64_t tagChanges_ = 0;
+        std::uint64_t taggings_ = 0;
         std::uint64_t heightChanges_ = 0;
         bool built_ = false;
         long rebuilds_ = 0;

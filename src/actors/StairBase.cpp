@@ -15,8 +15,8 @@ void StairBase::onStart() {
 }
 
 void StairBase::fixedUpdate(float dt) {
-    // A still ring leaves the fixed ticks for good: a tower of thousands of them would
-    // otherwise cost a call each per tick.
+    // A still ring leaves the fixed ticks until it is made to turn: a tower of thousands of
+    // them would otherwise cost a call each per tick.
     if (rotSpeed == 0.0f) {
         Component::fixedUpdate(dt);
         return;
@@ -26,6 +26,7 @@ void StairBase::fixedUpdate(float dt) {
 
 void StairBase::SetRotate() {
     rotSpeed = engine().random().rangeFloat(80.0f, 150.0f);
+    engine().resumeFixedTicks(*this);
     auto recolour = [](const engine::ObjectRef& part, engine::Color c) {
         if (part)
             if (auto* mesh = part->getComponent<engine::MeshRenderer>()) mesh->material.color = c;

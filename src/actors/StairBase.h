@@ -16,7 +16,6 @@ public:
 
     void onStart() override;
     void fixedUpdate(float dt) override;
-    // Makes this a ring that turns by itself; called before the ring's first fixed tick (a ring
-    // still at that tick is not ticked again).
+    // Makes this a ring that turns by itself.
     void SetRotate();
 };

@@ -143,7 +143,6 @@ std::span<GameObject* const> Engine::allWithTag(std::string_view tag) const {
 }
 
 void Engine::retagged(GameObject& obj, std::string_view old) {
-    ++tagChanges_;
     if (!old.empty())
         if (const auto it = tagged_.find(old); it != tagged_.end()) {
             std::erase(it->second, &obj);
@@ -153,6 +152,7 @@ void Engine::retagged(GameObject& obj, std::string_view old) {
         auto it = tagged_.find(obj.tag.str());
         if (it == tagged_.end()) it = tagged_.emplace(obj.tag.str(), std::vector<GameObject*>{}).first;
         insertInOrder(it->second, &obj);
+        ++taggings_;
     }
 }
 
@@ -277,6 +277,13 @@ void Engine::runFixedStep() {
     collisions_.step();
 }
 
+void Engine::resumeFixedTicks(Component& c) {
+    if (!c.noFixedTick_) return;
+    c.noFixedTick_ = false;
+    // A tick called by hand leaves the component listed; it must not tick twice.
+    if (std::find(fixedTicking_.begin(), fixedTicking_.end(), &c) == fixedTicking_.end()) fixedTicking_.push_back(&c);
+}
+
 void Engine::runUpdates(float dt) {
     for (std::size_t i = 0, n = frameTicking_.size(); i < n; ++i) {
         Component* c = frameTicking_[i];
@@ -393,7 +400,6 @@ void Engine::freeTrees(std::span<GameObject* const> roots) {
         if (!o->tag.empty()) tags.insert(o->tag);
         canvases = canvases || o->holdsCanvas();
     }
-    if (!tags.empty()) ++tagChanges_;
     for (std::string_view tag : tags)
         if (const auto it = tagged_.find(tag); it != tagged_.end()) {
             std::erase_if(it->second, isGone);

@@ -59,10 +59,11 @@ public:
     GameObject* findWithTag(std::string_view tag) const;
     std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
     // Every object with the tag, off and going ones too, until they are freed at the end of the
-    // frame; with tagChanges(), for a reader that keeps its own index of them.
+    // frame; with taggings(), for a reader that keeps its own index of them.
     std::span<GameObject* const> allWithTag(std::string_view tag) const;
-    // Counts each change to any tag's list: equal counts mean no list has changed between.
-    std::uint64_t tagChanges() const { return tagChanges_; }
+    // Counts each object put on a tag's list: equal counts mean no list has gained one between
+    // (lists lose objects as they are freed; a reader holding Refs sees those go by itself).
+    std::uint64_t taggings() const { return taggings_; }
     // The objects that hold a Canvas, in creation order, active or not (until freed at the end of
     // the frame, destroyed ones too): what the UI walks from, without a search of the scene.
     const std::vector<GameObject*>& canvasHolders() const { return canvasHolders_; }
@@ -106,6 +107,9 @@ public:
 
     // Timed routines.
     void startRoutine(Component& owner, Routine routine);
+    // A component whose fixed tick said it had nothing to do gets fixed ticks again, from the
+    // next fixed tick on.
+    void resumeFixedTicks(Component& c);
     int routineCount() const;
 
     Resources& resources() { return resources_; }
@@ -167,7 +171,7 @@ private:
     std::vector<std::shared_ptr<GameObject>> objects_;
     // Tagged objects by tag, and the objects holding a canvas; each list in creation order.
     std::map<std::string, std::vector<GameObject*>, std::less<>> tagged_;
-    std::uint64_t tagChanges_ = 0;
+    std::uint64_t taggings_ = 0;
     std::vector<GameObject*> canvasHolders_;
     std::unordered_map<const std::type_info*, std::uint8_t> uiKinds_;
     // Components with fixed ticks and with per-frame ticks. One whose tick turns out to be the
