@@ -1,4 +1,5 @@
-// A frame of the bot's levelled run on a tall tower: 1,000 and 10,000 rings. The ball only ever
+// A frame of the bot's levelled run on a tall tower, 1,000 and 10,000 rings, alone and with the
+// scene gathered for drawing as the window does it. The ball only ever
 // meets the rings near it, so the two should cost the same.
 
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/render/SceneCollector.h"
 #include "scene/Game.h"
 
 namespace {
@@ -25,7 +27,9 @@ void writeLevels(const fs::path& file, long rings) {
     }
 }
 
-void BM_TallTowerFrame(benchmark::State& state) {
+// What the windowed loop does for a frame: the engine's step, or with `draw` the scene gathered
+// for drawing after it.
+void runTower(benchmark::State& state, bool draw) {
     const long rings = state.range(0);
     resetProcessState();
     engine::Log::setQuiet(true);
@@ -44,14 +48,23 @@ void BM_TallTowerFrame(benchmark::State& state) {
         c.seed = 1;
         if (auto error = game.start(c)) throw std::runtime_error(*error);
         for (int i = 0; i < 60; ++i) engine.step(1.0f / 60.0f);  // the run under way
-        for (auto _ : state) engine.step(1.0f / 60.0f);
+        engine::render::SceneFrame frame;
+        for (auto _ : state) {
+            engine.step(1.0f / 60.0f);
+            if (draw) engine::render::collectScene(engine, frame);
+            benchmark::DoNotOptimize(frame.meshes.data());
+        }
+        if (draw) state.counters["meshes"] = static_cast<double>(frame.meshes.size());
         state.counters["objects"] = static_cast<double>(engine.objects().size());
     }
     resetProcessState();
     fs::remove_all(dir);
 }
+void BM_TallTowerFrame(benchmark::State& state) { runTower(state, false); }
+void BM_TallTowerFrameGathered(benchmark::State& state) { runTower(state, true); }
 // 1,200 frames: the same 20 s of play (some 25 landings, each trimming a ring) at both heights.
 BENCHMARK(BM_TallTowerFrame)->Arg(1000)->Arg(10000)->Iterations(1200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TallTowerFrameGathered)->Arg(1000)->Arg(10000)->Iterations(1200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -28,8 +28,8 @@ public:
 
     // The same answer from the landing surfaces kept in order of height: only those from the
     // point down to the first one under it are looked at, so a tall tower costs no more than a
-    // short one. The order is made again when an object is tagged as a surface or a surface
-    // changes height; a freed one drops out by itself.
+    // short one. The order is made again when an object's tag changes or a surface changes
+    // height; a freed one drops out by itself.
     class Surfaces {
     public:
         std::optional<float> below(const engine::Engine& engine, const glm::vec3& point, float margin);

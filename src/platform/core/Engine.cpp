@@ -143,6 +143,7 @@ std::span<GameObject* const> Engine::allWithTag(std::string_view tag) const {
 }
 
 void Engine::retagged(GameObject& obj, std::string_view old) {
+    ++taggings_;
     if (!old.empty())
         if (const auto it = tagged_.find(old); it != tagged_.end()) {
             std::erase(it->second, &obj);
@@ -152,7 +153,6 @@ void Engine::retagged(GameObject& obj, std::string_view old) {
         auto it = tagged_.find(obj.tag.str());
         if (it == tagged_.end()) it = tagged_.emplace(obj.tag.str(), std::vector<GameObject*>{}).first;
         insertInOrder(it->second, &obj);
-        ++taggings_;
     }
 }
 

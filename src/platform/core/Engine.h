@@ -61,8 +61,8 @@ public:
     // Every object with the tag, off and going ones too, until they are freed at the end of the
     // frame; with taggings(), for a reader that keeps its own index of them.
     std::span<GameObject* const> allWithTag(std::string_view tag) const;
-    // Counts each object put on a tag's list: equal counts mean no list has gained one between
-    // (lists lose objects as they are freed; a reader holding Refs sees those go by itself).
+    // Counts each change of an object's tag: equal counts mean no list has changed between but
+    // for objects freed, which a reader holding Refs sees go by itself.
     std::uint64_t taggings() const { return taggings_; }
     // The objects that hold a Canvas, in creation order, active or not (until freed at the end of
     // the frame, destroyed ones too): what the UI walks from, without a search of the scene.
