@@ -4,12 +4,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Camera.h"
+#include "platform/render/Frustum.h"
 #include "platform/render/SceneCollector.h"
 #include "scene/Game.h"
 
@@ -25,6 +30,21 @@ void writeLevels(const fs::path& file, long rings) {
         for (long i = 0; i < count; ++i) out << (i ? "," : "") << (i * 40) % 360;
         out << '\n';
     }
+}
+
+// The main camera's view in the default 540x960 window, as the renderer makes it.
+engine::render::Frustum cameraFrustum(const engine::Engine& engine) {
+    const engine::GameObject& o = *engine.mainCamera();
+    const auto& camera = *o.getComponent<engine::Camera>();
+    const glm::vec3 position = o.transform.position();
+    const glm::quat rotation = o.transform.rotation();
+    const glm::vec3 forward = rotation * glm::vec3(0.0f, 0.0f, 1.0f);
+    const glm::mat4 look = glm::lookAt(position, position + forward, rotation * glm::vec3(0.0f, 1.0f, 0.0f));
+    const glm::mat4 mirror = glm::scale(glm::mat4(1.0f), {-1.0f, 1.0f, 1.0f});
+    const float nearPlane = std::max(camera.nearPlane, 0.001f);
+    return engine::render::Frustum(glm::perspective(glm::radians(std::clamp(camera.fieldOfView, 1.0f, 179.0f)), 540.0f / 960.0f,
+                                                    nearPlane, std::max(camera.farPlane, nearPlane * 2.0f)) *
+                                   mirror * look);
 }
 
 // What the windowed loop does for a frame: the engine's step, or with `draw` the scene gathered
@@ -51,7 +71,10 @@ void runTower(benchmark::State& state, bool draw) {
         engine::render::SceneFrame frame;
         for (auto _ : state) {
             engine.step(1.0f / 60.0f);
-            if (draw) engine::render::collectScene(engine, frame);
+            if (draw) {
+                const engine::render::Frustum view = cameraFrustum(engine);
+                engine::render::collectScene(engine, frame, &view);
+            }
             benchmark::DoNotOptimize(frame.meshes.data());
         }
         if (draw) state.counters["meshes"] = static_cast<double>(frame.meshes.size());
