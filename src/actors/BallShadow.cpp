@@ -33,13 +33,71 @@ std::optional<float> topUnder(const engine::GameObject& object, const glm::vec3&
     return top.y;
 }
 
+constexpr const char* kSurfaceTags[] = {"Stair", "MultiStair"};
+constexpr int kShadowWatch = 1;  // the transforms' height-watch channel of the surfaces' order
+
 }  // namespace
 
 std::optional<float> BallShadow::surfaceBelow(const engine::Engine& engine, const glm::vec3& point, float margin) {
     std::optional<float> best;
-    for (const char* tag : {"Stair", "MultiStair"})
+    for (const char* tag : kSurfaceTags)
         for (const engine::GameObject* o : engine.findAllWithTag(tag))
             if (const std::optional<float> top = topUnder(*o, point, margin); top && (!best || *top > *best)) best = top;
+    return best;
+}
+
+void BallShadow::Surfaces::rebuild(const engine::Engine& engine) {
+    entries_.clear();
+    tallest_ = 0.0f;
+    tilt_ = 0.0f;
+    for (const char* tag : kSurfaceTags)
+        for (engine::GameObject* o : engine.allWithTag(tag)) {
+            const auto* c = o->getComponent<engine::Collider>();
+            if (!c || c->isTrigger || !(c->shape == engine::ShapeType::Box || c->shape == engine::ShapeType::Cylinder))
+                continue;
+            // The height row of the world matrix bounds every point of the shape, so the top
+            // topUnder finds lies within [low, high].
+            engine::Transform& t = o->transform;
+            t.setHeightWatched(true, kShadowWatch);
+            const glm::mat4& m = t.localToWorld();
+            const glm::vec3 row{m[0][1], m[1][1], m[2][1]};
+            const glm::vec3 a = glm::abs(row);
+            const float middle = glm::dot(row, c->center) + m[3][1];
+            const float reach = c->shape == engine::ShapeType::Box
+                                    ? 0.5f * glm::dot(a, c->size)
+                                    : 0.5f * c->size.y * a.y + c->size.x * std::sqrt(row.x * row.x + row.z * row.z);
+            // The slack covers the rounding of the top's point.
+            const float slack = 1e-3f * (1.0f + std::abs(middle) + reach);
+            entries_.push_back({middle - reach - slack, middle + reach + slack, o});
+            tallest_ = std::max(tallest_, entries_.back().high - entries_.back().low);
+            // A margin widens the shape sideways, which a tilted shape turns partly into height.
+            tilt_ = std::max(tilt_, a.x + a.z);
+        }
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& x, const Entry& y) { return x.high > y.high; });
+    taggings_ = engine.taggings();
+    heightChanges_ = engine::Transform::watchedHeightChanges(kShadowWatch);
+    built_ = true;
+    ++rebuilds_;
+}
+
+std::optional<float> BallShadow::Surfaces::below(const engine::Engine& engine, const glm::vec3& point, float margin) {
+    if (!built_ || engine.taggings() != taggings_ || engine::Transform::watchedHeightChanges(kShadowWatch) != heightChanges_)
+        rebuild(engine);
+    const float widen = margin * tilt_;
+    // Shapes whose top reaches above point.y + tallest_ start above the point altogether.
+    const float start = point.y + tallest_ + 2.0f * widen;
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), start,
+                               [](const Entry& e, float y) { return e.high > y; });
+    std::optional<float> best;
+    for (; it != entries_.end(); ++it) {
+        if (best && it->high + widen < *best) break;  // nothing from here on reaches the best top
+        if (it->low - widen > point.y) continue;
+        const engine::GameObject* object = it->object.get();
+        if (!object) continue;
+        const engine::GameObject& o = *object;
+        if (o.destroyRequested() || !o.activeInHierarchy()) continue;
+        if (const std::optional<float> top = topUnder(o, point, margin); top && (!best || *top > *best)) best = top;
+    }
     return best;
 }
 
@@ -52,7 +110,7 @@ float BallShadow::radiusAt(float height) { return 0.34f + 0.05f * std::clamp(hei
 
 void BallShadow::update(float) {
     const glm::vec3 p = transform().position();
-    const std::optional<float> top = surfaceBelow(engine(), p, ballRadius * 0.5f);
+    const std::optional<float> top = surfaces_.below(engine(), p, ballRadius * 0.5f);
     if (!top) {
         strength = 0.0f;
         return;

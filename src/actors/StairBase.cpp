@@ -15,11 +15,18 @@ void StairBase::onStart() {
 }
 
 void StairBase::fixedUpdate(float dt) {
-    if (rotSpeed != 0.0f) transform().rotate({0.0f, rotSpeed * dt, 0.0f});
+    // A still ring leaves the fixed ticks until it is made to turn: a tower of thousands of
+    // them would otherwise cost a call each per tick.
+    if (rotSpeed == 0.0f) {
+        Component::fixedUpdate(dt);
+        return;
+    }
+    transform().rotate({0.0f, rotSpeed * dt, 0.0f});
 }
 
 void StairBase::SetRotate() {
     rotSpeed = engine().random().rangeFloat(80.0f, 150.0f);
+    engine().resumeFixedTicks(*this);
     auto recolour = [](const engine::ObjectRef& part, engine::Color c) {
         if (part)
             if (auto* mesh = part->getComponent<engine::MeshRenderer>()) mesh->material.color = c;

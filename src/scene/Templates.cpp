@@ -47,6 +47,9 @@ GameObject& stairPiece(GameObject& parent, glm::vec3 pos, bool oneWay) {
 }
 
 void buildCircleStair(GameObject& root) {
+    // The piece reaches 2.2 from the ring's centre and the tube 2 below it; the rest is room for
+    // the hop and the landing's sparks, which fly some 2 further.
+    root.drawReach = 6.0f;
     auto& base = root.addComponent<StairBase>();
     root.addComponent<engine::Animator>();
     root.addComponent<engine::AudioSource>("coin");

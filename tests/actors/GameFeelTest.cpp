@@ -233,3 +233,54 @@ TEST_F(GameFeelTest, ALandscapeScreenNarrowsTheViewAndAPortraitOneKeepsIt) {
     EXPECT_FLOAT_EQ(camera.fieldOfView, portrait);
     EXPECT_GE(camera.nearPlane, 0.5f);
 }
+
+// The shadow's kept order of surfaces gives the answer of the search over them all: around the
+// tower at every height, as built, once rings are trimmed and freed, the tower turned, a ring
+// lifted, a new piece tagged and the safety floor switched off.
+TEST_F(GameFeelTest, TheShadowsOrderOfSurfacesAnswersAsTheSearchOverAllOfThem) {
+    BallShadow::Surfaces surfaces;
+    int compared = 0, found = 0;
+    auto compareAll = [&](const char* when) {
+        for (int step = 0; step < 36; ++step) {
+            const float a = glm::radians(10.0f * static_cast<float>(step));
+            for (float y = -1.0f; y <= 44.0f; y += 0.25f) {
+                const glm::vec3 p{1.6f * std::sin(a), y, 1.6f * std::cos(a)};
+                const std::optional<float> all = BallShadow::surfaceBelow(*engine, p, 0.15f);
+                const std::optional<float> kept = surfaces.below(*engine, p, 0.15f);
+                ASSERT_EQ(kept.has_value(), all.has_value()) << when << " at " << step << ", " << y;
+                if (all) {
+                    EXPECT_EQ(*kept, *all) << when << " at " << step << ", " << y;
+                    ++found;
+                }
+                ++compared;
+            }
+        }
+    };
+    compareAll("as built");
+    const long built = surfaces.rebuilds();
+    compareAll("asked again");
+    EXPECT_EQ(surfaces.rebuilds(), built);  // nothing changed: the order stands
+
+    engine->destroy(ring(0));
+    engine->destroy(ring(1));
+    compareAll("trimmed, not yet freed");
+    tick();
+    compareAll("freed");
+    EXPECT_EQ(surfaces.rebuilds(), built);  // freed surfaces drop out through their Refs
+
+    sc().Cylinder->transform.rotate({0.0f, 37.0f, 0.0f});
+    compareAll("turned");
+    EXPECT_EQ(surfaces.rebuilds(), built);  // a turn keeps every height
+
+    engine::GameObject& lifted = ring(5);
+    lifted.transform.setLocalPosition(lifted.transform.localPosition() + glm::vec3(0.0f, 0.9f, 0.0f));
+    compareAll("a ring lifted");
+    stairOf(ring(7)).tag = "";
+    compareAll("a piece untagged");
+    stairOf(ring(7)).tag = "Stair";
+    compareAll("the piece tagged again");
+    sc().MultiStair->setActive(false);
+    compareAll("floor off");
+    EXPECT_GT(surfaces.rebuilds(), built);
+    EXPECT_GT(found, compared / 20);  // the points meet surfaces, not only air
+}

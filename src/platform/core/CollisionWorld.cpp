@@ -124,13 +124,24 @@ struct CollisionWorld::Impl {
     std::vector<Slot> slots;
     // Between full passes over the slots only these are looked at: the others are parked, far
     // from the ball with their heights known, or on switched-off objects. A full pass comes when
-    // shapes come or go, when an object is switched on, when a watched transform changes height,
-    // or when the movers' reach gets to a parked band.
+    // shapes come or go, when an object is switched on or when a watched transform changes
+    // height; the movers' reach getting to a parked band wakes that band's shapes alone.
     std::vector<std::size_t> watched;
     bool slotsChanged = true;
     std::uint64_t seenHeightChanges = 0;
     float parkedBelow = 0.0f;  // the highest top of a parked band below the reach
     float parkedAbove = 0.0f;  // the lowest bottom of a parked band above it
+    // The parked shapes as heaps, nearest band first, so that the reach coming to a band
+    // wakes the shapes it reaches rather than a pass over them all: the ball climbing a tall
+    // tower reaches a new ring every bounce. Slot indices, good until the next full pass.
+    struct Parked {
+        float edge;  // the band's bottom (above the reach) or top (below it)
+        std::size_t slot;
+    };
+    std::vector<Parked> above;  // a min-heap on edge
+    std::vector<Parked> below;  // a max-heap on edge
+    static bool nearerAbove(const Parked& x, const Parked& y) { return x.edge > y.edge; }
+    static bool nearerBelow(const Parked& x, const Parked& y) { return x.edge < y.edge; }
     // The movers among them, gathered again after shapes come or go.
     std::vector<Collider*> movers;
     bool moversStale = true;
@@ -234,26 +245,54 @@ struct CollisionWorld::Impl {
         seenHeightChanges = Transform::watchedHeightChanges();
         slotsChanged = false;
         watched.clear();
-        parkedBelow = -std::numeric_limits<float>::infinity();
-        parkedAbove = std::numeric_limits<float>::infinity();
+        above.clear();
+        below.clear();
         for (std::size_t i = 0; i < slots.size(); ++i) {
             Slot& slot = slots[i];
             visit(slot);
             if (!staysOut(slot)) {
                 if (!switchedOff(slot)) watched.push_back(i);
             } else if (slot.high < reachLow)
-                parkedBelow = std::max(parkedBelow, slot.high);
+                below.push_back({slot.high, i});
             else
-                parkedAbove = std::min(parkedAbove, slot.low);
+                above.push_back({slot.low, i});
         }
+        std::make_heap(above.begin(), above.end(), nearerAbove);
+        std::make_heap(below.begin(), below.end(), nearerBelow);
+        noteParkedEdges();
+    }
+
+    void noteParkedEdges() {
+        parkedAbove = above.empty() ? std::numeric_limits<float>::infinity() : above.front().edge;
+        parkedBelow = below.empty() ? -std::numeric_limits<float>::infinity() : below.front().edge;
+    }
+
+    // The parked shapes the reach has come to join the watched ones, looked at as a full pass
+    // would look at them; the rest stay parked.
+    void wakeReached() {
+        const std::size_t first = watched.size();
+        while (!above.empty() && above.front().edge <= reachHigh) {
+            std::pop_heap(above.begin(), above.end(), nearerAbove);
+            watched.push_back(above.back().slot);
+            above.pop_back();
+        }
+        while (!below.empty() && below.front().edge >= reachLow) {
+            std::pop_heap(below.begin(), below.end(), nearerBelow);
+            watched.push_back(below.back().slot);
+            below.pop_back();
+        }
+        noteParkedEdges();
+        // In slot order, as the full pass keeps them.
+        std::sort(watched.begin() + static_cast<std::ptrdiff_t>(first), watched.end());
+        std::inplace_merge(watched.begin(), watched.begin() + static_cast<std::ptrdiff_t>(first), watched.end());
     }
 
     void pass() {
-        if (slotsChanged || Transform::watchedHeightChanges() != seenHeightChanges || reachLow <= parkedBelow ||
-            reachHigh >= parkedAbove) {
+        if (slotsChanged || Transform::watchedHeightChanges() != seenHeightChanges) {
             fullPass();
             return;
         }
+        if (reachLow <= parkedBelow || reachHigh >= parkedAbove) wakeReached();
         for (const std::size_t i : watched) visit(slots[i]);
     }
 

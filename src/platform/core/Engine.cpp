@@ -136,7 +136,14 @@ std::vector<GameObject*> Engine::findAllWithTag(std::string_view tag) const {
     return found;
 }
 
+std::span<GameObject* const> Engine::allWithTag(std::string_view tag) const {
+    const auto it = tagged_.find(tag);
+    if (it == tagged_.end()) return {};
+    return it->second;
+}
+
 void Engine::retagged(GameObject& obj, std::string_view old) {
+    ++taggings_;
     if (!old.empty())
         if (const auto it = tagged_.find(old); it != tagged_.end()) {
             std::erase(it->second, &obj);
@@ -268,6 +275,13 @@ void Engine::runFixedStep() {
         }
     }
     collisions_.step();
+}
+
+void Engine::resumeFixedTicks(Component& c) {
+    if (!c.noFixedTick_) return;
+    c.noFixedTick_ = false;
+    // A tick called by hand leaves the component listed; it must not tick twice.
+    if (std::find(fixedTicking_.begin(), fixedTicking_.end(), &c) == fixedTicking_.end()) fixedTicking_.push_back(&c);
 }
 
 void Engine::runUpdates(float dt) {

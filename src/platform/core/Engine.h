@@ -58,6 +58,12 @@ public:
     // indexed by tag as tags are set and objects freed, so these cost the tag's objects only.
     GameObject* findWithTag(std::string_view tag) const;
     std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+    // Every object with the tag, off and going ones too, until they are freed at the end of the
+    // frame; with taggings(), for a reader that keeps its own index of them.
+    std::span<GameObject* const> allWithTag(std::string_view tag) const;
+    // Counts each change of an object's tag: equal counts mean no list has changed between but
+    // for objects freed, which a reader holding Refs sees go by itself.
+    std::uint64_t taggings() const { return taggings_; }
     // The objects that hold a Canvas, in creation order, active or not (until freed at the end of
     // the frame, destroyed ones too): what the UI walks from, without a search of the scene.
     const std::vector<GameObject*>& canvasHolders() const { return canvasHolders_; }
@@ -101,6 +107,9 @@ public:
 
     // Timed routines.
     void startRoutine(Component& owner, Routine routine);
+    // A component whose fixed tick said it had nothing to do gets fixed ticks again, from the
+    // next fixed tick on.
+    void resumeFixedTicks(Component& c);
     int routineCount() const;
 
     Resources& resources() { return resources_; }
@@ -162,6 +171,7 @@ private:
     std::vector<std::shared_ptr<GameObject>> objects_;
     // Tagged objects by tag, and the objects holding a canvas; each list in creation order.
     std::map<std::string, std::vector<GameObject*>, std::less<>> tagged_;
+    std::uint64_t taggings_ = 0;
     std::vector<GameObject*> canvasHolders_;
     std::unordered_map<const std::type_info*, std::uint8_t> uiKinds_;
     // Components with fixed ticks and with per-frame ticks. One whose tick turns out to be the

@@ -62,6 +62,10 @@ public:
     std::string name;
     Tag tag{*this};
     Transform transform{*this};
+    // Above 0: all that this object and its children draw stays within this many world units of
+    // the object's origin, so a renderer may leave the whole tree out once that sphere is off
+    // screen without looking at its parts.
+    float drawReach = 0.0f;
 
     Engine& engine() const { return engine_; }
     // Counts the objects an engine made, from 1: the same in every run that makes the same objects.

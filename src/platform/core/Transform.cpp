@@ -42,10 +42,10 @@ glm::vec3 Transform::toEuler(const glm::quat& q) {
 namespace {
 // Shared by every transform, so a stamp is never handed out twice.
 std::uint64_t lastStamp = 0;
-std::uint64_t watchedChanges = 0;
+std::uint64_t watchedChanges[Transform::kHeightWatchChannels] = {};
 }  // namespace
 
-std::uint64_t Transform::watchedHeightChanges() { return watchedChanges; }
+std::uint64_t Transform::watchedHeightChanges(int channel) { return watchedChanges[channel]; }
 
 float Transform::yawOf(const glm::quat& q) {
     // As toEuler works it out, step for step, so the two always agree.
@@ -92,7 +92,9 @@ void Transform::setLocalScale(const glm::vec3& scale) {
 void Transform::changed(bool height) {
     if (dirty_ && (heightChanged_ || !height)) return;
     dirty_ = true;
-    if (height && !heightChanged_ && heightWatched_) ++watchedChanges;
+    if (height && !heightChanged_ && heightWatched_)
+        for (int channel = 0; channel < kHeightWatchChannels; ++channel)
+            if (heightWatched_ & (1u << channel)) ++watchedChanges[channel];
     heightChanged_ = heightChanged_ || height;
     for (GameObject* child : owner_.children()) child->transform.changed(height);
 }

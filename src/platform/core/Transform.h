@@ -82,9 +82,16 @@ public:
     bool heightUnchangedSince(std::uint64_t stamp) const { return !heightChanged_ && heightStamp_ == stamp; }
 
     // A watched transform counts its changes of height in one shared number, so a reader of
-    // many watched transforms can tell at a glance that none of them went up or down.
-    void setHeightWatched(bool watched) { heightWatched_ = watched; }
-    static std::uint64_t watchedHeightChanges();
+    // many watched transforms can tell at a glance that none of them went up or down. Each
+    // reader watches on a channel of its own (0: contacts, 1: the ball's shadow), so the moves
+    // of what one watches do not tell the other to look again.
+    static constexpr int kHeightWatchChannels = 2;
+    void setHeightWatched(bool watched, int channel = 0) {
+        const auto bit = static_cast<std::uint8_t>(1u << channel);
+        heightWatched_ = watched ? static_cast<std::uint8_t>(heightWatched_ | bit)
+                                 : static_cast<std::uint8_t>(heightWatched_ & ~bit);
+    }
+    static std::uint64_t watchedHeightChanges(int channel = 0);
 
     static glm::quat fromEuler(const glm::vec3& degrees);
     static glm::vec3 toEuler(const glm::quat& q);
@@ -106,7 +113,7 @@ private:
     mutable std::uint64_t heightStamp_ = 0;
     mutable bool dirty_ = true;
     mutable bool heightChanged_ = true;
-    bool heightWatched_ = false;
+    std::uint8_t heightWatched_ = 0;  // a bit per channel
 };
 
 // Brings an angle in degrees into [0, 360).

@@ -104,11 +104,14 @@ bool Renderer::init(const std::string& fontPath) {
 
 RenderStats Renderer::render(const Engine& engine, int width, int height, const std::vector<UiElement>& ui, const CanvasFrame& frame) {
     stats_ = {};
-    collectScene(engine, scene_);
     const GameObject* cameraObject = engine.mainCamera();
     const Camera* camera = cameraObject ? cameraObject->getComponent<Camera>() : nullptr;
-    const Sky sky(camera ? rgb(camera->background) : glm::vec3(0.55f, 0.75f, 0.95f), scene_.sky);
     const auto w = static_cast<float>(width), h = static_cast<float>(height);
+    View view;
+    if (camera) view = cameraView(cameraObject->transform.position(), cameraObject->transform.rotation(), *camera, w / h);
+    const Frustum seen(view.viewProjection);
+    collectScene(engine, scene_, camera ? &seen : nullptr);
+    const Sky sky(camera ? rgb(camera->background) : glm::vec3(0.55f, 0.75f, 0.95f), scene_.sky);
     const float time = static_cast<float>(engine.time());
 
     const glm::ivec2 sceneSize = SceneTarget::sizeFor(width, height, pixelBudget_);
@@ -132,9 +135,7 @@ RenderStats Renderer::render(const Engine& engine, int width, int height, const 
     stats_.sceneHeight = offscreen ? sceneSize.y : height;
     stats_.samples = offscreen ? target_.samples() : straightSamples_;
 
-    View view;
     if (camera) {
-        view = cameraView(cameraObject->transform.position(), cameraObject->transform.rotation(), *camera, w / h);
         prepareMeshes(view);
         prepareWorldQuads(engine, view);
     }

@@ -14,6 +14,7 @@
 #include "platform/core/SpriteRenderer.h"
 #include "platform/core/Ui.h"
 #include "platform/core/WorldStretch.h"
+#include "platform/render/Frustum.h"
 
 namespace engine::render {
 namespace {
@@ -42,10 +43,15 @@ float phaseOf(const GameObject& obj) {
 
 struct Walker {
     SceneFrame& out;
+    const Frustum* view = nullptr;
 
     // lift: the world shift that hopping rings above this object give it.
     void visit(const GameObject& obj, glm::vec3 lift) {
         if (!obj.activeSelf() || obj.holdsCanvas()) return;
+        // A tall tower is mostly off screen: its rings are passed over without a look inside.
+        if (view && obj.drawReach > 0.0f &&
+            !view->sees(glm::vec3(obj.transform.localToWorld()[3]) + lift, obj.drawReach))
+            return;
         if (const Animator* a = playingAnimator(obj, "test_jump_stair")) {
             // A hop along the parent's up axis, put in above the ring's own matrix, is one world
             // shift for the ring and everything below it.
@@ -108,9 +114,9 @@ void SceneFrame::clear() {
     shadow = {};
 }
 
-void collectScene(const Engine& engine, SceneFrame& out) {
+void collectScene(const Engine& engine, SceneFrame& out, const Frustum* view) {
     out.clear();
-    Walker walker{out};
+    Walker walker{out, view};
     for (const auto& o : engine.objects())
         if (!o->parent()) walker.visit(*o, glm::vec3(0.0f));
     std::stable_sort(out.sky.begin(), out.sky.end(), [](const SkyLayer& a, const SkyLayer& b) { return a.order < b.order; });

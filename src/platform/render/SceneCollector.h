@@ -17,6 +17,8 @@ struct Material;
 
 namespace engine::render {
 
+class Frustum;
+
 struct MeshDraw {
     const std::string* mesh = nullptr;
     glm::mat4 model{1.0f};  // world placement with the mesh offset, scale and any pose applied
@@ -70,7 +72,8 @@ struct SceneFrame {
 
 // Walks the active objects outside any canvas, posing them for their animator states at the
 // engine's current time.
-void collectScene(const Engine& engine, SceneFrame& out);
+// With a view, trees whose drawReach sphere it does not see are left out whole.
+void collectScene(const Engine& engine, SceneFrame& out, const Frustum* view = nullptr);
 
 // Poses by animator state, at a time since the state was played.
 float ringJumpHeight(float stateTime);  // "test_jump_stair"

@@ -270,3 +270,24 @@ TEST(Contacts, AFastMoverIsStoppedAtTheFirstSolidShapeOnItsPath) {
         }
     }
 }
+
+TEST(Contacts, EveryShapeOfATallStackIsTouchedInTurnOnTheWayUpAndDown) {
+    // The parked shapes wake one band at a time as the ball's reach comes to them, above it on
+    // the way up and below it on the way down: none is missed or touched twice on one pass.
+    Scene s(0.5f, 10.0f);
+    constexpr int kPlatforms = 150;
+    std::vector<std::string> upward;
+    for (int i = 0; i < kPlatforms; ++i) {
+        upward.push_back("p" + std::to_string(i));
+        s.platform(upward.back(), 3.0f + 2.0f * static_cast<float>(i));
+    }
+    s.run(155);  // 31 units in 3.1 s: past the first 15
+    ASSERT_EQ(s.ballTouches->solid.size(), 15u);
+    s.run(1400);  // past the top one
+    EXPECT_EQ(s.ballTouches->solid, upward);
+    s.ballTouches->solid.clear();
+    s.mover->velocity = -10.0f;
+    s.run(1600);  // back below the lowest
+    const std::vector<std::string> downward(upward.rbegin(), upward.rend());
+    EXPECT_EQ(s.ballTouches->solid, downward);
+}
