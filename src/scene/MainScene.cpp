@@ -243,7 +243,7 @@ void buildMainScene(engine::Engine& e, const SceneOptions& options) {
     input.addComponent<Rotation>().cylinder = tower;
 
     buildMenuScreens(e, sc);
-    for (const char* cover : {"MainMenuUI", "levelEndFailUI", "levelEndEndlessUI", "levelEndSuccessUI"})
+    for (const char* cover : {"MainMenuUI", "pauseOverlay", "levelEndFailUI", "levelEndEndlessUI", "levelEndSuccessUI"})
         for (const auto& o : e.objects())
             if (o->name == cover) {
                 playerName.covers.emplace_back(o.get());

@@ -622,6 +622,15 @@ TEST_F(MainMenuTest, TheOpponentsNameInTheSceneStandsClearOfTheScreensAndOnAPlat
             EXPECT_GE(NamePlate::contrast(name().color, plate->colour), 4.5f);
             EXPECT_GE(plate->size.x, plate->size.y) << "a plate as wide as the name";
         }
+        if (!success) {
+            // The pause overlay covers the name too, and it comes back with the race.
+            ASSERT_NO_FATAL_FAILURE(tap("pause"));
+            frame();
+            EXPECT_EQ(drawn().first, nullptr) << "under the pause overlay";
+            ASSERT_NO_FATAL_FAILURE(tap("tap to resume"));
+            frame();
+            EXPECT_NE(drawn().first, nullptr) << "back in the race";
+        }
         run().EndGame(success);
         // A win opens the chest first.
         for (int i = 0; i < 600 && !shows("MENU"); ++i) {
