@@ -634,7 +634,9 @@ TEST_F(MainMenuTest, TheOpponentsNameInTheSceneStandsClearOfTheScreensAndOnAPlat
         run().EndGame(success);
         // A win opens the chest first.
         for (int i = 0; i < 600 && !shows("MENU"); ++i) {
-            if (shows("Tap to collect")) ASSERT_NO_FATAL_FAILURE(tap("Tap to collect"));
+            if (shows("Tap to collect")) {
+                ASSERT_NO_FATAL_FAILURE(tap("Tap to collect"));
+            }
             frame();
         }
         ASSERT_TRUE(shows("MENU")) << ::testing::PrintToString(texts());
