@@ -15,29 +15,17 @@
 #include "platform/render/UiLayout.h"
 #include "scene/Game.h"
 
+#include "HeadlessGame.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Menu {
-    fs::path dir = fs::temp_directory_path() / "ringhop-bench-frame";
-    std::unique_ptr<engine::Engine> engine;
-    std::unique_ptr<Game> game;
+struct Menu : HeadlessGame {
 
     // The menu over the coming level's tower, with `extra` objects that hold no canvas: a tenth
     // of them carry a mesh renderer and a tag, the rest hang in small trees with no component.
-    explicit Menu(long extra) {
-        resetProcessState();
-        engine::Log::setQuiet(true);
-        fs::remove_all(dir);
-        engine = std::make_unique<engine::Engine>();
-        game = std::make_unique<Game>(*engine);
-        GameConfig c;
-        c.dataDir = (dir / "data").string();
-        c.configDir = (dir / "config").string();
-        c.seed = 1;
-        if (auto error = game->start(c)) throw std::runtime_error(*error);
-        for (int i = 0; i < 3; ++i) engine->step(1.0f / 60.0f);
+    explicit Menu(long extra) : HeadlessGame("frame") {
         engine::GameObject* parent = nullptr;
         for (long i = 0; i < extra; ++i) {
             engine::GameObject& o = engine->createObject("Filler", i % 8 == 0 ? nullptr : parent);
@@ -48,12 +36,6 @@ struct Menu {
             }
         }
         engine->step(1.0f / 60.0f);
-    }
-    ~Menu() {
-        game.reset();
-        engine.reset();
-        resetProcessState();
-        fs::remove_all(dir);
     }
 };
 

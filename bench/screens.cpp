@@ -12,36 +12,17 @@
 #include "scene/Game.h"
 #include "screens/StoreTabManager.h"
 
+#include "HeadlessGame.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct StoreOpen {
-    fs::path dir = fs::temp_directory_path() / "ringhop-bench-screens";
-    std::unique_ptr<engine::Engine> engine;
-    std::unique_ptr<Game> game;
-
-    StoreOpen() {
-        resetProcessState();
-        engine::Log::setQuiet(true);
-        fs::remove_all(dir);
-        engine = std::make_unique<engine::Engine>();
-        game = std::make_unique<Game>(*engine);
-        GameConfig c;
-        c.dataDir = (dir / "data").string();
-        c.configDir = (dir / "config").string();
-        c.seed = 1;
-        if (auto error = game->start(c)) throw std::runtime_error(*error);
-        for (int i = 0; i < 3; ++i) engine->step(1.0f / 60.0f);
+struct StoreOpen : HeadlessGame {
+    StoreOpen() : HeadlessGame("screens") {
         for (const auto& o : engine->objects())
             if (auto* store = o->getComponent<StoreTabManager>()) store->OpenPanel();
         for (int i = 0; i < 3; ++i) engine->step(1.0f / 60.0f);
-    }
-    ~StoreOpen() {
-        game.reset();
-        engine.reset();
-        resetProcessState();
-        fs::remove_all(dir);
     }
     engine::ScrollView* grid() {
         for (const auto& o : engine->objects())
