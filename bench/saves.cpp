@@ -12,7 +12,7 @@
 #include "data/LocalDatabase.h"
 #include "platform/core/Log.h"
 #include "platform/services/Locator.h"
-#include "platform/services/SaveQueue.h"
+#include "platform/files/SaveQueue.h"
 
 namespace {
 

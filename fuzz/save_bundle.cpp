@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "data/SaveBundle.h"
-#include "platform/services/SafeFile.h"
+#include "platform/files/SafeFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;

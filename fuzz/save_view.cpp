@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "data/RecordFormat.h"
-#include "platform/services/NrbfJson.h"
-#include "platform/services/NrbfReader.h"
+#include "platform/nrbf/NrbfJson.h"
+#include "platform/nrbf/NrbfReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const nrbf::ReadResult result = nrbf::read({data, size}, recordReaderOptions());

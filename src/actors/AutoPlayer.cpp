@@ -5,15 +5,15 @@
 
 #include "data/LocalDBManager.h"
 #include "platform/core/Engine.h"
-#include "run/StairCreator.h"
+#include "actors/ActiveRun.h"
 
 void AutoPlayer::onStart() {
-    if (engine::GameObject* cam = engine().mainCamera()) creator_ = cam->getComponent<StairCreator>();
+    creator_ = ActiveRun::Find(engine());
 }
 
 void AutoPlayer::update(float) {
     engine::Input& in = engine().input();
-    StairCreator* sc = creator_.get();
+    ActiveRun* sc = creator_.get();
     if (!sc || !sc->ball || sc->finish || LocalDBManager::paused) {
         if (holding_) in.release();
         holding_ = false;
@@ -24,7 +24,7 @@ void AutoPlayer::update(float) {
 
 void AutoPlayer::drag(float turn) {
     engine::Input& in = engine().input();
-    const StairCreator& sc = *creator_;
+    const ActiveRun& sc = *creator_;
     if (!sc.Cylinder) return;
     const float yaw = sc.Cylinder->transform.yaw();
     const float width = in.screenWidth > 0.0f ? in.screenWidth : 1080.0f;

@@ -4,7 +4,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 
-class StairCreator;
+class ActiveRun;
 
 // A bot that plays a run the way a finger would: press, drag and release, with the pointer's x in
 // pixels, deciding only from what a player sees — the ball's height and the angles of the rings
@@ -22,7 +22,7 @@ public:
 private:
     void drag(float turn);
 
-    engine::Ref<StairCreator> creator_;
+    engine::Ref<ActiveRun> creator_;
     RunWatcher watcher_;
     bool holding_ = false;
     float pressX_ = 0.0f;

@@ -9,12 +9,9 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/TextFormat.h"
-#include "run/StairCreator.h"
+#include "actors/ActiveRun.h"
 
-StairCreator* Ball::creator() const {
-    engine::GameObject* cam = engine().mainCamera();
-    return cam ? cam->getComponent<StairCreator>() : nullptr;
-}
+ActiveRun* Ball::creator() const { return ActiveRun::Find(engine()); }
 
 void Ball::onStart() {
     ballSpeed = LocalDBManager::ballSpeed;
@@ -23,7 +20,7 @@ void Ball::onStart() {
 
 void Ball::fixedUpdate(float dt) {
     if (!isMenu && !LocalDBManager::paused)
-        if (const StairCreator* sc = creator(); sc && !sc->finish) playSeconds_ += dt;
+        if (const ActiveRun* sc = creator(); sc && !sc->finish) playSeconds_ += dt;
     speed -= fall;
     const glm::vec3 step{0.0f, speed * dt, 0.0f};
     transform().translate(step);
@@ -32,7 +29,7 @@ void Ball::fixedUpdate(float dt) {
     transform().rotate({0.0f, 0.0f, rotSpeed * dt});
     if (lastCollided && !(speed > 0.0f)) {
         fall = 0.0f;
-        if (StairCreator* sc = creator()) sc->EndGame(true);
+        if (ActiveRun* sc = creator()) sc->EndGame(true);
         lastCollided = false;
     }
 }
@@ -43,12 +40,12 @@ void Ball::playBounce() {
 
 void Ball::onContact(engine::GameObject& other) {
     if (other.tag == "Finisher") {
-        if (StairCreator* sc = creator()) sc->EndGame(false);
+        if (ActiveRun* sc = creator()) sc->EndGame(false);
     } else if (other.tag == "MultiStair") {
         speed = ballSpeed;
         rotSpeed = engine().random().rangeFloat(30.0f, 500.0f);
         playBounce();
-        if (const StairCreator* sc = creator(); sc && sc->colCount > 0) ++floorFalls_;
+        if (const ActiveRun* sc = creator(); sc && sc->colCount > 0) ++floorFalls_;
         if (auto* floor = other.getComponent<MultiStairBottom>()) floor->Collide();
     } else if (other.tag == "Stair") {
         landOnStair(other);
@@ -67,12 +64,12 @@ void Ball::landOnStair(engine::GameObject& stairObject) {
     if (stair && !stair->finished) {
         stair->finished = true;
         if (!isMenu)
-            if (StairCreator* sc = creator()) sc->ColIncrease(stairObject);
+            if (ActiveRun* sc = creator()) sc->ColIncrease(stairObject);
     }
     engine::GameObject* ring = stairObject.parent();
     auto* base = ring ? ring->getComponent<StairBase>() : nullptr;
     if (base && base->last) {
-        if (StairCreator* sc = creator(); sc && sc->fountainWin) sc->fountainWin->setActive(true);
+        if (ActiveRun* sc = creator(); sc && sc->fountainWin) sc->fountainWin->setActive(true);
         if (lastAudio) lastAudio->setActive(true);
         lastCollided = true;
         if (trails) trails->setActive(true);
@@ -92,7 +89,7 @@ void Ball::onTriggerContact(engine::GameObject& other) {
         coins = 2;
     else
         return;
-    if (StairCreator* sc = creator()) sc->IncreaseCurrentCoin(coins);
+    if (ActiveRun* sc = creator()) sc->IncreaseCurrentCoin(coins);
     if (engine::GameObject* holder = other.parent())
         if (auto* audio = holder->getComponent<engine::AudioSource>()) audio->play();
     engine().destroy(other);

@@ -3,7 +3,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 
-class StairCreator;
+class ActiveRun;
 namespace engine {
 class Collider;
 }
@@ -35,7 +35,7 @@ public:
     float playSeconds() const { return playSeconds_; }
 
 private:
-    StairCreator* creator() const;
+    ActiveRun* creator() const;
     void landOnStair(engine::GameObject& stair);
     void playBounce();
 

@@ -4,7 +4,7 @@
 // the speed over the tick), and the heights of the tower that depend on it.
 
 #include "platform/core/Engine.h"
-#include "scene/Templates.h"
+#include "actors/RingLayout.h"
 
 namespace ballflight {
 

@@ -11,7 +11,7 @@
 #include "platform/core/MeshRenderer.h"
 #include "platform/core/Ui.h"
 #include "platform/core/WorldStretch.h"
-#include "run/StairCreator.h"
+#include "actors/ActiveRun.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ float BallJuice::knockFlash(float t) {
 void BallJuice::onStart() {
     ball_ = gameObject().getComponent<Ball>();
     stretch_ = gameObject().getComponent<engine::WorldStretch>();
-    if (engine::GameObject* cam = engine().mainCamera()) run_ = cam->getComponent<StairCreator>();
+    run_ = ActiveRun::Find(engine());
     engine::GameObject& voice = engine().createObject("juiceAudio", &gameObject());
     note_ = voice.addComponent<engine::AudioSource>("streak");
     thud_ = voice.addComponent<engine::AudioSource>("thud");

@@ -7,7 +7,7 @@
 #include "platform/core/Ref.h"
 
 class Ball;
-class StairCreator;
+class ActiveRun;
 namespace engine {
 class AudioSource;
 class WorldStretch;
@@ -49,7 +49,7 @@ private:
     void popLabels(float dt);
 
     engine::Ref<Ball> ball_;
-    engine::Ref<StairCreator> run_;
+    engine::Ref<ActiveRun> run_;
     engine::Ref<engine::WorldStretch> stretch_;
     engine::Ref<engine::AudioSource> note_, thud_, knock_;
     int lastKnocks_ = 0;

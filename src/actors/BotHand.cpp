@@ -4,7 +4,7 @@
 #include "platform/core/Engine.h"
 #include "platform/render/UiInput.h"
 #include "platform/render/UiLayout.h"
-#include "run/StairCreator.h"
+#include "actors/ActiveRun.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ bool visible(const engine::Engine& e, const engine::render::CanvasFrame& frame, 
 }  // namespace
 
 void BotHand::onStart() {
-    if (engine::GameObject* cam = engine().mainCamera()) run_ = cam->getComponent<StairCreator>();
+    run_ = ActiveRun::Find(engine());
 }
 
 bool BotHand::tapAt(float x, float y) {
@@ -52,7 +52,7 @@ bool BotHand::pressButton(std::string_view text) {
     return false;
 }
 
-std::string BotHand::nextTarget(const StairCreator& run) const {
+std::string BotHand::nextTarget(const ActiveRun& run) const {
     if (!run.finish) {
         const engine::render::CanvasFrame frame = screenOf(engine().input());
         if (LocalDBManager::paused && visible(engine(), frame, kStart)) return std::string(kStart);
@@ -74,7 +74,7 @@ void BotHand::update(float) {
         releaseNext_ = false;
         return;
     }
-    const StairCreator* run = run_.get();
+    const ActiveRun* run = run_.get();
     const std::string target = run ? nextTarget(*run) : std::string();
     if (target != target_) {
         target_ = target;

@@ -6,7 +6,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 
-class StairCreator;
+class ActiveRun;
 
 // The bot's finger on the screens. It finds a visible button by the text it shows (or its name)
 // and presses it as a finger does: down at the button's centre in screen pixels, up there on the
@@ -33,9 +33,9 @@ public:
 
 private:
     // What the hand would press now on the result screens, or nothing.
-    std::string nextTarget(const StairCreator& run) const;
+    std::string nextTarget(const ActiveRun& run) const;
 
-    engine::Ref<StairCreator> run_;
+    engine::Ref<ActiveRun> run_;
     bool releaseNext_ = false;
     bool continued_ = false;
     std::string target_;

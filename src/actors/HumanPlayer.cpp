@@ -6,7 +6,7 @@
 #include "actors/BallFlight.h"
 #include "data/LocalDBManager.h"
 #include "platform/core/Engine.h"
-#include "run/StairCreator.h"
+#include "actors/ActiveRun.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ constexpr double kMemorySeconds = 1.0;
 }  // namespace
 
 void HumanPlayer::onStart() {
-    if (engine::GameObject* cam = engine().mainCamera()) creator_ = cam->getComponent<StairCreator>();
+    creator_ = ActiveRun::Find(engine());
     // One draw from the engine's generator, so that --seed makes the player's hand repeatable too.
     rng_.seed(static_cast<std::uint32_t>(engine().random().rangeInt(0, 1 << 30)));
     newDecision();
@@ -48,7 +48,7 @@ const HumanPlayer::Seen* HumanPlayer::perceived(double now) {
 
 void HumanPlayer::update(float dt) {
     engine::Input& in = engine().input();
-    StairCreator* sc = creator_.get();
+    ActiveRun* sc = creator_.get();
     if (!sc || !sc->ball || sc->finish || LocalDBManager::paused) {
         if (holding_) in.release();
         holding_ = false;

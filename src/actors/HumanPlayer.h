@@ -7,7 +7,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 
-class StairCreator;
+class ActiveRun;
 
 // A player with a person's limits, driving the same pointer as a finger: it sees what the screen
 // shows, acts on what it saw a reaction time earlier, aims with an error and drags no faster
@@ -54,7 +54,7 @@ private:
     void moveFinger(float targetDrag, float dt);
     float width() const;
 
-    engine::Ref<StairCreator> creator_;
+    engine::Ref<ActiveRun> creator_;
     RunWatcher watcher_;
     std::deque<Seen> seen_;
     std::mt19937 rng_;

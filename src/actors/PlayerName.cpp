@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/core/Engine.h"
-#include "screens/MenuLooks.h"
 
 namespace {
 
@@ -39,7 +38,7 @@ void PlayerName::refresh() {
     if (engine::SpriteRenderer* p = plate.get()) {
         p->enabled = name && !covered && !name->text.empty();
         if (p->enabled) {
-            p->color = NamePlate::plateFor(name->color);
+            p->color = engine::plateFor(name->color);
             p->size = plateSize(name->text, name->fontSize);
         }
     }

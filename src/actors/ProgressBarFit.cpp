@@ -1,7 +1,7 @@
 #include "actors/ProgressBarFit.h"
 
 #include "platform/core/Engine.h"
-#include "run/StairCreator.h"
+#include "actors/ActiveRun.h"
 
 float ProgressBarFit::scaleFor(int maxcount, float span) {
     if (maxcount < 2) return 1.0f;
@@ -11,7 +11,7 @@ float ProgressBarFit::scaleFor(int maxcount, float span) {
 
 void ProgressBarFit::update(float) {
     if (!run_)
-        if (engine::GameObject* cam = engine().mainCamera()) run_ = cam->getComponent<StairCreator>();
+        run_ = ActiveRun::Find(engine());
     const float scale = run_ ? scaleFor(run_->maxcount, span) : 1.0f;
     const glm::vec3 s{1.0f, scale, 1.0f};
     if (transform().localScale() != s) transform().setLocalScale(s);

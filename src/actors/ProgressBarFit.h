@@ -3,7 +3,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 
-class StairCreator;
+class ActiveRun;
 
 // Stretches the level progress bars, on the frame that holds them, so that the bar of a level's
 // top ring reaches the top bubble. The run fills them in whole steps of 800 div the ring count,
@@ -18,5 +18,5 @@ public:
     static float scaleFor(int maxcount, float span);
 
 private:
-    engine::Ref<StairCreator> run_;
+    engine::Ref<ActiveRun> run_;
 };

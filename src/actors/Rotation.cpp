@@ -4,11 +4,11 @@
 #include "platform/core/Engine.h"
 #include "platform/services/Ads.h"
 #include "platform/services/Locator.h"
-#include "run/StairCreator.h"
+#include "actors/ActiveRun.h"
 
 void Rotation::onStart() {
     screenSize = engine().input().screenWidth;
-    if (engine::GameObject* cam = engine().mainCamera()) stairCreator = cam->getComponent<StairCreator>();
+    stairCreator = ActiveRun::Find(engine());
     rotSpeed = LocalDBManager::rotSpeed;
 }
 

@@ -5,14 +5,14 @@
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 
-class StairCreator;
+class ActiveRun;
 
 // Turns the tower by dragging: the yaw follows the horizontal distance from the press point as a
 // fraction of the screen width, with no smoothing and no inertia.
 class Rotation : public engine::Component {
 public:
     engine::ObjectRef cylinder;
-    engine::Ref<StairCreator> stairCreator;
+    engine::Ref<ActiveRun> stairCreator;
 
     void onStart() override;
     void update(float dt) override;

@@ -7,8 +7,8 @@
 #include "actors/BallFlight.h"
 #include "actors/CircleGold.h"
 #include "platform/core/Engine.h"
-#include "run/StairCreator.h"
-#include "scene/Templates.h"
+#include "actors/ActiveRun.h"
+#include "actors/RingLayout.h"
 
 float signedAngle(float degrees) {
     float a = std::fmod(degrees, 360.0f);
@@ -17,7 +17,7 @@ float signedAngle(float degrees) {
     return a;
 }
 
-RunView RunWatcher::look(engine::Engine& e, StairCreator& sc) {
+RunView RunWatcher::look(engine::Engine& e, ActiveRun& sc) {
     using namespace ringlayout;
     RunView v;
     v.time = e.time();

@@ -9,7 +9,7 @@ class Engine;
 }
 class Ball;
 class CircleGold;
-class StairCreator;
+class ActiveRun;
 
 // What a player sees of a run at one moment: the ball's height and how it moves, and the angles
 // of the stairs and coins around it as they are drawn. Angles are world yaws brought into
@@ -36,7 +36,7 @@ float signedAngle(float degrees);
 // Reads a run's view frame by frame, working out the ball's speed from how it moves.
 class RunWatcher {
 public:
-    RunView look(engine::Engine& e, StairCreator& run);
+    RunView look(engine::Engine& e, ActiveRun& run);
 
 private:
     engine::Ref<Ball> ball_;

@@ -12,7 +12,7 @@
 #include "data/Tunables.h"
 #include "levels/GameType.h"
 #include "platform/core/TextFormat.h"
-#include "platform/services/HttpUrl.h"
+#include "platform/net/HttpUrl.h"
 
 namespace {
 

@@ -18,8 +18,7 @@ namespace {
 constexpr double kAfterEnd = 0.4;
 
 StairCreator* runController(engine::Engine& e) {
-    engine::GameObject* cam = e.mainCamera();
-    return cam ? cam->getComponent<StairCreator>() : nullptr;
+    return StairCreator::Find(e);
 }
 
 }  // namespace
@@ -46,7 +45,7 @@ nlohmann::json summaryOf(engine::Engine& e, const EndedRuns& runs) {
     nlohmann::json j;
     const int type = LevelManager::type;
     j["mode"] = type >= 0 && type <= 2 ? modes[type] : "unknown";
-    const StairCreator* sc = runController(e);
+    const StairCreator* sc = StairCreator::Find(e);
     if ((type == Levels || type == Multi) && sc)
         j["level"] = sc->playedLevel();
     else

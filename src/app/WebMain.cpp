@@ -16,7 +16,7 @@
 #include "platform/render/UiInput.h"
 #include "platform/render/UiLayout.h"
 #include "platform/services/Locator.h"
-#include "platform/services/SaveQueue.h"
+#include "platform/files/SaveQueue.h"
 #include "platform/web/BrowserFiles.h"
 #include "platform/web/BrowserLoop.h"
 #include "platform/web/BrowserStorage.h"

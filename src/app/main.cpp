@@ -13,7 +13,7 @@
 #include "platform/sdl/OpenUrl.h"
 #include "platform/sdl/RunWindowed.h"
 #include "platform/services/Locator.h"
-#include "platform/services/SaveQueue.h"
+#include "platform/files/SaveQueue.h"
 #include "scene/Game.h"
 
 namespace {

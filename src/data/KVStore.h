@@ -7,7 +7,7 @@
 
 #include "data/OrderedMap.h"
 #include "data/RecordFormat.h"
-#include "store/ItemType.h"
+#include "data/ItemType.h"
 
 // A save record wrapping one map. Entries are never removed.
 template <class KEY, class VALUE>

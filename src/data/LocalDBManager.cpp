@@ -2,7 +2,6 @@
 
 #include "data/Tunables.h"
 #include "platform/core/Engine.h"
-#include "store/PayoutPending.h"
 
 std::unique_ptr<LocalDatabase<CoinStore>> LocalDBManager::coinStore;
 std::unique_ptr<LocalDatabase<LastLevel>> LocalDBManager::lastLevel;
@@ -37,8 +36,6 @@ void LocalDBManager::onCreate() {
     vsStat->Initialize(rootPath, "/vss_test_v1.dat");
     challengesStore = std::make_unique<LocalDatabase<Challenges>>();
     challengesStore->Initialize(rootPath, "/chlngs_test_v1.dat");
-    // Coins a run earned and the last launch did not get into the wallet.
-    PayoutPending::Open(rootPath);
 }
 
 bool LocalDBManager::applyTunable(std::string_view name, std::string_view text, std::string* error) {
@@ -61,7 +58,6 @@ void LocalDBManager::ResetForTests() {
     lastLevel.reset();
     vsStat.reset();
     challengesStore.reset();
-    PayoutPending::ResetForTests();
     firstStart = true;
     paused = true;
     interTimeLimit = 60;

@@ -8,8 +8,8 @@
 #include "data/Challenges.h"
 #include "data/CoinStore.h"
 #include "data/LocalDatabase.h"
-#include "levels/LastLevel.h"
-#include "levels/VSStat.h"
+#include "data/LastLevel.h"
+#include "data/VSStat.h"
 #include "platform/core/Component.h"
 
 // The game data registry: the four record stores opened at start, the two menu flags, the

@@ -10,8 +10,8 @@
 #include "data/RecordFormat.h"
 #include "platform/core/Log.h"
 #include "platform/services/Locator.h"
-#include "platform/services/SafeFile.h"
-#include "platform/services/SaveQueue.h"
+#include "platform/files/SafeFile.h"
+#include "platform/files/SaveQueue.h"
 
 // The file side of a record store, shared by every record type.
 namespace recordfile {

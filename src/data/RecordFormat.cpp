@@ -3,8 +3,8 @@
 #include "data/Challenges.h"
 #include "data/CoinStore.h"
 #include "data/KVStore.h"
-#include "levels/LastLevel.h"
-#include "levels/VSStat.h"
+#include "data/LastLevel.h"
+#include "data/VSStat.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/services/NrbfReader.h"
-#include "platform/services/NrbfRecord.h"
-#include "platform/services/NrbfValue.h"
+#include "platform/nrbf/NrbfReader.h"
+#include "platform/nrbf/NrbfRecord.h"
+#include "platform/nrbf/NrbfValue.h"
 
 // What every save record shares in its stored form. Each record type declares its stored class
 // once, as `const nrbf::Record<T>& recordFormat(const T&)` beside the type; everything here works

@@ -8,11 +8,11 @@
 #include "data/CoinStore.h"
 #include "data/KVStore.h"
 #include "data/RecordFormat.h"
-#include "levels/LastLevel.h"
-#include "levels/VSStat.h"
-#include "platform/services/SafeFile.h"
-#include "platform/services/ZipReader.h"
-#include "store/ItemType.h"
+#include "data/LastLevel.h"
+#include "data/VSStat.h"
+#include "platform/files/SafeFile.h"
+#include "platform/files/ZipReader.h"
+#include "data/ItemType.h"
 
 namespace savebundle {
 namespace {

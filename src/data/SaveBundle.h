@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/StoredZip.h"
+#include "platform/files/StoredZip.h"
 
 // The save folder as one file the player can carry: a zip archive of the six save files, the
 // same bytes as in the folder, so a bundle made in a browser unpacks into a desktop's save

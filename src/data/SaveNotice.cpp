@@ -2,7 +2,7 @@
 
 #include "platform/core/Ui.h"
 #include "platform/services/Locator.h"
-#include "platform/services/SaveQueue.h"
+#include "platform/files/SaveQueue.h"
 
 std::string SaveNotice::Message() {
     const std::vector<services::SaveProblem> problems = services::Locator::saves().problems();

@@ -25,7 +25,7 @@ std::vector<GeneratedLevel> buildLevelCurve(engine::Random& rng, int count);
 
 // The turn from one ring's stair to the next is never smaller than this, in degrees: the next
 // stair must stand clear of the ball's column while the ball rises past it (see the ring layout
-// in scene/Templates.h, whose test holds the two together), with room for a landing that is a
+// in actors/RingLayout.h, whose test holds the two together), with room for a landing that is a
 // few degrees off the stair's middle.
 inline constexpr int kMinStep = 36;
 // The widest step of the first level and of the last, in degrees: each must be dragged while

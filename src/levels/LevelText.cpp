@@ -1,6 +1,6 @@
 #include "levels/LevelText.h"
 
-#include "platform/services/SafeFile.h"
+#include "platform/files/SafeFile.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -10,8 +10,8 @@
 #include "actors/RunView.h"
 #include "actors/StairBase.h"
 #include "data/LocalDBManager.h"
-#include "levels/LevelEndFail.h"
-#include "levels/LevelEndSuccess.h"
+#include "run/LevelEndFail.h"
+#include "run/LevelEndSuccess.h"
 #include "levels/LevelManager.h"
 #include "platform/core/Animator.h"
 #include "platform/core/Engine.h"
@@ -21,10 +21,10 @@
 #include "platform/services/Analytics.h"
 #include "platform/services/Locator.h"
 #include "platform/services/SettingsStore.h"
-#include "scene/Templates.h"
-#include "services/AdManager.h"
-#include "services/DateTimeText.h"
-#include "services/InterstitialPacing.h"
+#include "actors/RingLayout.h"
+#include "ads/AdManager.h"
+#include "ads/DateTimeText.h"
+#include "ads/InterstitialPacing.h"
 #include "store/CoinManager.h"
 #include "store/PayoutPending.h"
 #include "store/StoreResource.h"
@@ -56,8 +56,7 @@ LevelEndSuccess* SuccessScreen(const engine::ObjectRef& screen) {
 }
 
 AdManager* FindAdManager(const engine::Engine& e) {
-    engine::GameObject* holder = e.findWithTag("AdManager");
-    AdManager* ads = holder ? holder->getComponent<AdManager>() : nullptr;
+    AdManager* ads = AdManager::Find(e);
     if (!ads) engine::Log::error("no ad manager (tag \"AdManager\") for a rewarded ad");
     return ads;
 }
@@ -123,8 +122,7 @@ void StairCreator::MigrateHighScore() {
 
 void StairCreator::LastAdTime() {
     services::SettingsStore& settings = services::Locator::settings();
-    engine::GameObject* holder = engine().findWithTag("AdManager");
-    AdManager* ads = holder ? holder->getComponent<AdManager>() : nullptr;
+    AdManager* ads = AdManager::Find(engine());
     if (!ads) engine::Log::error("no ad manager (tag \"AdManager\") to reset the interstitial clock");
     if (ads && ads->firstEntryToday) {
         WriteInterLastTime(settings, engine().clock().localNow());
@@ -567,6 +565,11 @@ engine::Routine StairCreator::MoveCoinBoost(float time) {
         if (boostLeft_ > 0) co_await engine::WaitForSeconds{static_cast<float>(due - engine().time())};
     }
     if (Owed() == 0) PayoutPending::Settled();
+}
+
+StairCreator* StairCreator::Find(const engine::Engine& engine) {
+    engine::GameObject* cam = engine.mainCamera();
+    return cam ? cam->getComponent<StairCreator>() : nullptr;
 }
 
 int StairCreator::Owed() const {

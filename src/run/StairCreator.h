@@ -1,12 +1,13 @@
 #pragma once
 
 #include <array>
-#include <deque>
 #include <vector>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "actors/ActiveRun.h"
+#include "ads/AdRewardReceiver.h"
 #include "platform/core/Color.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
@@ -19,15 +20,13 @@
 // The run controller, on the main camera: builds the tower of the current game type, counts
 // landings, trims and grows the tower, ends the run with its screens, payouts and saves, offers
 // the continue and the coin boost, and paces the VS opponent.
-class StairCreator : public engine::Component {
+class StairCreator : public ActiveRun, public AdRewardReceiver {
 public:
     engine::ObjectRef enemyBall;
     const engine::Template* CircleStair = nullptr;
     const engine::Template* CircleGold = nullptr;
     engine::ObjectRef MultiStair;
-    engine::ObjectRef Cylinder;
     engine::ObjectRef finisher;
-    engine::ObjectRef ball;
     engine::Ref<engine::RectTransform> bar;
     engine::Ref<engine::RectTransform> enemyBar;
     engine::Ref<engine::RectTransform> secureBar;
@@ -35,15 +34,10 @@ public:
     const engine::Template* chestTemplate = nullptr;
     const engine::Template* finishTemplate = nullptr;
     engine::ObjectRef chest;
-    bool chestExists = false;
     engine::ObjectRef slideTutorial;
-    std::deque<engine::ObjectRef> stairs;
     std::vector<engine::ObjectRef> stairlist;
     int lastIndex = 0;
-    int score = 0;
-    int currentCoin = 0;
     int oldCurrentCoin = 0;
-    engine::Ref<engine::TextLabel> scoreText;
     engine::Ref<engine::TextLabel> lastScoreText;
     engine::Ref<engine::TextLabel> highScoreText;
     engine::ObjectRef endGame;
@@ -55,11 +49,7 @@ public:
     engine::Ref<engine::TextLabel> percentage_levelEndSuccessUI;
     engine::Ref<engine::TextLabel> levelName_levelEndSuccessUI;
     engine::ObjectRef tapToCollect_chestTap;
-    engine::Ref<engine::TextLabel> currentCoin_UI;
     float lastAng = 0.0f;
-    bool finish = false;
-    bool successFinish = false;
-    int colCount = 0;
     int endlessLastCol = 1;
     glm::vec3 lastPos{0.0f};
     glm::quat lastRot{1.0f, 0.0f, 0.0f, 0.0f};
@@ -71,10 +61,8 @@ public:
     int secureCount = 5;
     engine::Ref<engine::SpriteRenderer> topGra;
     engine::Ref<engine::SpriteRenderer> stars;
-    engine::ObjectRef fountainWin;
     engine::Ref<engine::AudioSource> finishAudio;
     std::array<engine::Color, 5> colors{};
-    int maxcount = 0;
     float interTimeLimit = 60.0f;
     int activeLevelId = 0;
     bool enemyStarted = false;
@@ -85,12 +73,9 @@ public:
     void update(float dt) override;
     void fixedUpdate(float dt) override;
 
-    // The landing handler: the ball calls it on the first landing on each stair piece.
-    void ColIncrease(engine::GameObject& obj);
-    void IncreaseCurrentCoin(int count);
-    // Ends the run: saves, screens and analytics by game type. A run that has ended takes no
-    // further end until a continue resumes it.
-    void EndGame(bool success);
+    void ColIncrease(engine::GameObject& obj) override;
+    void IncreaseCurrentCoin(int count) override;
+    void EndGame(bool success) override;
 
     // The result screens' buttons.
     void Continue();
@@ -99,21 +84,23 @@ public:
     void NextLevel();
 
     // Paid out by the ad manager when a rewarded ad of type "continue" or "coin" completes.
-    void ContinueCallBack();
-    void CoinBoostCallBack();
+    void ContinueCallBack() override;
+    void CoinBoostCallBack() override;
 
     // Whole per cent of the tower climbed, as both result screens show it.
     int Percentage() const;
     // The catalogue index this run plays: the current level, or the one drawn for VS play.
     int playedLevel() const { return playedLevel_; }
-    // The run has ended, its result screen is up and no coins are still on their way.
-    bool endShown() const;
+    bool endShown() const override;
 
     // Pays at once what running payouts and boosts still owe, and a won VS run's unopened chest,
     // before the scene or the process goes.
     void SettlePayouts();
     // The coins the run has earned that the wallet does not hold yet.
     int Owed() const;
+
+    // The run controller on the main camera, or null while there is none.
+    static StairCreator* Find(const engine::Engine& engine);
 
 private:
     engine::GameObject& PlaceRing(float y, float angle, bool intoStairlist);

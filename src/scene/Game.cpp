@@ -19,8 +19,9 @@
 #include "scene/MainScene.h"
 #include "scene/Templates.h"
 #include "screens/PromotionLinks.h"
-#include "services/HousePromotions.h"
+#include "ads/HousePromotions.h"
 #include "store/CoinManager.h"
+#include "store/PayoutPending.h"
 #include "store/StoreResource.h"
 
 Game::Game(engine::Engine& engine) : engine_(engine) {
@@ -39,8 +40,7 @@ Game::~Game() {
 }
 
 void Game::settle() {
-    if (engine::GameObject* cam = engine_.mainCamera())
-        if (auto* run = cam->getComponent<StairCreator>()) run->SettlePayouts();
+    if (StairCreator* run = StairCreator::Find(engine_)) run->SettlePayouts();
 }
 
 void Game::closeAnalytics() {
@@ -173,6 +173,7 @@ void resetProcessState() {
     PromotionLinks::pendingSkin.clear();
     LevelManager::ResetForTests();
     LocalDBManager::ResetForTests();
+    PayoutPending::ResetForTests();
     CoinManager::ResetForTests();
     StoreResource::ResetForTests();
     LevelPalette::resetForTests();

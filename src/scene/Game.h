@@ -10,7 +10,7 @@
 #include "data/DataDirectory.h"
 #include "platform/render/UiInput.h"
 #include "platform/services/Ads.h"
-#include "platform/services/HttpUrl.h"
+#include "platform/net/HttpUrl.h"
 
 namespace engine {
 class Engine;

@@ -31,9 +31,10 @@
 #include "scene/ResultScreens.h"
 #include "scene/MusicPlayer.h"
 #include "scene/SceneBuilding.h"
+#include "actors/RingLayout.h"
 #include "scene/Templates.h"
 #include "scene/UiBuilding.h"
-#include "services/AdManagerHandler.h"
+#include "ads/AdManagerHandler.h"
 
 using engine::Color;
 using engine::GameObject;

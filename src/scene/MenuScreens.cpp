@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "levels/LevelEndFail.h"
-#include "levels/LevelEndSuccess.h"
+#include "run/LevelEndFail.h"
+#include "run/LevelEndSuccess.h"
 #include "platform/core/Engine.h"
 #include "platform/services/Locator.h"
 #include "platform/services/ReviewPrompt.h"

@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "levels/LevelEndFail.h"
-#include "levels/LevelEndSuccess.h"
+#include "run/LevelEndFail.h"
+#include "run/LevelEndSuccess.h"
 #include "levels/VSModeStat.h"
 #include "platform/core/AudioSource.h"
 #include "platform/core/Engine.h"

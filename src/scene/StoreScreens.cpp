@@ -8,7 +8,7 @@
 #include "screens/MenuLooks.h"
 #include "screens/StoreGridManager.h"
 #include "screens/StoreTabManager.h"
-#include "store/StoreItem.h"
+#include "screens/StoreItem.h"
 
 using engine::Color;
 using engine::GameObject;

@@ -1,10 +1,12 @@
 #include "scene/Templates.h"
+#include "actors/RingLayout.h"
 
 #include "actors/BallFlight.h"
 #include "actors/CircleGold.h"
 #include "actors/Stair.h"
 #include "actors/StairBase.h"
 #include "data/LocalDBManager.h"
+#include "store/PayoutPending.h"
 #include "platform/core/Animator.h"
 #include "platform/core/AudioSource.h"
 #include "platform/core/Collider.h"
@@ -13,7 +15,7 @@
 #include "platform/core/ParticleEffect.h"
 #include "scene/LevelPalette.h"
 #include "scene/SceneBuilding.h"
-#include "services/AdManager.h"
+#include "ads/AdManager.h"
 
 using engine::Color;
 using engine::GameObject;
@@ -109,6 +111,7 @@ void buildFinish(GameObject& root) { mesh(root, "flag", Color::rgb255(246, 246, 
 void buildRegistry(GameObject& root) {
     root.tag = "LocalDBManager";
     root.addComponent<LocalDBManager>();
+    root.addComponent<PayoutPendingOpener>();
 }
 
 void buildAdManager(GameObject& root) {

@@ -14,7 +14,7 @@
 #include "platform/services/ReviewPrompt.h"
 #include "platform/services/SettingsStore.h"
 #include "run/StairCreator.h"
-#include "services/InterstitialPacing.h"
+#include "ads/InterstitialPacing.h"
 #include "store/StoreResource.h"
 
 namespace {
@@ -25,8 +25,7 @@ void setActive(const engine::ObjectRef& obj, bool active) {
 
 // Coins still counting into the wallet are paid before the run goes, not lost with it.
 void settleRun(engine::Engine& e) {
-    if (engine::GameObject* cam = e.mainCamera())
-        if (auto* run = cam->getComponent<StairCreator>()) run->SettlePayouts();
+    if (StairCreator* run = StairCreator::Find(e)) run->SettlePayouts();
 }
 
 }  // namespace
@@ -87,8 +86,7 @@ int MainMenuManager::WinPercentage() {
 }
 
 void MainMenuManager::ReturnMenu() {
-    StairCreator* run = nullptr;
-    if (engine::GameObject* cam = engine().mainCamera()) run = cam->getComponent<StairCreator>();
+    StairCreator* run = StairCreator::Find(engine());
     // A VS run that already ended logged its own "Multi_End"; only one left mid-race is a quit.
     if (LevelManager::type == Multi && !(run && run->finish)) {
         const std::string second = engine::shortestText(LocalDBManager::enemySecond);

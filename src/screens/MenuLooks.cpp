@@ -10,8 +10,8 @@
 #include "platform/render/UiInput.h"
 
 #include "run/StairCreator.h"
-#include "scene/Templates.h"
-#include "store/StoreItem.h"
+#include "actors/RingLayout.h"
+#include "screens/StoreItem.h"
 #include "store/StoreItemObject.h"
 #include "store/StoreResource.h"
 
@@ -25,25 +25,6 @@ constexpr engine::Color kResting = engine::Color{1.0f, 0.46f, 0.34f, 0.45f};
 constexpr engine::Color kLit = engine::Color::rgb255(255, 214, 90);
 constexpr engine::Color kQuiet = engine::Color{1.0f, 1.0f, 1.0f, 0.7f};
 }  // namespace
-
-namespace {
-
-float channel(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
-float luminance(const engine::Color& c) { return 0.2126f * channel(c.r) + 0.7152f * channel(c.g) + 0.0722f * channel(c.b); }
-
-}  // namespace
-
-float NamePlate::contrast(const engine::Color& a, const engine::Color& b) {
-    const float la = luminance(a) + 0.05f;
-    const float lb = luminance(b) + 0.05f;
-    return la > lb ? la / lb : lb / la;
-}
-
-engine::Color NamePlate::plateFor(const engine::Color& text) {
-    const engine::Color white = engine::Color::white();
-    const engine::Color black{0.0f, 0.0f, 0.0f, 1.0f};
-    return contrast(text, white) >= contrast(text, black) ? white : black;
-}
 
 void NamePlate::onStart() { startRoutine(Follow()); }
 
@@ -59,7 +40,7 @@ void NamePlate::follow() {
     const engine::TextLabel* n = name.get();
     if (!p) return;
     p->enabled = n && n->enabled && !n->text.empty();
-    if (p->enabled) p->color = plateFor(n->color);
+    if (p->enabled) p->color = engine::plateFor(n->color);
 }
 
 void ShortOfCoins::Show() {
@@ -114,7 +95,7 @@ std::optional<SlideHint::Cue> SlideHint::cueOf(const StairCreator& run) {
 
 void SlideHint::onStart() {
     if (auto* rt = gameObject().getComponent<engine::RectTransform>()) homeX_ = rt->anchoredPosition.x;
-    if (engine::GameObject* cam = engine().mainCamera()) run_ = cam->getComponent<StairCreator>();
+    run_ = StairCreator::Find(engine());
 }
 
 void SlideHint::update(float dt) {

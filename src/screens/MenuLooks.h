@@ -83,10 +83,6 @@ public:
 
     void onStart() override;
 
-    // WCAG contrast ratio of two opaque colours, 1 to 21.
-    static float contrast(const engine::Color& a, const engine::Color& b);
-    static engine::Color plateFor(const engine::Color& text);
-
 private:
     void follow();
     // The draw sets the name in a timed routine; this one, started after it, follows it in the

@@ -13,7 +13,7 @@ PauseManager::~PauseManager() {
 
 void PauseManager::onStart() {
     engine_ = &engine();
-    if (engine::GameObject* cam = engine().mainCamera()) run_ = cam->getComponent<StairCreator>();
+    run_ = StairCreator::Find(engine());
     wasFocused_ = engine().input().focused;
     if (overlay) overlay->setActive(false);
 }

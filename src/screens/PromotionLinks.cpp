@@ -5,7 +5,7 @@
 #include "screens/MainMenuManager.h"
 #include "screens/StoreGridManager.h"
 #include "screens/StoreTabManager.h"
-#include "store/StoreItem.h"
+#include "screens/StoreItem.h"
 #include "store/StoreItemObject.h"
 
 std::string PromotionLinks::pendingSkin;

@@ -2,7 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "screens/MainMenuManager.h"
-#include "store/StoreItem.h"
+#include "screens/StoreItem.h"
 #include "store/StoreItemObject.h"
 #include "store/StoreResource.h"
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "data/LocalDBManager.h"
+#include "data/PlayerSwitches.h"
 #include "data/SaveBundle.h"
 
 #include "platform/core/Engine.h"
@@ -11,24 +12,22 @@
 #include "platform/services/Analytics.h"
 #include "platform/services/Locator.h"
 #include "platform/services/RemoteConfig.h"
-#include "platform/services/SaveQueue.h"
-#include "platform/services/SaveTransfer.h"
+#include "platform/files/SaveQueue.h"
+#include "platform/files/SaveTransfer.h"
 #include "platform/services/SettingsStore.h"
-#include "services/AdManager.h"
+#include "ads/AdManager.h"
 
 namespace {
-
-bool stored(const char* key) { return services::Locator::settings().getInt(key, 1) != 0; }
 
 std::string onOff(const char* what, bool on) { return std::string(what) + (on ? ": ON" : ": OFF"); }
 
 }  // namespace
 
-bool SettingsManager::SoundOn() { return stored(kSoundKey); }
-bool SettingsManager::MusicOn() { return stored(kMusicKey); }
-bool SettingsManager::AnalyticsAllowed() { return stored(kAnalyticsKey); }
+bool SettingsManager::SoundOn() { return playerswitches::soundOn(); }
+bool SettingsManager::MusicOn() { return playerswitches::musicOn(); }
+bool SettingsManager::AnalyticsAllowed() { return playerswitches::analyticsAllowed(); }
 
-void SettingsManager::Set(const char* key, bool on) { services::Locator::settings().setInt(key, on ? 1 : 0); }
+void SettingsManager::Set(const char* key, bool on) { playerswitches::set(key, on); }
 
 void SettingsManager::Apply(engine::Engine& engine) {
     engine.audio().sound = SoundOn();
@@ -59,8 +58,7 @@ void SettingsManager::ToggleAnalytics() {
         analytics.setCollectionEnabled(false);
     } else {
         // Back on only where the start-up found the services it needs.
-        engine::GameObject* holder = engine().findWithTag("AdManager");
-        const AdManager* ads = holder ? holder->getComponent<AdManager>() : nullptr;
+        const AdManager* ads = AdManager::Find(engine());
         if (ads && ads->dependencyStatus == services::DependencyStatus::Available) analytics.setCollectionEnabled(true);
     }
     UpdateGUI();

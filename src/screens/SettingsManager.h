@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "data/PlayerSwitches.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Ui.h"
@@ -18,9 +19,9 @@ class Engine;
 // the player a file (a browser), the saves go out as one file and come back in from one.
 class SettingsManager : public engine::Component {
 public:
-    static constexpr const char* kSoundKey = "sound";
-    static constexpr const char* kMusicKey = "music";
-    static constexpr const char* kAnalyticsKey = "analytics";
+    static constexpr const char* kSoundKey = playerswitches::kSoundKey;
+    static constexpr const char* kMusicKey = playerswitches::kMusicKey;
+    static constexpr const char* kAnalyticsKey = playerswitches::kAnalyticsKey;
 
     engine::Ref<engine::TextLabel> soundText;
     engine::Ref<engine::TextLabel> musicText;

@@ -6,7 +6,7 @@
 #include "platform/services/Analytics.h"
 #include "platform/services/Locator.h"
 #include "store/CoinManager.h"
-#include "store/StoreItem.h"
+#include "screens/StoreItem.h"
 #include "store/StoreResource.h"
 
 void StoreGridManager::onStart() {

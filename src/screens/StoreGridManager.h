@@ -6,8 +6,8 @@
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Resources.h"
-#include "services/AdItemReceiver.h"
-#include "store/ItemType.h"
+#include "ads/AdItemReceiver.h"
+#include "data/ItemType.h"
 
 // One grid of store cells, for one item type: built from the catalogue at its scene start,
 // two cells a row, under its content area. The grid tagged "StoreGridManager" also takes the

@@ -4,14 +4,9 @@
 #include "platform/core/Ui.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/Locator.h"
-#include "services/AdManager.h"
+#include "ads/AdManager.h"
 
 namespace {
-
-AdManager* adManager(engine::Engine& e) {
-    engine::GameObject* holder = e.findWithTag("AdManager");
-    return holder ? holder->getComponent<AdManager>() : nullptr;
-}
 
 void setImageColour(engine::GameObject& obj, const engine::Color& colour) {
     if (auto* image = obj.getComponent<engine::Image>()) image->color = colour;
@@ -22,7 +17,7 @@ void setImageColour(engine::GameObject& obj, const engine::Color& colour) {
 void StoreTabManager::OpenPanel() {
     services::Locator::analytics().logEvent("Button_Clicked", {{"button_name", "store"}});
     gameObject().setActive(true);
-    AdManager* ads = adManager(engine());
+    AdManager* ads = AdManager::Find(engine());
     // Never hidden again while the scene lasts: the offer stays once it has been made.
     if (ads && ads->IsRewardedReady() && randomSkin) randomSkin->setActive(true);
 }
@@ -43,5 +38,5 @@ void StoreTabManager::ClickTabButtonS(engine::GameObject* scrollView) {
 
 void StoreTabManager::ShowRandomSkin() {
     services::Locator::analytics().logEvent("Button_Clicked", {{"button_name", "randomSkin"}});
-    if (AdManager* ads = adManager(engine())) ads->ShowReward("randomSkin");
+    if (AdManager* ads = AdManager::Find(engine())) ads->ShowReward("randomSkin");
 }

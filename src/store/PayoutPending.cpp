@@ -8,8 +8,8 @@
 #include "data/LocalDBManager.h"
 #include "platform/core/Log.h"
 #include "platform/services/Locator.h"
-#include "platform/services/SafeFile.h"
-#include "platform/services/SaveQueue.h"
+#include "platform/files/SafeFile.h"
+#include "platform/files/SaveQueue.h"
 #include "store/CoinManager.h"
 
 namespace {
@@ -157,3 +157,5 @@ void PayoutPending::ResetForTests() {
     open_ = false;
     owed_ = 0;
 }
+
+void PayoutPendingOpener::onCreate() { PayoutPending::Open(LocalDBManager::rootPath); }

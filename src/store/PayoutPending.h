@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/core/Component.h"
+
 // Coins a run has earned and the wallet does not hold yet, kept in "payout.pending" beside the
 // saves. A won level is saved as advanced before its coins are counted into the wallet one by one,
 // and a process can end at any moment of that count: the record is written before the advance,
@@ -44,4 +46,12 @@ public:
     static bool Parse(const std::string& text, int& owed, long long& wallet, PayoutProgress* progress = nullptr);
 
     static void ResetForTests();
+};
+
+// Beside the registry, after it: once the registry's stores are open, pays what the last launch
+// still owed.
+class PayoutPendingOpener : public engine::Component {
+public:
+    bool ticks() const override { return false; }
+    void onCreate() override;
 };

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "store/ItemType.h"
+#include "data/ItemType.h"
 #include "store/StoreLock.h"
 
 // One catalogue item; owned and active are derived from the two store records.

@@ -10,7 +10,7 @@
 #include "actors/ProgressBarFit.h"
 #include "actors/Stair.h"
 #include "platform/core/MeshRenderer.h"
-#include "scene/Templates.h"
+#include "actors/RingLayout.h"
 #include "platform/core/AudioSource.h"
 #include "platform/core/Camera.h"
 #include "platform/core/WorldStretch.h"

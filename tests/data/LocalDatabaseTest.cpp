@@ -15,9 +15,9 @@
 #include "data/CoinStore.h"
 #include "data/KVStore.h"
 #include "data/LocalDatabase.h"
-#include "levels/LastLevel.h"
+#include "data/LastLevel.h"
 #include "platform/core/Log.h"
-#include "platform/services/NrbfWriter.h"
+#include "platform/nrbf/NrbfWriter.h"
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/SafeFile.h"
+#include "platform/files/SafeFile.h"
 
 class PowerCutDisk final : public safefile::Disk {
 public:

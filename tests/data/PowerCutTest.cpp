@@ -21,11 +21,11 @@
 #include "data/CoinStore.h"
 #include "data/KVStore.h"
 #include "data/LocalDatabase.h"
-#include "levels/LastLevel.h"
-#include "levels/VSStat.h"
+#include "data/LastLevel.h"
+#include "data/VSStat.h"
 #include "platform/core/Log.h"
 #include "platform/services/Locator.h"
-#include "platform/services/SaveQueue.h"
+#include "platform/files/SaveQueue.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

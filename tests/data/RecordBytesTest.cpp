@@ -10,8 +10,8 @@
 #include "data/CoinStore.h"
 #include "data/KVStore.h"
 #include "data/RecordFormat.h"
-#include "levels/LastLevel.h"
-#include "levels/VSStat.h"
+#include "data/LastLevel.h"
+#include "data/VSStat.h"
 
 namespace {
 

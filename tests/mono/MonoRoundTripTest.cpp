@@ -15,10 +15,10 @@
 #include "data/CoinStore.h"
 #include "data/KVStore.h"
 #include "data/LocalDatabase.h"
-#include "levels/LastLevel.h"
-#include "levels/VSStat.h"
-#include "platform/services/NrbfReader.h"
-#include "platform/services/NrbfWriter.h"
+#include "data/LastLevel.h"
+#include "data/VSStat.h"
+#include "platform/nrbf/NrbfReader.h"
+#include "platform/nrbf/NrbfWriter.h"
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;

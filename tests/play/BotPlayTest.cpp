@@ -10,7 +10,7 @@
 #include "data/LocalDatabase.h"
 #include "data/Tunables.h"
 #include "levels/GameType.h"
-#include "levels/LastLevel.h"
+#include "data/LastLevel.h"
 #include "platform/core/TextFormat.h"
 #include "levels/LevelManager.h"
 #include "platform/core/Log.h"

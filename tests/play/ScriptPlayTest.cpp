@@ -14,7 +14,7 @@
 
 #include "data/CoinStore.h"
 #include "data/LocalDatabase.h"
-#include "levels/LastLevel.h"
+#include "data/LastLevel.h"
 
 namespace fs = std::filesystem;
 

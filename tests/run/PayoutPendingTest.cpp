@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "RunEndFixture.h"
-#include "platform/services/SaveQueue.h"
+#include "platform/files/SaveQueue.h"
 #include "store/CoinManager.h"
 #include "store/PayoutPending.h"
 

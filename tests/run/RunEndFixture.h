@@ -9,14 +9,14 @@
 #include "actors/Ball.h"
 #include "data/CoinStore.h"
 #include "data/LocalDBManager.h"
-#include "levels/LastLevel.h"
-#include "levels/LevelEndFail.h"
-#include "levels/LevelEndSuccess.h"
+#include "data/LastLevel.h"
+#include "run/LevelEndFail.h"
+#include "run/LevelEndSuccess.h"
 #include "levels/LevelManager.h"
-#include "levels/VSStat.h"
+#include "data/VSStat.h"
 #include "run/StairCreator.h"
 #include "screens/MainMenuManager.h"
-#include "services/ServicesFixture.h"
+#include "ads/ServicesFixture.h"
 
 class RunEndFixture : public ServicesFixture {
 protected:

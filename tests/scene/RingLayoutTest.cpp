@@ -10,6 +10,7 @@
 #include "data/Tunables.h"
 #include "levels/LevelCurve.h"
 #include "levels/GameType.h"
+#include "actors/RingLayout.h"
 #include "scene/Templates.h"
 #include "support/SceneFixture.h"
 

@@ -5,7 +5,7 @@
 
 #include "actors/Stair.h"
 #include "platform/core/Ui.h"
-#include "scene/Templates.h"
+#include "actors/RingLayout.h"
 #include "screens/MenuLooks.h"
 #include "support/SceneFixture.h"
 

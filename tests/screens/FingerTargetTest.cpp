@@ -14,7 +14,7 @@
 #include "platform/services/HouseAds.h"
 #include "run/StairCreator.h"
 #include "screens/StoreGridManager.h"
-#include "store/StoreItem.h"
+#include "screens/StoreItem.h"
 #include "support/GameFixture.h"
 
 namespace {

@@ -558,13 +558,13 @@ TEST_F(MainMenuTest, EveryResultScreenLeadsBackToTheMenu) {
 TEST_F(MainMenuTest, TheDrawnNameIsReadableOnItsPlate) {
     for (float grey : {0.0f, 0.35f, 0.46f, 0.47f, 0.5f, 0.6f, 1.0f}) {
         const engine::Color c{grey, grey, grey, 1.0f};
-        EXPECT_GE(NamePlate::contrast(c, NamePlate::plateFor(c)), 4.5f) << grey;
+        EXPECT_GE(engine::contrast(c, engine::plateFor(c)), 4.5f) << grey;
     }
     for (int corner = 0; corner < 8; ++corner) {
         const engine::Color c{static_cast<float>(corner & 1), static_cast<float>((corner >> 1) & 1), static_cast<float>((corner >> 2) & 1), 1.0f};
-        EXPECT_GE(NamePlate::contrast(c, NamePlate::plateFor(c)), 4.5f) << corner;
+        EXPECT_GE(engine::contrast(c, engine::plateFor(c)), 4.5f) << corner;
     }
-    EXPECT_NEAR(NamePlate::contrast(engine::Color::white(), engine::Color{0, 0, 0, 1}), 21.0f, 1e-3f);
+    EXPECT_NEAR(engine::contrast(engine::Color::white(), engine::Color{0, 0, 0, 1}), 21.0f, 1e-3f);
 
     ASSERT_NO_FATAL_FAILURE(start());
     EXPECT_FALSE(object("playerNamePlate").getComponent<engine::Image>()->enabled) << "no plate in the levelled menu";
@@ -574,7 +574,7 @@ TEST_F(MainMenuTest, TheDrawnNameIsReadableOnItsPlate) {
         frame();
         if (!menu().playerName->text.empty()) {
             ASSERT_TRUE(plate->enabled);
-            EXPECT_GE(NamePlate::contrast(menu().playerName->color, plate->color), 4.5f);
+            EXPECT_GE(engine::contrast(menu().playerName->color, plate->color), 4.5f);
         }
     }
 }
@@ -619,7 +619,7 @@ TEST_F(MainMenuTest, TheOpponentsNameInTheSceneStandsClearOfTheScreensAndOnAPlat
             const auto [label, plate] = drawn();
             ASSERT_NE(label, nullptr) << "in the race";
             ASSERT_NE(plate, nullptr);
-            EXPECT_GE(NamePlate::contrast(name().color, plate->colour), 4.5f);
+            EXPECT_GE(engine::contrast(name().color, plate->colour), 4.5f);
             EXPECT_GE(plate->size.x, plate->size.y) << "a plate as wide as the name";
         }
         if (!success) {

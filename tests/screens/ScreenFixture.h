@@ -10,7 +10,7 @@
 #include "platform/render/UiInput.h"
 #include "platform/render/UiLayout.h"
 #include "screens/MainMenuManager.h"
-#include "services/ServicesFixture.h"
+#include "ads/ServicesFixture.h"
 
 class ScreenFixture : public ServicesFixture {
 protected:

@@ -13,9 +13,9 @@
 
 #include "data/SaveBundle.h"
 #include "platform/services/Locator.h"
-#include "platform/services/SaveQueue.h"
-#include "platform/services/SaveTransfer.h"
-#include "platform/services/StoredZip.h"
+#include "platform/files/SaveQueue.h"
+#include "platform/files/SaveTransfer.h"
+#include "platform/files/StoredZip.h"
 
 #include "ScreenFixture.h"
 #include "screens/SettingsManager.h"

@@ -6,7 +6,7 @@
 #include "screens/StoreGridManager.h"
 #include "screens/StoreTabManager.h"
 #include "store/CoinManager.h"
-#include "store/StoreItem.h"
+#include "screens/StoreItem.h"
 #include "store/StoreItemObject.h"
 #include "store/StoreResource.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "data/LocalDatabase.h"
-#include "platform/services/SaveQueue.h"
+#include "platform/files/SaveQueue.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "scene/Game.h"

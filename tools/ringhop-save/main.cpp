@@ -16,11 +16,11 @@
 #include "data/KVStore.h"
 #include "data/LocalDatabase.h"
 #include "data/SaveBundle.h"
-#include "levels/LastLevel.h"
-#include "levels/VSStat.h"
-#include "platform/services/NrbfJson.h"
-#include "platform/services/NrbfReader.h"
-#include "store/ItemType.h"
+#include "data/LastLevel.h"
+#include "data/VSStat.h"
+#include "platform/nrbf/NrbfJson.h"
+#include "platform/nrbf/NrbfReader.h"
+#include "data/ItemType.h"
 
 namespace {
 

@@ -19,4 +19,9 @@ struct Color {
     static constexpr Color grey() { return {0.5f, 0.5f, 0.5f, 1.0f}; }
 };
 
+// WCAG contrast ratio of two opaque colours, 1 to 21.
+float contrast(const Color& a, const Color& b);
+// White or black, whichever the text colour reads better on.
+Color plateFor(const Color& text);
+
 }  // namespace engine

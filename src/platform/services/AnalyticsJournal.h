@@ -12,8 +12,8 @@
 
 #include "platform/services/Analytics.h"
 #include "platform/services/AnalyticsRow.h"
-#include "platform/services/HttpClient.h"
-#include "platform/services/HttpUrl.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/HttpUrl.h"
 
 namespace services {
 

@@ -10,7 +10,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/MainThreadQueue.h"
 #include "platform/services/RemoteDocument.h"
-#include "platform/services/SafeFile.h"
+#include "platform/files/SafeFile.h"
 
 namespace services {
 

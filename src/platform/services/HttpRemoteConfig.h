@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/HttpClient.h"
-#include "platform/services/HttpUrl.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/HttpUrl.h"
 #include "platform/services/RemoteConfig.h"
 #include "platform/services/RemoteConfigValues.h"
 

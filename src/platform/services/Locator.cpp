@@ -4,7 +4,7 @@
 
 #include "platform/core/MainThreadQueue.h"
 #include "platform/services/AnalyticsRecorder.h"
-#include "platform/services/SaveQueue.h"
+#include "platform/files/SaveQueue.h"
 #include "platform/services/ScriptedAds.h"
 #include "platform/services/ScriptedRemoteConfig.h"
 #include "platform/services/ScriptedReviewPrompt.h"

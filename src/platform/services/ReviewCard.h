@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/core/Ref.h"
-#include "platform/services/HttpUrl.h"
+#include "platform/net/HttpUrl.h"
 #include "platform/services/ReviewPrompt.h"
 
 namespace engine {

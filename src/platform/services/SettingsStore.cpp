@@ -9,8 +9,8 @@
 #include "platform/core/Log.h"
 #include "platform/services/FlatJson.h"
 #include "platform/services/Locator.h"
-#include "platform/services/SafeFile.h"
-#include "platform/services/SaveQueue.h"
+#include "platform/files/SafeFile.h"
+#include "platform/files/SaveQueue.h"
 
 namespace services {
 

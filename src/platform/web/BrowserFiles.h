@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/SaveTransfer.h"
+#include "platform/files/SaveTransfer.h"
 
 namespace engine {
 class MainThreadQueue;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/services/HttpUrl.h"
+#include "platform/net/HttpUrl.h"
 
 using services::parseHttpUrl;
 

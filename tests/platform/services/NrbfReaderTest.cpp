@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/NrbfCollections.h"
-#include "platform/services/NrbfJson.h"
-#include "platform/services/NrbfReader.h"
+#include "platform/nrbf/NrbfCollections.h"
+#include "platform/nrbf/NrbfJson.h"
+#include "platform/nrbf/NrbfReader.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "platform/services/NrbfCollections.h"
-#include "platform/services/NrbfJson.h"
-#include "platform/services/NrbfReader.h"
-#include "platform/services/NrbfWriter.h"
+#include "platform/nrbf/NrbfCollections.h"
+#include "platform/nrbf/NrbfJson.h"
+#include "platform/nrbf/NrbfReader.h"
+#include "platform/nrbf/NrbfWriter.h"
 
 namespace {
 

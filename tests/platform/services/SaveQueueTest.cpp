@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "platform/core/Log.h"
-#include "platform/services/SaveQueue.h"
+#include "platform/files/SaveQueue.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/services/Locator.h"
-#include "platform/services/SaveQueue.h"
+#include "platform/files/SaveQueue.h"
 #include "platform/services/SettingsStore.h"
 
 namespace fs = std::filesystem;

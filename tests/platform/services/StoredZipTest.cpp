@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/StoredZip.h"
+#include "platform/files/StoredZip.h"
 
 using storedzip::Entry;
 

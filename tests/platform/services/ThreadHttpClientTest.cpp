@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/services/ThreadHttpClient.h"
+#include "platform/net/ThreadHttpClient.h"
 
 using namespace std::chrono_literals;
 

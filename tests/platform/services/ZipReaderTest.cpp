@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/StoredZip.h"
-#include "platform/services/ZipReader.h"
+#include "platform/files/StoredZip.h"
+#include "platform/files/ZipReader.h"
 
 namespace fs = std::filesystem;
 

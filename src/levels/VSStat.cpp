@@ -1,7 +1,0 @@
-#include "levels/VSStat.h"
-
-const nrbf::Record<VSStat>& recordFormat(const VSStat&) {
-    static const nrbf::Record<VSStat> record("VSStat", kGameLibrary, nrbf::field("vswin", &VSStat::vswin),
-                                             nrbf::field("vslost", &VSStat::vslost));
-    return record;
-}

@@ -1,0 +1,129 @@
+#include "platform/files/SaveQueue.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/core/Log.h"
+
+namespace services {
+
+namespace {
+
+std::vector<SaveProblem> listOf(const std::map<std::string, std::string>& problems) {
+    std::vector<SaveProblem> out;
+    out.reserve(problems.size());
+    for (const auto& [path, error] : problems) out.push_back({path, error});
+    return out;
+}
+
+// One durable write. A disk too full for a save is left to the saves: the log stops taking it.
+std::string writeOne(const std::string& path, std::span<const uint8_t> bytes, safefile::Disk& disk) {
+    std::string error;
+    if (safefile::replace(path, bytes, error, disk)) return {};
+    if (errno == ENOSPC || errno == EDQUOT) engine::Log::yieldToSaves("a save failed for lack of space (" + error + ")");
+    return error;
+}
+
+}  // namespace
+
+void DirectSaveQueue::put(const std::string& path, std::vector<uint8_t> bytes) {
+    ++writes_;
+    const std::string error = writeOne(path, bytes, disk_);
+    if (error.empty()) {
+        problems_.erase(path);
+    } else {
+        problems_[path] = error;
+    }
+}
+
+std::string DirectSaveQueue::problem(const std::string& path) const {
+    const auto it = problems_.find(path);
+    return it == problems_.end() ? std::string() : it->second;
+}
+
+std::vector<SaveProblem> DirectSaveQueue::problems() const { return listOf(problems_); }
+
+ThreadedSaveQueue::ThreadedSaveQueue(std::chrono::milliseconds gather, safefile::Disk& disk)
+    : disk_(disk), gather_(gather), thread_([this] { run(); }) {}
+
+ThreadedSaveQueue::~ThreadedSaveQueue() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        hurry_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void ThreadedSaveQueue::put(const std::string& path, std::vector<uint8_t> bytes) {
+    bool wasIdle = false;
+    {
+        std::lock_guard lock(mutex_);
+        auto [it, fresh] = pending_.try_emplace(path);
+        if (!fresh) ++finished_;  // the older bytes will never be written: they are done with
+        it->second.bytes = std::move(bytes);
+        it->second.order = ++accepted_;
+        wasIdle = pending_.size() == 1 && fresh;
+    }
+    // Only the first put of a burst wakes the thread; the others join its gathering.
+    if (wasIdle) wake_.notify_one();
+}
+
+void ThreadedSaveQueue::flush() {
+    std::unique_lock lock(mutex_);
+    const uint64_t target = accepted_;
+    hurry_ = true;
+    wake_.notify_one();
+    done_.wait(lock, [&] { return finished_ >= target; });
+    hurry_ = false;
+}
+
+std::string ThreadedSaveQueue::problem(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    const auto it = problems_.find(path);
+    return it == problems_.end() ? std::string() : it->second;
+}
+
+std::vector<SaveProblem> ThreadedSaveQueue::problems() const {
+    std::lock_guard lock(mutex_);
+    return listOf(problems_);
+}
+
+size_t ThreadedSaveQueue::writes() const {
+    std::lock_guard lock(mutex_);
+    return writes_;
+}
+
+void ThreadedSaveQueue::run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stopping_ || !pending_.empty(); });
+        if (pending_.empty()) return;  // stopping with nothing left
+        if (!hurry_) wake_.wait_for(lock, gather_, [&] { return hurry_; });
+        std::map<std::string, Pending> taken;
+        taken.swap(pending_);
+        lock.unlock();
+        std::vector<std::pair<const std::string*, const Pending*>> batch;
+        batch.reserve(taken.size());
+        for (const auto& [path, pending] : taken) batch.emplace_back(&path, &pending);
+        std::sort(batch.begin(), batch.end(), [](const auto& a, const auto& b) { return a.second->order < b.second->order; });
+        std::map<std::string, std::string> outcome;
+        for (const auto& [path, pending] : batch) {
+            outcome[*path] = writeOne(*path, pending->bytes, disk_);
+        }
+        lock.lock();
+        for (const auto& [path, error] : outcome) {
+            if (error.empty()) {
+                problems_.erase(path);
+            } else {
+                problems_[path] = error;
+            }
+        }
+        writes_ += batch.size();
+        finished_ += batch.size();
+        done_.notify_all();
+    }
+}
+
+}  // namespace services
