@@ -6,8 +6,10 @@
 
 #include "data/Challenges.h"
 #include "data/CoinStore.h"
+#include "data/ItemTypeRecord.h"
 #include "data/KVStore.h"
 #include "data/LastLevel.h"
+#include "data/RecordFormat.h"
 #include "data/VSStat.h"
 
 using Record = FUZZ_RECORD;

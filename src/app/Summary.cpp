@@ -4,6 +4,10 @@
 
 #include "actors/Ball.h"
 #include "data/LocalDBManager.h"
+#include "data/LocalDatabase.h"
+#include "data/CoinStore.h"
+#include "data/LastLevel.h"
+#include "data/VSStat.h"
 #include "levels/GameType.h"
 #include "levels/LevelManager.h"
 #include "platform/core/Engine.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "data/RecordFormat.h"
+#include "data/RecordDeclaration.h"
 
 // Identifiers of the claimed challenges in claiming order ("/chlngs_test_v1.dat"), stored as a
 // List<string>. A null entry (only another writer can store one) reads as an empty identifier.

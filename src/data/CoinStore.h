@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/RecordFormat.h"
+#include "data/RecordDeclaration.h"
 
 // The coin balance record ("/ccs_test_v1.dat"). A new player starts with 50 coins.
 struct CoinStore {

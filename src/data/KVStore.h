@@ -7,7 +7,6 @@
 
 #include "data/OrderedMap.h"
 #include "data/RecordFormat.h"
-#include "data/ItemType.h"
 
 // A save record wrapping one map. Entries are never removed.
 template <class KEY, class VALUE>
@@ -37,17 +36,6 @@ struct KVStore {
 
     bool IsExists(const KEY& key) const { return dict.contains(key); }
 };
-
-// ItemType is stored as the game library's enum "ItemType".
-namespace nrbf {
-template <>
-struct EnumType<ItemType> {
-    static constexpr std::string_view className = "ItemType";
-    static std::string_view library() { return kGameLibrary; }
-    static std::optional<ItemType> fromValue(int32_t value) { return itemTypeFromValue(value); }
-    static std::string_view name(ItemType type) { return itemTypeName(type); }
-};
-}  // namespace nrbf
 
 // KVStore`2[[KEY],[VALUE]] with its one member dict. The two instances the game stores: owned
 // store items ("/osi_test_v1.dat") and the active item per category ("/at_test_v1.dat").

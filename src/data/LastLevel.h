@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/RecordFormat.h"
+#include "data/RecordDeclaration.h"
 
 // Levelled progress and the best endless score ("/lls_test_v1.dat").
 struct LastLevel {

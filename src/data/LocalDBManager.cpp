@@ -1,4 +1,9 @@
 #include "data/LocalDBManager.h"
+#include "data/LocalDatabase.h"
+#include "data/CoinStore.h"
+#include "data/LastLevel.h"
+#include "data/VSStat.h"
+#include "data/Challenges.h"
 
 #include "data/Tunables.h"
 #include "platform/core/Engine.h"

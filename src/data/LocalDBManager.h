@@ -5,12 +5,16 @@
 #include <string>
 #include <string_view>
 
-#include "data/Challenges.h"
-#include "data/CoinStore.h"
-#include "data/LocalDatabase.h"
-#include "data/LastLevel.h"
-#include "data/VSStat.h"
 #include "platform/core/Component.h"
+
+// The stores' records and their file wrapper: data/LocalDatabase.h and the record's header, for
+// the code that reads or changes a store; what only reads a tunable or a flag needs neither.
+template <class T>
+class LocalDatabase;
+struct Challenges;
+struct CoinStore;
+struct LastLevel;
+struct VSStat;
 
 // The game data registry: the four record stores opened at start, the two menu flags, the
 // gameplay tunables that remote settings may overwrite, and the opponent names. Everything is

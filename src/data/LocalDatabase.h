@@ -48,8 +48,10 @@ struct [[nodiscard]] SaveResult {
 // A record store: one record in memory, mirrored whole to one file on every save. The file is
 // written off the frame (Locator::saves()); a store's first save, and any save after one that
 // failed, waits for its write so that the result it gives is the truth.
-template <SaveRecord T>
+template <class T>
 class LocalDatabase {
+    static_assert(SaveRecord<T>, "a store holds a save record: one with a recordFormat");
+
 public:
     std::optional<T> store;  // absent until loaded or created
 

@@ -2,6 +2,7 @@
 
 #include "data/Challenges.h"
 #include "data/CoinStore.h"
+#include "data/ItemTypeRecord.h"
 #include "data/KVStore.h"
 #include "data/LastLevel.h"
 #include "data/VSStat.h"

@@ -6,6 +6,7 @@
 
 #include "data/Challenges.h"
 #include "data/CoinStore.h"
+#include "data/ItemTypeRecord.h"
 #include "data/KVStore.h"
 #include "data/RecordFormat.h"
 #include "data/LastLevel.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/RecordFormat.h"
+#include "data/RecordDeclaration.h"
 
 // The VS win/loss tally ("/vss_test_v1.dat").
 struct VSStat {

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "data/LocalDBManager.h"
+#include "data/LocalDatabase.h"
+#include "data/VSStat.h"
 
 int winPercentage(int wins, int losses) {
     // Summed wide so that a hand-edited tally cannot overflow; for every real tally the float is

@@ -10,6 +10,9 @@
 #include "actors/RunView.h"
 #include "actors/StairBase.h"
 #include "data/LocalDBManager.h"
+#include "data/LocalDatabase.h"
+#include "data/LastLevel.h"
+#include "data/VSStat.h"
 #include "run/LevelEndFail.h"
 #include "run/LevelEndSuccess.h"
 #include "levels/LevelManager.h"
@@ -28,6 +31,8 @@
 #include "store/CoinManager.h"
 #include "store/PayoutPending.h"
 #include "store/StoreResource.h"
+#include "data/KVStore.h"
+#include "data/LocalDatabase.h"
 
 namespace {
 

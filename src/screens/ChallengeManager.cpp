@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "data/LocalDBManager.h"
+#include "data/LocalDatabase.h"
+#include "data/LastLevel.h"
+#include "data/Challenges.h"
 #include "levels/LevelManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Ui.h"

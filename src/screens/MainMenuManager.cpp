@@ -5,6 +5,8 @@
 
 #include "actors/EnemyBall.h"
 #include "data/LocalDBManager.h"
+#include "data/LocalDatabase.h"
+#include "data/VSStat.h"
 #include "levels/LevelManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/MeshRenderer.h"

@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "data/LocalDBManager.h"
+#include "data/LocalDatabase.h"
+#include "data/CoinStore.h"
 #include "platform/core/Log.h"
 
 int CoinManager::coin = 0;

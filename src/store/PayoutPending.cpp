@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "data/LocalDBManager.h"
+#include "data/LocalDatabase.h"
+#include "data/CoinStore.h"
+#include "data/LastLevel.h"
+#include "data/VSStat.h"
 #include "platform/core/Log.h"
 #include "platform/services/Locator.h"
 #include "platform/files/SafeFile.h"

@@ -1,4 +1,7 @@
 #include "store/StoreResource.h"
+#include "data/ItemTypeRecord.h"
+#include "data/KVStore.h"
+#include "data/LocalDatabase.h"
 
 #include "data/LocalDBManager.h"
 #include "levels/LevelManager.h"

@@ -4,14 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "data/KVStore.h"
-#include "data/LocalDatabase.h"
+#include "data/ItemType.h"
 #include "platform/core/Component.h"
 #include "store/StoreItemObject.h"
 
 namespace engine {
 class Engine;
 }
+// The two records' stores: data/LocalDatabase.h and data/KVStore.h, where they are read.
+template <class T>
+class LocalDatabase;
+template <class KEY, class VALUE>
+struct KVStore;
 
 // The store catalogue, with the records of owned items and of the active item per category.
 class StoreResource : public engine::Component {

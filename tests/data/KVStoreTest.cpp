@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "data/ItemTypeRecord.h"
 #include "data/KVStore.h"
 
 TEST(KVStore, UpdateInsertsOrReplacesAndKeepsOneEntryPerKey) {

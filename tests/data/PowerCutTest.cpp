@@ -19,6 +19,7 @@
 #include "PowerCutDisk.h"
 #include "data/Challenges.h"
 #include "data/CoinStore.h"
+#include "data/ItemTypeRecord.h"
 #include "data/KVStore.h"
 #include "data/LocalDatabase.h"
 #include "data/LastLevel.h"

@@ -8,6 +8,7 @@
 
 #include "data/Challenges.h"
 #include "data/CoinStore.h"
+#include "data/ItemTypeRecord.h"
 #include "data/KVStore.h"
 #include "data/LocalDatabase.h"
 #include "data/LastLevel.h"

@@ -7,6 +7,7 @@
 
 #include "data/Challenges.h"
 #include "data/CoinStore.h"
+#include "data/ItemTypeRecord.h"
 #include "data/KVStore.h"
 #include "data/LocalDBManager.h"
 #include "data/Tunables.h"

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "data/LocalDBManager.h"
+#include "data/LocalDatabase.h"
+#include "data/LastLevel.h"
 #include "levels/LevelManager.h"
 #include "levels/LevelText.h"
 #include "run/StairCreator.h"

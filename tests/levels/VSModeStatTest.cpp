@@ -5,6 +5,8 @@
 #include <climits>
 
 #include "data/LocalDBManager.h"
+#include "data/LocalDatabase.h"
+#include "data/VSStat.h"
 #include "levels/VSModeStat.h"
 #include "platform/core/Ui.h"
 #include "support/GameFixture.h"

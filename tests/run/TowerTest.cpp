@@ -3,6 +3,8 @@
 
 #include "actors/CircleGold.h"
 #include "data/LocalDBManager.h"
+#include "data/LocalDatabase.h"
+#include "data/LastLevel.h"
 #include "levels/LevelManager.h"
 #include "platform/core/MeshRenderer.h"
 #include "platform/services/Locator.h"

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "data/LocalDBManager.h"
+#include "data/LocalDatabase.h"
+#include "data/CoinStore.h"
+#include "data/LastLevel.h"
 #include "platform/render/UiInput.h"
 #include "platform/render/UiLayout.h"
 #include "screens/MainMenuManager.h"

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 
+#include "data/ItemTypeRecord.h"
 #include "data/KVStore.h"
 #include "data/LocalDBManager.h"
 #include "levels/LevelManager.h"

@@ -13,7 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "data/Challenges.h"
+#include "data/CoinStore.h"
+#include "data/LastLevel.h"
 #include "data/LocalDatabase.h"
+#include "data/VSStat.h"
 #include "platform/files/SaveQueue.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
