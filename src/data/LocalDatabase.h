@@ -38,8 +38,9 @@ ReadStatus readRecord(const std::string& path, T& record, std::string& error, nr
 }  // namespace recordfile
 
 // What a save came to: written (or handed over to be written, to a path known to take writes),
-// or not, and why.
-struct [[nodiscard]] SaveResult {
+// or not, and why. A store reports its own failures (logged once, and on screen through the save
+// notice), so most savers go on without looking; Flush's result is the one a caller must read.
+struct SaveResult {
     std::string error;  // empty when saved
 
     explicit operator bool() const { return error.empty(); }
@@ -88,7 +89,7 @@ public:
             break;
         }
         if (!store) store = T{};
-        static_cast<void>(SaveData());  // a failure is logged, and later saves try again
+        SaveData();  // a failure is logged, and later saves try again
     }
 
     // Writes the record. A failure is logged once until a save of this file succeeds again, and
@@ -96,7 +97,7 @@ public:
     SaveResult SaveData() { return SerializeData(file_name); }
 
     // Waits until this store's file holds its last save; the result of that write.
-    SaveResult Flush() {
+    [[nodiscard]] SaveResult Flush() {
         if (!blocked_.empty()) return fail("not saved: " + blocked_);
         services::SaveQueue& queue = services::Locator::saves();
         queue.flush();

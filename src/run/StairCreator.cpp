@@ -17,6 +17,7 @@
 #include "run/LevelEndSuccess.h"
 #include "levels/LevelManager.h"
 #include "platform/core/Animator.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/MeshRenderer.h"
@@ -40,13 +41,6 @@ const glm::quat kNoTurn{1.0f, 0.0f, 0.0f, 0.0f};
 
 // What the VS chest holds.
 constexpr int kChestCoins = 50;
-
-// Every record change is written at once. A file that cannot be saved to is reported by its
-// store, once, and on screen; the run goes on with the record in memory.
-template <class T>
-void Save(LocalDatabase<T>& store) {
-    static_cast<void>(store.SaveData());
-}
 
 void Show(engine::ObjectRef& obj, bool shown) {
     if (obj) obj->setActive(shown);
@@ -87,13 +81,27 @@ void StairCreator::onCreate() {
         engine::Log::error("no template at resource path \"LocalDBManager\"");
 }
 
+void StairCreator::CheckWiring() const {
+    // The scene's builder hands over every one of these; the run never lets them go, so past this
+    // point they are used without a test.
+    RINGHOP_ASSERT(CircleStair && CircleGold && chestTemplate && finishTemplate);
+    RINGHOP_ASSERT(ball && Cylinder && finisher && MultiStair && enemyBall && fountainWin);
+    RINGHOP_ASSERT(bar && enemyBar && secureBar && levelProgress && slideTutorial);
+    RINGHOP_ASSERT(topGra && stars && finishAudio);
+    RINGHOP_ASSERT(scoreText && currentCoin_UI && highScoreText && lastScoreText);
+    RINGHOP_ASSERT(endGame && levelEndFailUI && levelEndEndlessUI && levelEndSuccessUI && tapToCollect_chestTap);
+    RINGHOP_ASSERT(percentage_levelEndFailUI && levelName_levelEndFailUI);
+    RINGHOP_ASSERT(percentage_levelEndSuccessUI && levelName_levelEndSuccessUI);
+}
+
 void StairCreator::onStart() {
+    CheckWiring();
     interTimeLimit = static_cast<float>(LocalDBManager::interTimeLimit);
     engine::Log::info("intertimelimit setted: " + engine::shortestText(interTimeLimit));
     MigrateHighScore();
-    if (topGra) topGra->color = colors[static_cast<std::size_t>(engine().random().rangeInt(0, 5))];
+    topGra->color = colors[static_cast<std::size_t>(engine().random().rangeInt(0, 5))];
     LastAdTime();
-    if (LevelManager::type == Endless && scoreText) scoreText->enabled = true;
+    if (LevelManager::type == Endless) scoreText->enabled = true;
     ApplyBallSkin();
     lastIndex = 0;
     switch (LevelManager::type) {
@@ -159,9 +167,9 @@ engine::GameObject& StairCreator::PlaceRing(float y, float angle, bool intoStair
 
 void StairCreator::BuildLevelsTower() {
     secureCount = LocalDBManager::secureCount;
-    if (secureBar) secureBar->gameObject().setActive(true);
+    secureBar->gameObject().setActive(true);
     if (MultiStair) MultiStair->setActive(true);
-    if (enemyBall) enemyBall->setActive(false);
+    enemyBall->setActive(false);
 
     LevelManager::Initialize();
     playedLevel_ = LevelManager::levelId;
@@ -193,9 +201,9 @@ void StairCreator::BuildLevelsTower() {
 }
 
 void StairCreator::BuildMultiTower() {
-    if (secureBar) secureBar->gameObject().setActive(true);
+    secureBar->gameObject().setActive(true);
     if (MultiStair) MultiStair->setActive(true);
-    if (enemyBall) enemyBall->setActive(true);
+    enemyBall->setActive(true);
 
     LevelManager::Initialize();
     const int k = engine().random().rangeInt(10, 95);
@@ -216,8 +224,8 @@ void StairCreator::BuildMultiTower() {
 }
 
 void StairCreator::BuildEndlessTower() {
-    if (levelProgress) levelProgress->setActive(false);
-    if (enemyBall) enemyBall->setActive(false);
+    levelProgress->setActive(false);
+    enemyBall->setActive(false);
     for (int i = 0; i < 10; ++i) {
         const int c = NextEndlessAngle();
         PlaceRing(2.0f * static_cast<float>(i + lastIndex + 1), static_cast<float>(c), false);
@@ -243,7 +251,7 @@ void StairCreator::EndlessGrowth() {
             angleMax = d.max;
         }
     const int c = NextEndlessAngle();
-    const float towerYaw = Cylinder ? Cylinder->transform.yaw() : 0.0f;
+    const float towerYaw = Cylinder->transform.yaw();
     engine::GameObject& ring = engine().instantiate(
         *CircleStair, {0.0f, 2.0f * static_cast<float>(endlessLastCol + lastIndex), 0.0f}, kNoTurn, Cylinder.get());
     ring.transform.rotate({0.0f, towerYaw + static_cast<float>(c), 0.0f});
@@ -270,17 +278,17 @@ void StairCreator::ColIncrease(engine::GameObject& obj) {
     engine::GameObject* ring = obj.parent();
     const StairBase* base = ring ? ring->getComponent<StairBase>() : nullptr;
     if (!base || !(base->rotSpeed > 0.0f)) {
-        if (Cylinder) lastRot = Cylinder->transform.rotation();
+        lastRot = Cylinder->transform.rotation();
         lastPos = obj.transform.position();
         hasCheckpoint = true;
     }
     colCount += 1;
     score += 10;
     const int type = LevelManager::type;
-    if ((type == Levels || type == Multi) && bar && maxcount > 0)
+    if ((type == Levels || type == Multi) && maxcount > 0)
         bar->setSize(45.0f, static_cast<float>((colCount - 1) * (800 / maxcount)));
     if ((type == Levels || type == Endless) && colCount >= 10) TrimStep();
-    const bool secureShown = secureBar && secureBar->gameObject().activeSelf();
+    const bool secureShown = secureBar->gameObject().activeSelf();
     if (type == Levels && colCount > secureCount && secureShown) {
         if (auto* image = secureBar->gameObject().getComponent<engine::Image>()) image->color = engine::Color::grey();
         if (MultiStair) MultiStair->setActive(false);  // the floor may have broken already
@@ -295,19 +303,17 @@ void StairCreator::ColIncrease(engine::GameObject& obj) {
 
 void StairCreator::IncreaseCurrentCoin(int count) {
     currentCoin += count;
-    if (currentCoin_UI) currentCoin_UI->text = PlusText(currentCoin);
+    currentCoin_UI->text = PlusText(currentCoin);
 }
 
 void StairCreator::fixedUpdate(float) {
-    const float y = ball ? ball->transform.position().y : 0.0f;
-    if (topGra) {
-        // Integer product then float, as the sky has always been computed; with no rings
-        // (endless play) the quotient is infinite and the renderer clamps it.
-        const float f = static_cast<float>(2 * maxcount);
-        topGra->color.a = (y + 10.0f) / f;
-    }
-    if (stars) stars->color.a = (y - 10.0f) / (static_cast<float>(maxcount) * 1.5f);
-    if (LevelManager::type == Endless && scoreText) scoreText->text = std::to_string(score);
+    const float y = ball->transform.position().y;
+    // Integer product then float, as the sky has always been computed; with no rings (endless
+    // play) the quotient is infinite and the renderer clamps it.
+    const float f = static_cast<float>(2 * maxcount);
+    topGra->color.a = (y + 10.0f) / f;
+    stars->color.a = (y - 10.0f) / (static_cast<float>(maxcount) * 1.5f);
+    if (LevelManager::type == Endless) scoreText->text = std::to_string(score);
 }
 
 // ---- the end of a run --------------------------------------------------------------------------
@@ -330,8 +336,7 @@ void StairCreator::update(float) {
 }
 
 void StairCreator::FinishedRunStep() {
-    if (ball)
-        if (auto* b = ball->getComponent<Ball>()) b->speed = 0.0f;
+    if (auto* b = ball->getComponent<Ball>()) b->speed = 0.0f;
     if (!chestExists || !successFinish || !engine().input().pointerDown) return;
     if (chest) {
         if (auto* animator = chest->getComponent<engine::Animator>()) animator->play("chest_open");
@@ -354,7 +359,7 @@ void StairCreator::EndGame(bool success) {
                  {{"coin_count_str", std::to_string(currentCoin)}, {"coin_count_int", currentCoin}, {"score", score}});
         LogEvent("Game_Played", {{"level_type", "1"}});
         Show(levelEndEndlessUI, true);
-        if (scoreText) scoreText->enabled = false;
+        scoreText->enabled = false;
         if (LevelEndFail* screen = FailScreen(levelEndEndlessUI)) screen->Show();
         LastLevel& record = *LocalDBManager::lastLevel->store;
         PayoutProgress best;
@@ -363,10 +368,10 @@ void StairCreator::EndGame(bool success) {
         startRoutine(MoveCoins(0.2f));
         if (score >= record.endlessScore) {
             record.endlessScore = score;
-            Save(*LocalDBManager::lastLevel);
+            LocalDBManager::lastLevel->SaveData();
         }
-        if (highScoreText) highScoreText->text = "High Score: " + std::to_string(record.endlessScore);
-        if (lastScoreText) lastScoreText->text = std::to_string(score);
+        highScoreText->text = "High Score: " + std::to_string(record.endlessScore);
+        lastScoreText->text = std::to_string(score);
     } else if (type == Multi) {
         VSStat& tally = *LocalDBManager::vsStat->store;
         if (success) {
@@ -376,11 +381,11 @@ void StairCreator::EndGame(bool success) {
             win.vswin = tally.vswin + 1;
             PayoutPending::Owe(boostLeft_ + currentCoin + (chestExists ? kChestCoins : 0), win);
             tally.vswin += 1;
-            Save(*LocalDBManager::vsStat);
+            LocalDBManager::vsStat->SaveData();
             enemyStarted = false;
         } else {
             tally.vslost += 1;
-            Save(*LocalDBManager::vsStat);
+            LocalDBManager::vsStat->SaveData();
         }
         // Wins by losses, not a percentage.
         const int winpercentage = tally.vslost == 0 ? 0 : tally.vswin / tally.vslost;
@@ -390,8 +395,8 @@ void StairCreator::EndGame(bool success) {
         } else {
             Show(levelEndFailUI, true);
             if (LevelEndFail* screen = FailScreen(levelEndFailUI)) screen->Show();
-            if (percentage_levelEndFailUI) percentage_levelEndFailUI->text = "You lost :(";
-            if (levelName_levelEndFailUI) levelName_levelEndFailUI->text = "VS Mode!";
+            percentage_levelEndFailUI->text = "You lost :(";
+            levelName_levelEndFailUI->text = "VS Mode!";
             LogMultiResult("Multi_Failed", winpercentage);
         }
         LogEvent("Multi_End", {{"level_id", std::to_string(activeLevelId + 1)},
@@ -410,13 +415,13 @@ void StairCreator::EndGame(bool success) {
             advance.levelId = LevelManager::levelId;
             PayoutPending::Owe(boostLeft_ + currentCoin, advance);
             LocalDBManager::lastLevel->store->levelId = LevelManager::levelId;
-            Save(*LocalDBManager::lastLevel);
+            LocalDBManager::lastLevel->SaveData();
             FinishSequence();
         } else {
             Show(levelEndFailUI, true);
             if (LevelEndFail* screen = FailScreen(levelEndFailUI)) screen->Show();
-            if (percentage_levelEndFailUI) percentage_levelEndFailUI->text = std::to_string(Percentage()) + "%";
-            if (levelName_levelEndFailUI) levelName_levelEndFailUI->text = "Level " + std::to_string(LevelManager::levelId + 1);
+            percentage_levelEndFailUI->text = std::to_string(Percentage()) + "%";
+            levelName_levelEndFailUI->text = "Level " + std::to_string(LevelManager::levelId + 1);
             LogLevelsResult("Level_Failed");
         }
         LogEvent("Level_End", {{"level_id", std::to_string(LevelManager::levelId + 1)}, {"completed", success ? 1 : 0}});
@@ -443,7 +448,7 @@ void StairCreator::LogMultiResult(const char* event, int winpercentage) const {
 }
 
 void StairCreator::FinishSequence() {
-    if (finishAudio) finishAudio->play();
+    finishAudio->play();
     successFinish = true;
     if (chestExists)
         Show(tapToCollect_chestTap, true);
@@ -455,7 +460,7 @@ engine::Routine StairCreator::MoveCoins(float time) {
     ++payouts_;
     oldCurrentCoin = currentCoin;
     co_await engine::WaitForSeconds{time};
-    if (currentCoin >= 1 && currentCoin_UI)
+    if (currentCoin >= 1)
         if (auto* audio = currentCoin_UI->gameObject().getComponent<engine::AudioSource>()) audio->play();
     const double step = 1.0 / static_cast<double>(currentCoin);
     // One coin every 1/N seconds, so the whole amount takes about a second. A frame is longer
@@ -464,14 +469,14 @@ engine::Routine StairCreator::MoveCoins(float time) {
     while (true) {
         while (engine().time() + 1e-9 >= due) {
             if (currentCoin <= 0) {
-                if (currentCoin_UI) currentCoin_UI->text.clear();
+                currentCoin_UI->text.clear();
                 --payouts_;
                 if (Owed() == 0) PayoutPending::Settled();
                 if (LevelManager::type != Endless) startRoutine(ShowLevelEndSuccessUIWithTime(0.3f));
                 co_return;
             }
             currentCoin -= 1;
-            if (currentCoin_UI) currentCoin_UI->text = PlusText(currentCoin);
+            currentCoin_UI->text = PlusText(currentCoin);
             CoinManager::AddCoin(1);
             due += step;
             if (currentCoin <= 0) break;  // "+0" shows until the step is over
@@ -488,12 +493,12 @@ engine::Routine StairCreator::ShowLevelEndSuccessUIWithTime(float time) {
 void StairCreator::ShowLevelEndSuccessUI() {
     Show(levelEndSuccessUI, true);
     if (LevelEndSuccess* screen = SuccessScreen(levelEndSuccessUI)) screen->Show();
-    if (percentage_levelEndSuccessUI) percentage_levelEndSuccessUI->text = std::to_string(Percentage()) + "%";
+    percentage_levelEndSuccessUI->text = std::to_string(Percentage()) + "%";
     // Read now: after a won level this is the level that comes next.
-    if (levelName_levelEndSuccessUI) levelName_levelEndSuccessUI->text = "Level " + std::to_string(LevelManager::levelId + 1);
+    levelName_levelEndSuccessUI->text = "Level " + std::to_string(LevelManager::levelId + 1);
     if (LevelManager::type == Multi) {
-        if (percentage_levelEndSuccessUI) percentage_levelEndSuccessUI->text = "You win!";
-        if (levelName_levelEndSuccessUI) levelName_levelEndSuccessUI->text = "VS Mode!";
+        percentage_levelEndSuccessUI->text = "You win!";
+        levelName_levelEndSuccessUI->text = "VS Mode!";
     }
 }
 
@@ -520,18 +525,16 @@ void StairCreator::ContinueCallBack() {
         return;
     }
     finish = false;
-    if (Cylinder) Cylinder->transform.setRotation(lastRot);
-    if (ball) {
-        const glm::vec3 p = ball->transform.position();
-        ball->transform.setPosition({p.x, lastPos.y + 0.3f, p.z});
-        if (auto* b = ball->getComponent<Ball>()) b->speed = 0.0f;
-    }
+    Cylinder->transform.setRotation(lastRot);
+    const glm::vec3 p = ball->transform.position();
+    ball->transform.setPosition({p.x, lastPos.y + 0.3f, p.z});
+    if (auto* b = ball->getComponent<Ball>()) b->speed = 0.0f;
     Show(endGame, false);
     Show(levelEndFailUI, false);
     if (LevelEndFail* screen = FailScreen(levelEndFailUI)) screen->Done();
     if (LevelEndFail* screen = FailScreen(levelEndEndlessUI)) screen->Done();
     Show(levelEndEndlessUI, false);
-    if (LevelManager::type == Endless && scoreText) scoreText->enabled = true;
+    if (LevelManager::type == Endless) scoreText->enabled = true;
 }
 
 void StairCreator::CoinBoost() {
@@ -619,7 +622,7 @@ void StairCreator::NextLevel() {
     LogEvent("Button_Clicked", {{"button_name", "next_level"}});
     ShowInterIfDue(engine(), interTimeLimit);
     LocalDBManager::lastLevel->store->levelId = LevelManager::levelId;
-    Save(*LocalDBManager::lastLevel);
+    LocalDBManager::lastLevel->SaveData();
     SettlePayouts();
     engine().loadScene(0);
 }
@@ -627,7 +630,7 @@ void StairCreator::NextLevel() {
 // ---- the VS opponent ---------------------------------------------------------------------------
 
 engine::Routine StairCreator::MoveEnemy() {
-    if (enemyBar) enemyBar->gameObject().setActive(true);
+    enemyBar->gameObject().setActive(true);
     // A remote value above ten seconds would leave the opponent standing; it reads as 1.5.
     const float sec = LocalDBManager::enemySecond > 10.0f ? 1.5f : LocalDBManager::enemySecond;
     const int chance = LocalDBManager::enemyChance;

@@ -103,6 +103,8 @@ public:
     static StairCreator* Find(const engine::Engine& engine);
 
 private:
+    // Stops the program when the scene left out a reference the run relies on.
+    void CheckWiring() const;
     engine::GameObject& PlaceRing(float y, float angle, bool intoStairlist);
     void BuildLevelsTower();
     void BuildMultiTower();

@@ -76,7 +76,7 @@ void ChallengeManager::ClaimReward(const std::string& name) {
     // Saved before it is paid (saves reach the disk in the order they are made): a claim cut short
     // by a crash can never pay twice. A failed save is reported by its store.
     LocalDBManager::challengesStore->store->list.push_back(name);
-    static_cast<void>(LocalDBManager::challengesStore->SaveData());
+    LocalDBManager::challengesStore->SaveData();
     services::Locator::analytics().logEvent("Challenge_Claimed", {{"challenge_name", name}});
     const auto found = std::find_if(kChallenges.begin(), kChallenges.end(),
                                     [&name](const Challenge& c) { return name == c.id; });

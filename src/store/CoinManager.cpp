@@ -30,7 +30,7 @@ void change(std::int64_t delta) {
     balance() = moved(balance(), delta);
     // A file that cannot be saved to is reported by its store, once; play goes on with the balance
     // held in memory.
-    static_cast<void>(LocalDBManager::coinStore->SaveData());
+    LocalDBManager::coinStore->SaveData();
     CoinManager::coin = balance();
     engine::Log::info("coincount" + std::to_string(CoinManager::coin));
 }

@@ -49,12 +49,12 @@ void saveProgress(const PayoutProgress& p) {
         last.endlessScore = p.endlessBest;
         lastChanged = true;
     }
-    if (lastChanged) static_cast<void>(LocalDBManager::lastLevel->SaveData());
+    if (lastChanged) LocalDBManager::lastLevel->SaveData();
     VSStat& tally = *LocalDBManager::vsStat->store;
     const bool tallyChanged = p.vswin > tally.vswin;
     if (tallyChanged) {
         tally.vswin = p.vswin;
-        static_cast<void>(LocalDBManager::vsStat->SaveData());
+        LocalDBManager::vsStat->SaveData();
     }
     if (lastChanged || tallyChanged) engine::Log::info("saved the progress of a run that ended before it was saved");
 }

@@ -58,9 +58,9 @@ void StoreResource::InitActiveTypes() {
     if (!activeTypes->store->IsExists(ItemType::BallSkin)) {
         // A failed save is reported by its store; the skin is in use from memory either way.
         activeTypes->store->Update(ItemType::BallSkin, "basicBall");
-        static_cast<void>(activeTypes->SaveData());
+        activeTypes->SaveData();
         ownedStoreItems->store->Update("basicBall", true);
-        static_cast<void>(ownedStoreItems->SaveData());
+        ownedStoreItems->SaveData();
     }
 }
 
@@ -85,7 +85,7 @@ StoreItemObject* StoreResource::FindItem(const std::string& name) {
 
 void StoreResource::OwnStoreItem(const std::string& name) {
     ownedStoreItems->store->Update(name, true);
-    static_cast<void>(ownedStoreItems->SaveData());  // reported by the store; the item stays owned
+    ownedStoreItems->SaveData();  // reported by the store; the item stays owned
     if (StoreItemObject* item = FindItem(name)) item->UpdateInfo();
 }
 
@@ -111,7 +111,7 @@ void StoreResource::OwnRandomStoreItem() {
 
 void StoreResource::ActivateItem(ItemType itemType, const std::string& name) {
     activeTypes->store->Update(itemType, name);
-    static_cast<void>(activeTypes->SaveData());  // reported by the store; the skin stays active
+    activeTypes->SaveData();  // reported by the store; the skin stays active
     for (StoreItemObject& item : storeItemObjects)
         if (item.itemType == itemType) item.UpdateInfo();
 }

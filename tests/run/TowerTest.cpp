@@ -1,11 +1,13 @@
 #include <cmath>
 #include <set>
+#include <stdexcept>
 
 #include "actors/CircleGold.h"
 #include "data/LocalDBManager.h"
 #include "data/LocalDatabase.h"
 #include "data/LastLevel.h"
 #include "levels/LevelManager.h"
+#include "platform/core/Assert.h"
 #include "platform/core/MeshRenderer.h"
 #include "platform/services/Locator.h"
 #include "platform/services/SettingsStore.h"
@@ -272,5 +274,38 @@ TEST_F(TowerTest, EveryRunStartsWithTheFirstStairAShortDragFromTheBall) {
             tick();
             EXPECT_NEAR(angleGap(sc().stairs.front()->transform.yaw(), 0.0f), 30.0f, 1e-3f) << mode << " " << seed;
         }
+    }
+}
+
+namespace {
+
+struct WiringFault : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+void throwWiringFault(const char* condition, const char*, int) { throw WiringFault(condition); }
+
+}  // namespace
+
+// A scene that leaves out what the run relies on is a bug in its builder: the run stops at its
+// start with an assertion instead of running on and silently showing nothing.
+TEST_F(TowerTest, ARunOnASceneMissingAPieceItReliesOnStopsAtItsStart) {
+    const struct {
+        const char* piece;
+        void (*leaveOut)(StairCreator&);
+    } cases[] = {
+        {"the ball", [](StairCreator& s) { s.ball = nullptr; }},
+        {"the ring template", [](StairCreator& s) { s.CircleStair = nullptr; }},
+        {"the failed level's screen", [](StairCreator& s) { s.levelEndFailUI = nullptr; }},
+        {"the won level's percentage", [](StairCreator& s) { s.percentage_levelEndSuccessUI = nullptr; }},
+    };
+    for (const auto& c : cases) {
+        start();
+        c.leaveOut(sc());
+        const engine::AssertHandler before = engine::setAssertHandler(throwWiringFault);
+        EXPECT_THROW(tick(), WiringFault) << c.piece;
+        engine::setAssertHandler(before);
+        game.reset();
+        engine.reset();
     }
 }
