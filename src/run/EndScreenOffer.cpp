@@ -1,52 +1,54 @@
 #include "run/EndScreenOffer.h"
 
-#include "levels/LevelManager.h"
-#include "platform/core/Engine.h"
-#include "platform/core/Ui.h"
-#include "run/StairCreator.h"
 #include "ads/AdManager.h"
+#include "levels/LevelManager.h"
+#include "levels/VSModeStat.h"
+#include "platform/core/Engine.h"
+#include "run/StairCreator.h"
 
-namespace endscreen {
-namespace {
-
-void setActive(engine::GameObject* obj, bool active) {
-    if (obj) obj->setActive(active);
-}
-
-}  // namespace
-
-void OpenOffer(engine::GameObject* offerButton, engine::GameObject* plainButton) {
-    setActive(plainButton, false);
-    setActive(offerButton, true);
-}
-
-void CloseOffer(engine::GameObject* offerButton, engine::GameObject* plainButton) {
-    setActive(plainButton, true);
-    setActive(offerButton, false);
-}
-
-bool CountDown(engine::Image* bar, engine::GameObject* plainButton, float dt, float seconds) {
-    const float fill = bar ? (bar->fillAmount += dt / seconds) : 1.0f;
-    if (fill >= kPlainButtonFill && plainButton && !plainButton->activeSelf()) plainButton->setActive(true);
-    return fill >= 1.0f;
-}
-
-void ShowModeSwitches(engine::GameObject* vsModeStats, engine::GameObject* vsButton, engine::GameObject* levelsButton) {
+void EndScreenOffer::onStart() {
     if (LevelManager::type == Multi) {
-        setActive(vsModeStats, true);
-        setActive(levelsButton, true);
+        engine::setActive(VSModeStats, true);
+        engine::setActive(LevelsButton, true);
     }
-    if (LevelManager::type == Levels) setActive(vsButton, true);
+    if (LevelManager::type == Levels) engine::setActive(VSButton, true);
 }
 
-bool RewardedAdReady(const engine::Engine& engine) {
+void EndScreenOffer::ShowVSStats() {
+    if (VSModeStats)
+        if (auto* stat = VSModeStats->getComponent<VSModeStat>()) stat->Show();
+}
+
+void EndScreenOffer::Open() {
+    if (done) return;
+    start = true;
+    engine::setActive(plainButton(), false);
+    engine::setActive(offerButton(), true);
+}
+
+void EndScreenOffer::Done() {
+    // Closed for good: the countdown stops where it is.
+    start = false;
+    done = true;
+    engine::setActive(plainButton(), true);
+    engine::setActive(offerButton(), false);
+}
+
+void EndScreenOffer::update(float dt) {
+    if (!start) return;
+    engine::Image* bar = offerBar();
+    const float fill = bar ? (bar->fillAmount += dt / seconds_) : 1.0f;
+    engine::GameObject* plain = plainButton();
+    if (fill >= kPlainButtonFill && plain && !plain->activeSelf()) plain->setActive(true);
+    if (fill >= 1.0f) Done();
+}
+
+bool EndScreenOffer::RewardedAdReady(const engine::Engine& engine) {
     AdManager* ads = AdManager::Find(engine);
     return ads && ads->IsRewardedReady();
 }
 
-bool RunHasCheckpoint(const engine::Engine& engine) {
+bool EndScreenOffer::RunHasCheckpoint(const engine::Engine& engine) {
     const StairCreator* run = StairCreator::Find(engine);
     return run && run->hasCheckpoint;
 }
-
-}  // namespace endscreen

@@ -1,29 +1,23 @@
 #pragma once
 
-#include "platform/core/Component.h"
-#include "platform/core/Ref.h"
-#include "platform/core/Ui.h"
+#include "run/EndScreenOffer.h"
 
-// The success screen's offer: for ten seconds a rewarded ad may triple the run's coins; the
-// next button joins the offer once its bar is 0.15 full and stays alone when the offer closes.
-// At levels 7 and 30 it also asks for a store review.
-class LevelEndSuccess : public engine::Component {
+// The success screen's offer: for ten seconds a rewarded ad may triple the run's coins, beside
+// the next button. At levels 7 and 30 it also asks for a store review.
+class LevelEndSuccess : public EndScreenOffer {
 public:
     engine::ObjectRef coinButton;
     engine::Ref<engine::Image> coinBar;
     engine::ObjectRef nextButton;
     engine::ObjectRef reqRat;
-    engine::ObjectRef VSModeStats;
-    engine::ObjectRef VSButton;
-    engine::ObjectRef LevelsButton;
-    bool start = false;
-    bool done = false;
 
-    void onStart() override;
-    void update(float dt) override;
+    LevelEndSuccess() : EndScreenOffer(10.0f) {}
 
     // Called right after the screen is made active.
     void Show();
-    // Closes the offer for the rest of the scene's life: only the next button shows.
-    void Done();
+
+protected:
+    engine::GameObject* offerButton() const override { return coinButton.get(); }
+    engine::Image* offerBar() const override { return coinBar.get(); }
+    engine::GameObject* plainButton() const override { return nextButton.get(); }
 };

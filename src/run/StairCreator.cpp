@@ -42,10 +42,6 @@ const glm::quat kNoTurn{1.0f, 0.0f, 0.0f, 0.0f};
 // What the VS chest holds.
 constexpr int kChestCoins = 50;
 
-void Show(engine::ObjectRef& obj, bool shown) {
-    if (obj) obj->setActive(shown);
-}
-
 LevelEndFail* FailScreen(const engine::ObjectRef& screen) {
     return screen ? screen->getComponent<LevelEndFail>() : nullptr;
 }
@@ -345,7 +341,7 @@ void StairCreator::FinishedRunStep() {
     IncreaseCurrentCoin(kChestCoins);
     startRoutine(MoveCoins(2.5f));
     chestExists = false;
-    Show(tapToCollect_chestTap, false);
+    engine::setActive(tapToCollect_chestTap, false);
 }
 
 void StairCreator::EndGame(bool success) {
@@ -358,7 +354,7 @@ void StairCreator::EndGame(bool success) {
         LogEvent("Level_Endless",
                  {{"coin_count_str", std::to_string(currentCoin)}, {"coin_count_int", currentCoin}, {"score", score}});
         LogEvent("Game_Played", {{"level_type", "1"}});
-        Show(levelEndEndlessUI, true);
+        engine::setActive(levelEndEndlessUI, true);
         scoreText->enabled = false;
         if (LevelEndFail* screen = FailScreen(levelEndEndlessUI)) screen->Show();
         LastLevel& record = *LocalDBManager::lastLevel->store;
@@ -393,7 +389,7 @@ void StairCreator::EndGame(bool success) {
             LogMultiResult("Multi_Completed", winpercentage);
             FinishSequence();
         } else {
-            Show(levelEndFailUI, true);
+            engine::setActive(levelEndFailUI, true);
             if (LevelEndFail* screen = FailScreen(levelEndFailUI)) screen->Show();
             percentage_levelEndFailUI->text = "You lost :(";
             levelName_levelEndFailUI->text = "VS Mode!";
@@ -418,7 +414,7 @@ void StairCreator::EndGame(bool success) {
             LocalDBManager::lastLevel->SaveData();
             FinishSequence();
         } else {
-            Show(levelEndFailUI, true);
+            engine::setActive(levelEndFailUI, true);
             if (LevelEndFail* screen = FailScreen(levelEndFailUI)) screen->Show();
             percentage_levelEndFailUI->text = std::to_string(Percentage()) + "%";
             levelName_levelEndFailUI->text = "Level " + std::to_string(LevelManager::levelId + 1);
@@ -451,7 +447,7 @@ void StairCreator::FinishSequence() {
     finishAudio->play();
     successFinish = true;
     if (chestExists)
-        Show(tapToCollect_chestTap, true);
+        engine::setActive(tapToCollect_chestTap, true);
     else
         startRoutine(MoveCoins(0.4f));
 }
@@ -491,7 +487,7 @@ engine::Routine StairCreator::ShowLevelEndSuccessUIWithTime(float time) {
 }
 
 void StairCreator::ShowLevelEndSuccessUI() {
-    Show(levelEndSuccessUI, true);
+    engine::setActive(levelEndSuccessUI, true);
     if (LevelEndSuccess* screen = SuccessScreen(levelEndSuccessUI)) screen->Show();
     percentage_levelEndSuccessUI->text = std::to_string(Percentage()) + "%";
     // Read now: after a won level this is the level that comes next.
@@ -529,11 +525,11 @@ void StairCreator::ContinueCallBack() {
     const glm::vec3 p = ball->transform.position();
     ball->transform.setPosition({p.x, lastPos.y + 0.3f, p.z});
     if (auto* b = ball->getComponent<Ball>()) b->speed = 0.0f;
-    Show(endGame, false);
-    Show(levelEndFailUI, false);
+    engine::setActive(endGame, false);
+    engine::setActive(levelEndFailUI, false);
     if (LevelEndFail* screen = FailScreen(levelEndFailUI)) screen->Done();
     if (LevelEndFail* screen = FailScreen(levelEndEndlessUI)) screen->Done();
-    Show(levelEndEndlessUI, false);
+    engine::setActive(levelEndEndlessUI, false);
     if (LevelManager::type == Endless) scoreText->enabled = true;
 }
 
@@ -596,7 +592,7 @@ void StairCreator::SettlePayouts() {
         // Opened as if tapped; nothing is left to tap.
         currentCoin = 0;
         chestExists = false;
-        Show(tapToCollect_chestTap, false);
+        engine::setActive(tapToCollect_chestTap, false);
     }
     if (owed > 0) CoinManager::AddCoin(owed);
     PayoutPending::Settled();

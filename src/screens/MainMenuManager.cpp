@@ -21,10 +21,6 @@
 
 namespace {
 
-void setActive(const engine::ObjectRef& obj, bool active) {
-    if (obj) obj->setActive(active);
-}
-
 // Coins still counting into the wallet are paid before the run goes, not lost with it.
 void settleRun(engine::Engine& e) {
     if (StairCreator* run = StairCreator::Find(e)) run->SettlePayouts();
@@ -35,34 +31,34 @@ void settleRun(engine::Engine& e) {
 void MainMenuManager::onStart() {
     const int type = LevelManager::type;
     if (type == Endless) {
-        setActive(MainMenuUI, false);
+        engine::setActive(MainMenuUI, false);
         LocalDBManager::paused = false;
         return;
     }
     if (LocalDBManager::firstStart) {
-        setActive(MainMenuUI, true);
+        engine::setActive(MainMenuUI, true);
         LocalDBManager::firstStart = false;
         if (levelText) levelText->text = "Level " + std::to_string(LevelManager::levelId + 1);
     }
     if (type == Multi) {
         if (levelText) levelText->text = "VS Mode!";
-        setActive(VSButton, false);
-        setActive(LevelsButton, true);
-        setActive(backButton, true);
+        engine::setActive(VSButton, false);
+        engine::setActive(LevelsButton, true);
+        engine::setActive(backButton, true);
         if (choosePlayer) choosePlayer->enabled = true;
         if (playerName) playerName->enabled = true;
         startRoutine(PlayerSelect());
     }
     if (type == Levels) {
-        setActive(VSButton, true);
-        setActive(LevelsButton, false);
+        engine::setActive(VSButton, true);
+        engine::setActive(LevelsButton, false);
     }
 }
 
 void MainMenuManager::PlayGame(engine::GameObject* obj) {
     services::SettingsStore& settings = services::Locator::settings();
     if (!settings.hasKey(kTutorialKey)) {
-        setActive(slideTutorial, true);
+        engine::setActive(slideTutorial, true);
         settings.setInt(kTutorialKey, 1);
     }
     LocalDBManager::paused = false;
@@ -127,7 +123,7 @@ void MainMenuManager::ShowChallenges(engine::GameObject* obj) {
 
 engine::Routine MainMenuManager::PlayerSelect() {
     drawing_ = true;
-    setActive(startButton, false);
+    engine::setActive(startButton, false);
     if (choosePlayer) choosePlayer->text = "Choosing player...";
     engine::Random& random = engine().random();
     const int r = random.rangeInt(12, 24);
@@ -157,6 +153,6 @@ engine::Routine MainMenuManager::PlayerSelect() {
         co_await engine::WaitForSeconds{kDrawStep};
     }
     if (choosePlayer) choosePlayer->text = "READY TO GO!";
-    setActive(startButton, true);
+    engine::setActive(startButton, true);
     drawing_ = false;
 }

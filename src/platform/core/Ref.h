@@ -37,4 +37,10 @@ private:
 
 using ObjectRef = Ref<GameObject>;
 
+// Shows or hides an object that may be gone (or was never given).
+inline void setActive(GameObject* obj, bool active) {
+    if (obj) obj->setActive(active);
+}
+inline void setActive(const ObjectRef& obj, bool active) { setActive(obj.get(), active); }
+
 }  // namespace engine

@@ -67,10 +67,6 @@ void setText(const engine::ObjectRef& o, const std::string& t) {
     if (auto* l = part<engine::TextLabel>(o)) l->text = t;
 }
 
-void setActive(const engine::ObjectRef& o, bool on) {
-    if (o && o->activeSelf() != on) o->setActive(on);
-}
-
 }  // namespace
 
 HouseAds::HouseAds(engine::Engine& engine, HouseAdsOptions options)
@@ -97,7 +93,7 @@ void HouseAds::initialize() {
     // controls never move under a finger when it comes.
     if (options_.fill != AdFill::NoFill) {
         if (auto* canvas = part<engine::Canvas>(bannerCanvas_)) canvas->reserveBottom = bannerHeight();
-        setActive(bannerCanvas_, true);
+        engine::setActive(bannerCanvas_, true);
     }
 }
 
@@ -145,8 +141,8 @@ void HouseAds::showBanner(BannerPosition position, BannerSize size) {
     fillBanner(nextPromotion());
     bannerTurnedAt_ = now();
     bannerShown_ = true;
-    setActive(bannerBadge_, true);
-    setActive(bannerCanvas_, true);
+    engine::setActive(bannerBadge_, true);
+    engine::setActive(bannerCanvas_, true);
 }
 
 const HousePromotion& HouseAds::nextPromotion() {
@@ -161,14 +157,14 @@ void HouseAds::open(Showing kind) {
     fillCard(nextPromotion());
     const bool rewarded = kind == Showing::Rewarded;
     // A rewarded card is watched to its end; only an interstitial leads elsewhere.
-    setActive(cardAction_, !rewarded && !cardLink_.empty());
-    setActive(countdown_, rewarded);
-    setActive(countdownBar_, rewarded);
+    engine::setActive(cardAction_, !rewarded && !cardLink_.empty());
+    engine::setActive(countdown_, rewarded);
+    engine::setActive(countdownBar_, rewarded);
     // A rewarded ad can be closed at once (and forfeits its reward); an interstitial only after
     // its delay.
-    setActive(closeButton_, rewarded);
-    setActive(closeWait_, !rewarded);
-    setActive(cardCanvas_, true);
+    engine::setActive(closeButton_, rewarded);
+    engine::setActive(closeWait_, !rewarded);
+    engine::setActive(cardCanvas_, true);
     tick();
 }
 
@@ -187,7 +183,7 @@ void HouseAds::playNow() {
 void HouseAds::finish(bool completed) {
     const Showing was = showing_;
     showing_ = Showing::Nothing;
-    setActive(cardCanvas_, false);
+    engine::setActive(cardCanvas_, false);
     const double next = now() + options_.loadSeconds;
     if (was == Showing::Interstitial) interstitialReadyAt_ = next;
     if (was != Showing::Rewarded) return;
@@ -207,8 +203,8 @@ void HouseAds::tick() {
     const double elapsed = t - shownAt_;
     if (showing_ == Showing::Interstitial) {
         const bool closable = elapsed >= options_.interstitialCloseDelay;
-        setActive(closeButton_, closable);
-        setActive(closeWait_, !closable);
+        engine::setActive(closeButton_, closable);
+        engine::setActive(closeWait_, !closable);
         if (!closable) setText(closeWait_, std::to_string(static_cast<int>(std::ceil(options_.interstitialCloseDelay - elapsed))));
         if (options_.closeByThemselves && elapsed >= options_.interstitialSeconds) finish(false);
     } else if (showing_ == Showing::Rewarded) {
@@ -231,14 +227,14 @@ void HouseAds::fillCard(const HousePromotion& p) {
         foot->color = p.accent;
     if (auto* action = part<engine::Image>(cardAction_)) action->color = p.accent;
     if (auto* picture = part<engine::Image>(cardPicture_)) picture->sprite = p.sprite;
-    setActive(cardPicture_, !p.sprite.empty());
+    engine::setActive(cardPicture_, !p.sprite.empty());
 }
 
 void HouseAds::fillBanner(const HousePromotion& p) {
     setText(bannerTitle_, p.title);
     setText(bannerBody_, p.body);
     if (auto* picture = part<engine::Image>(bannerPicture_)) picture->sprite = p.sprite;
-    setActive(bannerPicture_, !p.sprite.empty());
+    engine::setActive(bannerPicture_, !p.sprite.empty());
 }
 
 void HouseAds::build() {
