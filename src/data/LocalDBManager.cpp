@@ -14,12 +14,13 @@ std::unique_ptr<LocalDatabase<VSStat>> LocalDBManager::vsStat;
 std::unique_ptr<LocalDatabase<Challenges>> LocalDBManager::challengesStore;
 bool LocalDBManager::firstStart = true;
 bool LocalDBManager::paused = true;
-int LocalDBManager::interTimeLimit = 60;
-float LocalDBManager::ballSpeed = 12.5f;
-float LocalDBManager::rotSpeed = 250.0f;
-float LocalDBManager::enemySecond = 1.0f;
-int LocalDBManager::enemyChance = 85;
-int LocalDBManager::secureCount = 5;
+// The tunables start where their table says (the table is constant, ready before these).
+int LocalDBManager::interTimeLimit = static_cast<int>(tunables::launchValue("interTimeLimit"));
+float LocalDBManager::ballSpeed = static_cast<float>(tunables::launchValue("ballSpeed"));
+float LocalDBManager::rotSpeed = static_cast<float>(tunables::launchValue("rotSpeed"));
+float LocalDBManager::enemySecond = static_cast<float>(tunables::launchValue("enemySecond"));
+int LocalDBManager::enemyChance = static_cast<int>(tunables::launchValue("enemyChance"));
+int LocalDBManager::secureCount = static_cast<int>(tunables::launchValue("secureCount"));
 std::string LocalDBManager::rootPath;
 
 const std::array<std::string, 50> LocalDBManager::ballnames = {
@@ -65,11 +66,6 @@ void LocalDBManager::ResetForTests() {
     challengesStore.reset();
     firstStart = true;
     paused = true;
-    interTimeLimit = 60;
-    ballSpeed = 12.5f;
-    rotSpeed = 250.0f;
-    enemySecond = 1.0f;
-    enemyChance = 85;
-    secureCount = 5;
+    tunables::storeLaunchValues();
 }
 

@@ -15,19 +15,19 @@ namespace {
 // The VS chest's platform follows the speed (ballflight::chestPlatformAboveTopRing).
 constexpr Tunable kTunables[] = {
     // Seconds between interstitial ads: from a short run's length to an hour.
-    {"interTimeLimit", Kind::Integer, 60, 30, 3600},
-    {"ballSpeed", Kind::Float, 13.5, 12.5, 13.5},
+    {"interTimeLimit", Kind::Integer, 60, 60, 30, 3600},
+    {"ballSpeed", Kind::Float, 12.5, 13.5, 12.5, 13.5},
     // Degrees for a drag across the screen: at least a half turn in one drag from edge to edge,
     // at most a turn a finger can still place on one stair.
-    {"rotSpeed", Kind::Float, 250, 180, 500},
+    {"rotSpeed", Kind::Float, 250, 250, 180, 500},
     // Seconds between the VS opponent's moves: above the ball's bounce (1.08 s at 13.5), so a
     // player who lands every bounce outclimbs it; the opponent's routine reads more than ten
-    // seconds as 1.5.
-    {"enemySecond", Kind::Float, 1.5, 1.2, 10},
+    // seconds as 1.5. The registry starts at 1 until the remote settings' value is copied in.
+    {"enemySecond", Kind::Float, 1.0, 1.5, 1.2, 10},
     // Percent of the opponent's moves that succeed.
-    {"enemyChance", Kind::Integer, 85, 50, 95},
+    {"enemyChance", Kind::Integer, 85, 85, 50, 95},
     // Landings for which the safety floor stays: at least the first, at most a short level.
-    {"secureCount", Kind::Integer, 5, 1, 20},
+    {"secureCount", Kind::Integer, 5, 5, 1, 20},
 };
 
 }  // namespace
@@ -38,6 +38,15 @@ const Tunable* find(std::string_view key) {
     for (const Tunable& t : kTunables)
         if (key == t.key) return &t;
     return nullptr;
+}
+
+double launchValue(std::string_view key) {
+    const Tunable* t = find(key);
+    return t ? t->launch : 0.0;
+}
+
+void storeLaunchValues() {
+    for (const Tunable& t : kTunables) store(t, t.launch);
 }
 
 std::string rangeText(const Tunable& t) { return engine::shortestText(t.min) + " to " + engine::shortestText(t.max); }

@@ -16,6 +16,7 @@ enum class Kind { Integer, Float };
 struct Tunable {
     const char* key;
     Kind kind;
+    double launch;    // the registry's value from start-up until the remote settings arrive
     double fallback;  // the default registered with the remote settings
     double min;       // the safe range, both ends included
     double max;
@@ -32,6 +33,11 @@ std::optional<double> check(const Tunable& t, std::string_view text, std::string
 
 // Assigns the registry field of `t`; `value` must have passed check().
 void store(const Tunable& t, double value);
+
+// The registry's value of the tunable named `key` at start-up (0 for a name that is none).
+double launchValue(std::string_view key);
+// Puts every tunable back to its value at start-up.
+void storeLaunchValues();
 
 // The range as text, "12 to 13.5".
 std::string rangeText(const Tunable& t);
