@@ -1,8 +1,9 @@
 // The web build's analytics in headless Chromium: a ClickHouse server of the test's own on
 // 127.0.0.1 (as tests/analytics starts one, with add_http_cors_header so that a page may read
-// its answers), the shipped schema, and the page's fetch posting the bot's events to it. A page
-// served from this machine takes ?analytics-collector for an address on this machine; a page
-// served under any other name does not, and posts nothing there.
+// its answers), the shipped schema, and the page's fetch posting the bot's events to it. The
+// page's meta tag names the collector, as a studio's build does; a page served from this
+// machine also takes ?analytics-collector for an address on this machine, and a page served
+// under any other name leaves it out and posts nothing there.
 //
 //   node tests/web/browser-analytics.mjs PAGE_DIR SCHEMA.sql
 //
@@ -119,11 +120,14 @@ async function serverUp() {
 }
 
 // The page's server, reached as 127.0.0.1 and, through Chromium's resolver, as ringhop.test:
-// the same files under a name that is not this machine's.
+// the same files under a name that is not this machine's. Its index.html names, in the meta
+// tag a build writes, the collector of `published` for the name it was asked under.
 const requests = [];
+const published = {};
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.json': 'application/json',
                 '.webmanifest': 'application/manifest+json', '.png': 'image/png', '.data': 'application/octet-stream' };
 const sockets = new Set();
+const attribute = text => text.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 const pages = createServer(async (req, res) => {
   const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
   const file = normalize(join(pageDir, path === '/' ? 'index.html' : path));
@@ -132,13 +136,25 @@ const pages = createServer(async (req, res) => {
     return res.end();
   }
   try {
-    const body = await readFile(file);
+    let body = await readFile(file);
+    const name = (req.headers.host || '').replace(/:\d+$/, '');
+    if (file.endsWith('index.html') && published[name] !== undefined)
+      body = body.toString().replace(/(<meta name="ringhop-analytics-collector" content=")[^"]*"/, `$1${attribute(published[name])}"`);
     res.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache' });
     res.end(body);
   } catch {
     res.writeHead(404);
     res.end();
   }
+});
+// An address on this machine that must hear nothing: it takes whatever comes, as a collector
+// would, so that a post that should not have been made is counted rather than refused.
+const decoyHits = [];
+const decoy = createServer((req, res) => {
+  decoyHits.push(req.url);
+  req.resume();
+  res.writeHead(200, { 'Access-Control-Allow-Origin': '*' });
+  res.end();
 });
 pages.on('connection', s => {
   sockets.add(s);
@@ -185,52 +201,58 @@ try {
   }
   const finishedLevel1 = () => window.ringhop && window.ringhop.summary().levelId >= 1;
   const collector = `${chUrl}?query=${encodeURIComponent('INSERT INTO ringhop.events_buffer FORMAT JSONEachRow')}`;
-  const query = `?autoplay&seed=1&ads=nofill&analytics-collector=${encodeURIComponent(collector)}`;
+  await new Promise(resolve => decoy.listen(0, '127.0.0.1', resolve));
+  const decoyUrl = `http://127.0.0.1:${decoy.address().port}/`;
+  const played = '?autoplay&seed=1&ads=nofill&analytics-collector=';
 
-  // A page under another name: the address in its query string is not taken, and the events of
-  // the bot's run, sent as they come, go nowhere.
-  let page = await openPage();
-  const refusedFrom = log.length;
-  await page.goto(`http://ringhop.test:${port}/${query}`);
-  if (await waitFor(page, finishedLevel1, 90000, 'the page under another name plays level 1')) {
-    await sleep(1500);
-    check(log.slice(refusedFrom).some(l => l.includes('?analytics-collector is taken only')),
-          'a page under another name says why it leaves ?analytics-collector out');
-    check(!requests.some(u => u.startsWith(chUrl)), 'and posts nothing to that address');
+  // Plays level 1 on a fresh page (each name has storage of its own, so an install of its own)
+  // and gives its events a moment beyond the first retry, which a post whose answer the page
+  // could not read would bring; the console lines of the visit.
+  async function visit(url) {
+    const page = await openPage();
+    const from = log.length;
+    await page.goto(url);
+    const done = await waitFor(page, finishedLevel1, 90000, `the bot finishes level 1 at ${new URL(url).host}`);
+    await sleep(2500);
+    await page.close();
+    return done ? log.slice(from) : null;
   }
-  await page.close();
 
-  // A page served from this machine posts the bot's events to the server on this machine.
-  page = await openPage();
-  await page.goto(`http://127.0.0.1:${port}/${query}`);
-  if (await waitFor(page, finishedLevel1, 90000, 'the bot finishes level 1')) {
+  // A published page: its meta tag's collector is the one used, and the query string's address,
+  // though on this machine, is left out with a warning.
+  published['ringhop.test'] = collector;
+  const away = await visit(`http://ringhop.test:${port}/${played}${encodeURIComponent(decoyUrl)}`);
+  if (away)
+    check(away.some(l => l.includes('?analytics-collector is taken only')), 'a page under another name says why it leaves ?analytics-collector out');
+  // A page served from this machine takes the query string's address over its meta tag's.
+  published['127.0.0.1'] = decoyUrl;
+  const here = await visit(`http://127.0.0.1:${port}/${played}${encodeURIComponent(collector)}`);
+  check(decoyHits.length === 0 && !requests.some(u => u.startsWith(decoyUrl)),
+        `nothing is posted to the address that was not to be taken (${decoyHits.length} posts)`);
+
+  if (away && here) {
     // The buffer would write its rows out within a minute; the test asks for it now.
-    let rows = [];
-    for (const end = Date.now() + 15000; Date.now() < end; await sleep(250)) {
-      await sql('OPTIMIZE TABLE ringhop.events_buffer');
-      rows = await rowsOf("SELECT event, platform, toString(install_id) AS install, toString(session_id) AS session, seq, version, " +
-                          "visitParamExtractString(params, 'level_id') AS level FROM ringhop.events ORDER BY seq");
-      if (rows.some(r => r.event === 'Level_End')) break;
-    }
-    // A fetch whose answer the page could not read would be sent again after a second.
-    await sleep(1500);
     await sql('OPTIMIZE TABLE ringhop.events_buffer');
-    rows = await rowsOf("SELECT event, platform, toString(install_id) AS install, toString(session_id) AS session, seq, version, " +
-                        "visitParamExtractString(params, 'level_id') AS level FROM ringhop.events ORDER BY seq");
-    check(rows.length > 0 && rows.every(r => r.platform === 'web'), `the page's rows arrive, each from platform "web" (${rows.length} rows)`);
-    check(rows.some(r => r.event === 'Level_Completed' && r.level === '1'), 'among them level 1 completed');
-    check(new Set(rows.map(r => r.install)).size === 1 && new Set(rows.map(r => r.session)).size === 1 &&
-          rows.every(r => r.version !== ''), 'one install, one session, the version on every row');
-    // Every event once, from 1.
-    check(rows.every((r, i) => r.seq === i + 1), `each event once, none missing (seq ${rows.map(r => r.seq).join(',')})`);
-    check(!log.some(l => /CORS|analytics:/.test(l)), 'the page reads the server\'s answers (no CORS or analytics error)');
+    const rows = await rowsOf("SELECT event, platform, toString(install_id) AS install, toString(session_id) AS session, seq, " +
+                              "version, visitParamExtractString(params, 'level_id') AS level FROM ringhop.events ORDER BY install, seq");
+    const installs = new Map();
+    for (const r of rows) installs.set(r.install, [...(installs.get(r.install) || []), r]);
+    check(installs.size === 2, `both pages' rows arrive, each page an install of its own (${installs.size} installs, ${rows.length} rows)`);
+    check(rows.length > 0 && rows.every(r => r.platform === 'web' && r.version !== ''), 'every row from platform "web", with the version');
+    for (const [install, own] of installs) {
+      check(own.some(r => r.event === 'Level_Completed' && r.level === '1') && new Set(own.map(r => r.session)).size === 1,
+            `install ${install.slice(0, 8)}: one session, level 1 completed`);
+      // Every event once, from 1: a post the page could not read the answer to would be sent again.
+      check(own.every((r, i) => r.seq === i + 1), `install ${install.slice(0, 8)}: each event once, none missing (seq ${own.map(r => r.seq).join(',')})`);
+    }
+    check(!log.some(l => /CORS|analytics:/.test(l)), 'the pages read the server\'s answers (no CORS or analytics error)');
   }
-  await page.close();
 } catch (e) {
   check(false, `the test ran through (${e && e.stack ? e.stack : e})`);
 } finally {
   if (browser) await browser.close().catch(() => {});
   pages.close();
+  decoy.close();
   for (const s of sockets) s.destroy();
   if (!serverExited) {
     const gone = new Promise(resolve => server.once('exit', resolve));
