@@ -57,7 +57,7 @@ void buildHud(engine::Engine& e, StairCreator& sc) {
     rect(progress, {0.0f, 0.5f}, {0.0f, 0.5f}, {44, -60}, {110, 1000});
     // Sideways the screen is too short for the whole bar: at seven tenths it stands in the
     // lower left corner, under the pause control.
-    uibuild::wide(progress, {0.0f, 0.0f}, {44, 20}, {110, 1000}, 0.7f);
+    uibuild::wide(progress, {0.0f, 0.0f}, {44, 10}, {110, 1000}, 0.7f);
     GameObject& track = object(e, "track", &progress);
     // The track runs under both bubbles, from the middle of one to the middle of the other, and
     // the bars' frame is stretched so a full level's bar meets the top bubble.
@@ -96,7 +96,7 @@ void buildHud(engine::Engine& e, StairCreator& sc) {
     rect(secureText, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {110, 60});
     label(secureText, "SAFE", 30);
     // Beside the bar's foot sideways, a little larger so that its word stays readable.
-    uibuild::wide(secure, {0.0f, 0.0f}, {140, 20}, {110, 60}, 1.1f);
+    uibuild::wide(secure, {0.0f, 0.0f}, {140, 10}, {110, 60}, 1.1f);
 
     // The run's coins right under the wallet, top right, clear of the tower and the coin spiral.
     GameObject& runCoins = object(e, "currentCoin", &canvas);
