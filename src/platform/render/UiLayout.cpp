@@ -19,7 +19,8 @@ struct Placement {
 };
 
 // A panel the size of the reference canvas is laid out for a whole portrait screen; on a canvas
-// shorter or narrower than that (a landscape screen) it is shrunk to fit, so all of it shows.
+// shorter or narrower than that (a landscape screen) it is shrunk to fit, so all of it shows,
+// unless it has a wide placement for the landscape arrangement.
 float panelFit(const RectTransform& rt, const UiRect& parent, bool wide) {
     if ((wide && rt.wide) || rt.size != glm::vec2(kCanvasWidth, kCanvasHeight)) return 1.0f;
     return std::min({1.0f, parent.size.x / kCanvasWidth, parent.size.y / kCanvasHeight});

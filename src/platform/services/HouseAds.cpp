@@ -265,7 +265,7 @@ void HouseAds::build() {
     text(title, "", 46, Color::white(), true, engine::TextAlign::Left);
     GameObject& body = node(e, "body", strip, {0.0f, 0.5f}, {0.0f, 0.5f}, {h + 8.0f, -34}, {880, 80});
     text(body, "", 30, Color::rgb255(200, 206, 230), false, engine::TextAlign::Left);
-    // Sideways the canvas shows more of itself on a phone: the small print grows to stay readable.
+    // Sideways the small print and the badge are a little larger: 12 CSS pixels on a phone page.
     wide(body, {0.0f, 0.5f}, {0.0f, 0.5f}, {h + 8.0f, -34}, {800, 80}, 1.1f);
     GameObject& badge = node(e, "adBadge", strip, {1.0f, 1.0f}, {1.0f, 1.0f}, {-12, -12}, {76, 40});
     fill(badge, kBadge, 10);
