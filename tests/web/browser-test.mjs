@@ -221,13 +221,15 @@ try {
 
     check(served.includes('/remote-test.json'), 'the remote settings are fetched from the page\'s server');
     check(await logShows('Fetch completed successfully!', 10000), 'the remote settings fetch completes');
-    // ?verbose puts the information lines at the console's default level. The canvas is
-    // multisampled by the browser, so the scene goes straight into it.
+    // ?verbose puts the information lines at the console's default level. The scene is drawn
+    // multisampled into a buffer of the renderer's own, within its budget of pixels, and scaled
+    // up to the canvas.
     const drawn = log.find(l => l.includes('renderer: the scene is drawn'));
     check(loggedAt(0, 'renderer: the scene is drawn').has('log'), `with ?verbose the log's information lines are shown (${drawn})`);
-    const samples = /with (\d+) samples a pixel/.exec(drawn || '');
-    check(drawn && drawn.includes('straight into the framebuffer') && samples && Number(samples[1]) > 1,
-          'the scene is drawn straight into the multisampled canvas');
+    const scene = /with (\d+) samples a pixel.* at (\d+)x(\d+), scaled up to (\d+)x(\d+)/.exec(drawn || '');
+    check(scene && Number(scene[1]) > 1 && Number(scene[2]) * Number(scene[3]) <= 540 * 960 &&
+          Number(scene[4]) === Math.round(412 * 2.625) && Number(scene[5]) === Math.round(915 * 2.625),
+          'the scene is drawn multisampled within 540 x 960 pixels and scaled up to the canvas');
     check(!log.some(l => l.includes('no bold face')), 'the page has the bold face as well as the regular one');
     console.log(`     first visit took ${((Date.now() - t0) / 1000).toFixed(1)} s`);
   }
