@@ -119,7 +119,9 @@ public:
         backButton_ = true;
     }
 
-    SoundState soundState() const { return {sound_.recentPeak(), sound_.effectsPlaying(), sound_.musicGain()}; }
+    SoundState soundState() const {
+        return sound_ ? SoundState{sound_->recentPeak(), sound_->effectsPlaying(), sound_->musicGain()} : SoundState{};
+    }
 
 private:
     // The canvas takes the size the page gives it, in device pixels.
@@ -139,10 +141,16 @@ private:
     }
 
     void playSounds() {
-        sound_.pump();
         const render::SoundCues cues = render::takeSoundCues(engine_);
-        for (const Engine::SoundEvent& e : cues.effects) sound_.play(e.clip, e.pitch, e.volume);
-        sound_.setMusic(cues.music);
+        // The sounds are synthesized once the first frame is up: the page shows the game that
+        // much sooner, and the browser holds audio back until the player's first touch anyway.
+        if (!sound_) {
+            if (drawn_) sound_ = std::make_unique<BrowserSound>();
+            return;
+        }
+        sound_->pump();
+        for (const Engine::SoundEvent& e : cues.effects) sound_->play(e.clip, e.pitch, e.volume);
+        sound_->setMusic(cues.music);
     }
 
     static std::vector<TouchPointer::Touch> changed(const EmscriptenTouchEvent& e) {
@@ -251,7 +259,7 @@ private:
     render::UiInput& ui_;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
     std::unique_ptr<gl::Renderer> renderer_;
-    BrowserSound sound_;
+    std::unique_ptr<BrowserSound> sound_;
     TouchPointer touch_;
     std::vector<render::UiElement> elements_;
     int pixels_[2] = {0, 0};
