@@ -1,6 +1,7 @@
 // The web build's figures in headless Chromium (SwiftShader WebGL 2) on a phone's screen of
 // 412 x 915 CSS pixels at a device pixel ratio of 2.625: the time from navigation to the first
-// drawn frame (a fresh profile, best of three loads from a local server), frames per second
+// drawn frame (a fresh profile, best of three loads from a local server), and from the page's
+// HTML received to that frame (a fresh browser takes its own time to start the tab), frames per second
 // while the bot climbs with the median, 99th percentile and worst time between two frames, and
 // every file the page loaded with its size raw and gzipped (level 9). Prints one JSON object.
 //
@@ -69,7 +70,7 @@ for (let i = 0; i < 3; ++i) {
   firstFrames.push(await withBrowser(async page => {
     await page.goto(`${origin}/?seed=1`);
     await page.waitForFunction(() => window.ringhopFirstFrame !== undefined, { timeout: 30000 });
-    return page.evaluate(() => window.ringhopFirstFrame);
+    return page.evaluate(() => [window.ringhopFirstFrame, window.ringhopFirstFrame - performance.getEntriesByType('navigation')[0].responseEnd]);
   }));
 }
 
@@ -107,8 +108,10 @@ for (const path of [...loaded].sort()) {
 console.log(JSON.stringify({
   gzipTotal,
   files,
-  firstFrameMs: Math.round(Math.min(...firstFrames)),
-  firstFrameMsAll: firstFrames.map(Math.round),
+  firstFrameMs: Math.round(Math.min(...firstFrames.map(f => f[0]))),
+  firstFrameMsAll: firstFrames.map(f => Math.round(f[0])),
+  // From the page's own HTML in hand: what is left once the browser has started the tab.
+  firstFrameAfterHtmlMs: Math.round(Math.min(...firstFrames.map(f => f[1]))),
   fps: Number((climb.frames / climb.wall).toFixed(1)),
   medianMs: climb.medianMs, p99Ms: climb.p99Ms, worstMs: climb.worstMs,
   fpsUnlimited: Number((unlimited.frames / unlimited.wall).toFixed(1)),
