@@ -78,6 +78,7 @@ void ThreadedSaveQueue::take(const std::string& path, std::vector<uint8_t> bytes
         it->second.order = ++accepted_;
         it->second.after = after;
         wasIdle = pending_.size() == 1 && fresh;
+        engine::Log::savesOnTheirWay(pending_.size() + writing_);
     }
     // Only the first put of a burst wakes the thread; the others join its gathering.
     if (wasIdle) wake_.notify_one();
@@ -116,6 +117,7 @@ void ThreadedSaveQueue::run() {
         if (!hurry_) wake_.wait_for(lock, gather_, [&] { return hurry_; });
         std::map<std::string, Pending> taken;
         taken.swap(pending_);
+        writing_ = taken.size();
         // A file followed by bytes of this burst that is not in the burst itself was written
         // before it: how that write went is what those bytes wait on.
         std::map<std::string, std::string> outcome;
@@ -177,6 +179,8 @@ void ThreadedSaveQueue::run() {
         }
         writes_ += wrote;
         finished_ += batch.size();
+        writing_ = 0;
+        engine::Log::savesOnTheirWay(pending_.size());
         done_.notify_all();
     }
 }

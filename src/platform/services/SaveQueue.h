@@ -98,6 +98,7 @@ private:
     };
     std::map<std::string, Pending> pending_;
     std::map<std::string, std::string> problems_;
+    size_t writing_ = 0;     // files taken for the batch being written
     uint64_t accepted_ = 0;  // puts so far
     uint64_t finished_ = 0;  // puts written or failed (a replaced put counts as finished with its successor)
     size_t writes_ = 0;
