@@ -2,6 +2,7 @@
 # and try the readers with hostile input.
 PRESET ?= release
 ARGS ?=
+ANALYTICS_COLLECTOR ?=
 
 .PHONY: all setup build run test bench fuzz asan deb web serve-web bench-web clean
 
@@ -37,13 +38,16 @@ deb: build
 
 # The web build (build/web), with Emscripten from Debian; its compiler wants the system's Python
 # and Node's Debian modules. The page's icons are drawn by the host's ringhop-icon.
+# ANALYTICS_COLLECTOR=URL names where the page posts its players' analytics events (empty, the
+# default: nowhere).
 WEB_ENV = PATH=/usr/bin:/bin NODE_PATH=/usr/share/nodejs
 web:
 	@scripts/setup-web
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release --target ringhop-icon
 	@$(WEB_ENV) emcmake cmake -S . -B build/web-cmake -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DRINGHOP_BIN_DIR="$(CURDIR)/build/web" -DRINGHOP_ICON_TOOL="$(CURDIR)/build/bin/ringhop-icon" >/dev/null
+	  -DRINGHOP_BIN_DIR="$(CURDIR)/build/web" -DRINGHOP_ICON_TOOL="$(CURDIR)/build/bin/ringhop-icon" \
+	  -DRINGHOP_WEB_ANALYTICS_COLLECTOR='$(ANALYTICS_COLLECTOR)' >/dev/null
 	@$(WEB_ENV) cmake --build build/web-cmake
 
 # Serves build/web on 127.0.0.1:8080; HOST=0.0.0.0 opens it to the local network (see the README).

@@ -1,5 +1,6 @@
-// The game scene headless: a whole levelled bot run, building a 44-ring tower, and heap
-// allocations per fixed tick while climbing.
+// The game scene headless: a whole levelled bot run, ten runs one after another with their
+// payouts, result screens and saves, building a 44-ring tower, and heap allocations per fixed tick
+// while climbing.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,9 @@
 #include "CountingAllocator.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Ref.h"
+#include "platform/services/Locator.h"
+#include "platform/files/SaveQueue.h"
 #include "run/StairCreator.h"
 #include "scene/Game.h"
 
@@ -89,6 +93,74 @@ void BM_LevelledBotRun(benchmark::State& state) {
     state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_LevelledBotRun)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The bot playing levels 1 to 10 as `--headless --autoplay --runs 10` does: each run's climb, its
+// coins paid one by one (each coin saved), the result screen and the next level, until the tenth
+// result screen is up; then the saves still on their way are waited for, as the game does at
+// exit. game_s/wall_s is what the whole-process ratio to real time comes to without the process's
+// start (loading its libraries, reading the level text) and the file system's own work at exit.
+// Counts ended runs as the game binary's --runs does: one per scene load, the last done once its
+// result screen is up.
+struct RunCount {
+    explicit RunCount(engine::Engine& e) : engine(e) {}
+    engine::Engine& engine;
+    engine::Ref<StairCreator> run;
+    bool counted = false;
+    int ended = 0;
+
+    bool reached(int wanted) {
+        if (!run) {
+            engine::GameObject* cam = engine.mainCamera();
+            run = cam ? cam->getComponent<StairCreator>() : nullptr;
+            counted = false;
+        }
+        const StairCreator* sc = run.get();
+        if (!sc || !sc->finish) return false;
+        if (!counted) {
+            counted = true;
+            ++ended;
+        }
+        return ended >= wanted && sc->endShown();
+    }
+};
+
+void BM_TenBotRunsWithTheirPayouts(benchmark::State& state) {
+    double gameSeconds = 0.0, wallSeconds = 0.0, flushSeconds = 0.0;
+    long frames = 0, runs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto s = std::make_unique<Session>(true);
+        RunCount ended(*s->engine);
+        const long firstFrame = s->engine->frameCount();
+        const double startTime = s->engine->time();
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        do {
+            s->engine->step(1.0f / 60.0f);
+        } while (!ended.reached(10) && s->engine->time() < 2000.0);
+        const auto t1 = std::chrono::steady_clock::now();
+        services::Locator::saves().flush();
+        const auto t2 = std::chrono::steady_clock::now();
+        const double wall = std::chrono::duration<double>(t2 - t0).count();
+        state.SetIterationTime(wall);
+        wallSeconds += wall;
+        flushSeconds += std::chrono::duration<double>(t2 - t1).count();
+        gameSeconds += s->engine->time() - startTime;
+        frames += s->engine->frameCount() - firstFrame;
+        runs += ended.ended;
+        if (ended.ended < 10) state.SkipWithError("the bot did not end ten runs");
+        state.PauseTiming();
+        s.reset();
+        state.ResumeTiming();
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["game_s/wall_s"] = gameSeconds / wallSeconds;
+    state.counters["game_s"] = gameSeconds / n;
+    state.counters["frames"] = static_cast<double>(frames) / n;
+    state.counters["runs"] = static_cast<double>(runs) / n;
+    state.counters["exit_flush_ms"] = 1000.0 * flushSeconds / n;
+}
+BENCHMARK(BM_TenBotRunsWithTheirPayouts)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 std::string longLevelFile() {
     const fs::path path = fs::temp_directory_path() / "ringhop-bench-levels.txt";

@@ -70,11 +70,12 @@ std::optional<std::string> checkAds(const std::string& v, GameConfig& g) {
     return std::nullopt;
 }
 
-std::optional<std::string> checkRemoteConfig(const std::string& v, GameConfig& g) {
+// An address flag's value, kept in `into` when it is an http or https address.
+std::optional<std::string> checkAddress(const char* flag, const std::string& v, std::string& into) {
     std::string why;
     if (!services::parseHttpUrl(v, &why))
-        return "--remote-config: '" + services::withoutCredentials(v) + "' is not an http or https address (" + why + ")";
-    g.remoteConfigUrl = v;
+        return std::string(flag) + ": '" + services::withoutCredentials(v) + "' is not an http or https address (" + why + ")";
+    into = v;
     return std::nullopt;
 }
 
@@ -125,6 +126,10 @@ const char* usageText() {
            "                      rewarded ad counts as skipped); default fill\n"
            "  --remote-config URL fetch the remote settings from this http or https address\n"
            "                      (default: remoteConfigUrl in settings.json, else none)\n"
+           "  --analytics-collector URL\n"
+           "                      post the analytics events to this http or https address, a\n"
+           "                      ClickHouse INSERT for one (default: analyticsCollectorUrl in\n"
+           "                      settings.json, else none); analytics off still sends nothing\n"
            "  --set KEY=VALUE     play with a gameplay tunable (ballSpeed, rotSpeed, enemySecond,\n"
            "                      enemyChance, secureCount, interTimeLimit) set to VALUE, in\n"
            "                      place of the remote settings; may be given more than once\n"
@@ -203,7 +208,9 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
                           }}},
         {"--window", {{}, [&](const std::string& v) { return checkWindow(v, o); }}},
         {"--ads", {{}, [&](const std::string& v) { return checkAds(v, o.game); }}},
-        {"--remote-config", {{}, [&](const std::string& v) { return checkRemoteConfig(v, o.game); }}},
+        {"--remote-config", {{}, [&](const std::string& v) { return checkAddress("--remote-config", v, o.game.remoteConfigUrl); }}},
+        {"--analytics-collector",
+         {{}, [&](const std::string& v) { return checkAddress("--analytics-collector", v, o.game.analyticsCollectorUrl); }}},
         {"--bot", {{}, [&](const std::string& v) -> std::optional<std::string> {
                        if (v != "perfect" && v != "human") return "--bot: '" + v + "' is not perfect or human";
                        o.game.humanBot = v == "human";

@@ -104,6 +104,9 @@ public:
         return settle(queue.problem(path()));
     }
 
+    // False for a store kept off its file (one it must not write over): its saves never reach it.
+    bool Writes() const { return blocked_.empty(); }
+
     // Replaces the record with the file's; a missing or rejected file leaves it as it was.
     void LoadData() { DeserializeData(file_name); }
 

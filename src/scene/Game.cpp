@@ -144,7 +144,8 @@ void Game::provideServices(const GameConfig& config) {
     if (!given.analytics) {
         services::AnalyticsJournalOptions journal;
         journal.directory = dataDir_;
-        journal.collector = address("analyticsCollectorUrl", "analytics are only written to the journal");
+        journal.collector = address("analyticsCollectorUrl", "analytics are only written to the journal",
+                                    config.analyticsCollectorUrl, "--analytics-collector");
         journal.settings = settings_.get();
         journal.version = RINGHOP_VERSION;
 #ifdef __EMSCRIPTEN__

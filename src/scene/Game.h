@@ -48,6 +48,8 @@ struct GameConfig {
     std::map<std::string, std::string> tunables;
     // Where the remote settings come from; empty: the "remoteConfigUrl" of settings.json, if any.
     std::string remoteConfigUrl;
+    // Where analytics batches go; empty: the "analyticsCollectorUrl" of settings.json, if any.
+    std::string analyticsCollectorUrl;
     // Opens an address in the system's browser (a window's backend has one); the review card's
     // "Rate" uses it.
     std::function<bool(const std::string&)> openUrl;

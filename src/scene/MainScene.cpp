@@ -56,6 +56,9 @@ void buildHud(engine::Engine& e, StairCreator& sc) {
     // the current level at its foot and the next one at its head.
     GameObject& progress = object(e, "levelProgress", &canvas);
     rect(progress, {0.0f, 0.5f}, {0.0f, 0.5f}, {44, -60}, {110, 1000});
+    // Sideways the screen is too short for the whole bar: at seven tenths it stands in the
+    // lower left corner, under the pause control.
+    uibuild::wide(progress, {0.0f, 0.0f}, {44, 10}, {110, 1000}, 0.7f);
     GameObject& track = object(e, "track", &progress);
     // The track runs under both bubbles, from the middle of one to the middle of the other, and
     // the bars' frame is stretched so a full level's bar meets the top bubble.
@@ -93,6 +96,8 @@ void buildHud(engine::Engine& e, StairCreator& sc) {
     GameObject& secureText = object(e, "secureText", &secure);
     rect(secureText, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {110, 60});
     label(secureText, "SAFE", 30);
+    // Beside the bar's foot sideways, a little larger so that its word stays readable.
+    uibuild::wide(secure, {0.0f, 0.0f}, {140, 10}, {110, 60}, 1.1f);
 
     // The run's coins right under the wallet, top right, clear of the tower and the coin spiral.
     GameObject& runCoins = object(e, "currentCoin", &canvas);
@@ -119,6 +124,7 @@ void buildHud(engine::Engine& e, StairCreator& sc) {
     GameObject& notice = object(e, "saveNotice", &canvas);
     rect(notice, {0.5f, 0.0f}, {0.5f, 0.0f}, {0, 24}, {1040, 84});
     notice.addComponent<SaveNotice>().text = &label(notice, "", 30, Color::rgb255(255, 120, 110));
+    uibuild::wide(notice, {0.5f, 0.0f}, {0, 24}, {1040, 84}, 1.1f);
 
     buildResultScreens(e, canvas, sc);
 }

@@ -38,6 +38,25 @@ constexpr float kBarBelowOffer = -125.0f;
 constexpr float kPlainY = -520.0f;
 constexpr float kSwitchY = -700.0f;
 
+// Sideways, two columns beside the tower: what the run came to on the left (title, ribbon,
+// card, statistics), what to do next on the right (the offer, the plain button, the lowest row).
+// The left one is a little smaller so that both stand clear of the progress bar at the left edge.
+constexpr float kWideLeftX = -400.0f;
+constexpr float kWideRightX = 480.0f;
+constexpr float kWideLeftScale = 0.9f;
+constexpr float kWideTitleY = 330.0f;
+constexpr float kWideRibbonY = 195.0f;
+constexpr float kWideCardY = -30.0f;
+constexpr float kWideStatsY = -300.0f;
+constexpr float kWideOfferY = 130.0f;
+constexpr float kWidePlainY = -120.0f;
+constexpr float kWideRowY = -340.0f;
+
+void wideAt(GameObject& o, float x, float y, float scale = 1.0f) {
+    const auto* r = o.getComponent<engine::RectTransform>();
+    uibuild::wide(o, r->anchor, {x, y}, r->size, scale);
+}
+
 Color shade(Color c, float f) { return Color{c.r * f, c.g * f, c.b * f, c.a}; }
 
 // A rounded button with its text. A darker lip under the face gives it depth; the whole of it
@@ -79,6 +98,7 @@ engine::Image& countdownBar(GameObject& offer, const char* name) {
 // it is shown.
 GameObject& screen(GameObject& canvas, const char* name, const char* clip) {
     GameObject& s = uibuild::node(canvas, name, uibuild::kCentre, {0.0f, 0.0f}, {engine::kCanvasWidth, engine::kCanvasHeight});
+    uibuild::wide(s, uibuild::kCentre, {0.0f, 0.0f}, uibuild::kWideScreen);
     if (clip) s.addComponent<engine::AudioSource>(clip, true);
     uibuild::image(uibuild::node(s, "backdrop", uibuild::kCentre, {0.0f, 0.0f}, {8000.0f, 8000.0f}), Color{0.08f, 0.05f, 0.16f, 0.64f});
     return s;
@@ -87,12 +107,14 @@ GameObject& screen(GameObject& canvas, const char* name, const char* clip) {
 void ribbon(GameObject& screenObject, const char* words, Color color) {
     GameObject& r = uibuild::node(screenObject, "ribbon", uibuild::kCentre, {0.0f, kRibbonY}, {620.0f, 116.0f});
     uibuild::image(r, color, 58.0f);
+    wideAt(r, kWideLeftX, kWideRibbonY);
     uibuild::text(r, "ribbonText", uibuild::kCentre, {0.0f, 2.0f}, {600.0f, 110.0f}, words, 64.0f, Color::white());
 }
 
 GameObject& card(GameObject& screenObject, float y, float height) {
     GameObject& c = uibuild::node(screenObject, "card", uibuild::kCentre, {0.0f, y}, {880.0f, height});
     uibuild::image(c, kCard, 56.0f);
+    wideAt(c, kWideLeftX, kWideCardY + (y - kCardY), kWideLeftScale);
     return c;
 }
 
@@ -100,6 +122,7 @@ GameObject& card(GameObject& screenObject, float y, float height) {
 GameObject& vsStatistics(GameObject& screenObject) {
     GameObject& panel = uibuild::node(screenObject, "VSModeStats", uibuild::kCentre, {0.0f, kStatsY}, {880.0f, 170.0f});
     uibuild::image(panel, Color{1.0f, 1.0f, 1.0f, 0.9f}, 44.0f);
+    wideAt(panel, kWideLeftX, kWideStatsY, kWideLeftScale);
     auto& stat = panel.addComponent<VSModeStat>();
     const char* captions[] = {"Wins", "Losses", "Win rate"};
     const char* values[] = {"0", "0", "%0"};
@@ -124,12 +147,14 @@ const Color kRowColour = Color::rgb255(88, 64, 170);
 
 GameObject& modeSwitch(engine::Engine& e, GameObject& screenObject, const char* name, const char* words) {
     GameObject& b = button(e, name, screenObject, {kSwitchX, kSwitchY}, {520.0f, 130.0f}, kRowColour, words, 50.0f, nullptr);
+    wideAt(b, kWideRightX + 170.0f, kWideRowY);
     b.setActive(false);
     return b;
 }
 
 void menuControl(engine::Engine& e, GameObject& screenObject, float x) {
-    button(e, "menuButton", screenObject, {x, kSwitchY}, {300.0f, 130.0f}, kRowColour, "MENU", 50.0f, nullptr);
+    GameObject& b = button(e, "menuButton", screenObject, {x, kSwitchY}, {300.0f, 130.0f}, kRowColour, "MENU", 50.0f, nullptr);
+    wideAt(b, x == 0.0f ? kWideRightX : kWideRightX - 265.0f, kWideRowY);
 }
 
 using Action = void (StairCreator::*)();
@@ -146,11 +171,13 @@ LevelEndFail& failOffer(engine::Engine& e, GameObject& s, StairCreator& run) {
     GameObject& go = button(e, "continueButton", s, {0.0f, kOfferY}, {720.0f, 170.0f}, kGreen, "Continue", 76.0f,
                             call(run, &StairCreator::Continue));
     adBadge(go, 720.0f);
+    wideAt(go, kWideRightX, kWideOfferY);
     go.setActive(false);
     offer.continueButton = go;
     offer.continueBar = &countdownBar(go, "continueBar");
     offer.restartButton =
         button(e, "restartButton", s, {0.0f, kPlainY}, {540.0f, 140.0f}, kPurple, "Retry", 66.0f, call(run, &StairCreator::RestartLevel));
+    wideAt(*offer.restartButton, kWideRightX, kWidePlainY);
     offer.VSButton = modeSwitch(e, s, "VSButton", "Play VS");
     offer.LevelsButton = modeSwitch(e, s, "LevelsButton", "Play Levels");
     return offer;
@@ -159,6 +186,7 @@ LevelEndFail& failOffer(engine::Engine& e, GameObject& s, StairCreator& run) {
 void buildFailScreen(engine::Engine& e, GameObject& canvas, StairCreator& run) {
     GameObject& s = screen(canvas, "levelEndFailUI", "lose");
     run.levelName_levelEndFailUI = &uibuild::text(s, "levelName", uibuild::kCentre, {0.0f, kTitleY}, {1000.0f, 140.0f}, "", 104.0f, Color::white());
+    uibuild::wide(run.levelName_levelEndFailUI->gameObject(), uibuild::kCentre, {kWideLeftX, kWideTitleY}, {760.0f, 140.0f});
     ribbon(s, "Oh no!", kRed);
     GameObject& c = card(s, kCardY, 300.0f);
     run.percentage_levelEndFailUI = &uibuild::text(c, "percentage", uibuild::kCentre, {0.0f, 0.0f}, {820.0f, 280.0f}, "", 140.0f, kInk);
@@ -171,7 +199,8 @@ void buildFailScreen(engine::Engine& e, GameObject& canvas, StairCreator& run) {
 
 void buildEndlessScreen(engine::Engine& e, GameObject& canvas, StairCreator& run) {
     GameObject& s = screen(canvas, "levelEndEndlessUI", "lose");
-    uibuild::text(s, "title", uibuild::kCentre, {0.0f, kTitleY}, {1000.0f, 140.0f}, "Game over", 104.0f, Color::white());
+    uibuild::wide(uibuild::text(s, "title", uibuild::kCentre, {0.0f, kTitleY}, {1000.0f, 140.0f}, "Game over", 104.0f, Color::white()).gameObject(),
+                  uibuild::kCentre, {kWideLeftX, kWideTitleY}, {760.0f, 140.0f});
     ribbon(s, "Endless", kPurple);
     GameObject& c = card(s, kCardY - 30.0f, 380.0f);
     uibuild::text(c, "caption", uibuild::kCentre, {0.0f, 132.0f}, {820.0f, 70.0f}, "SCORE", 46.0f, kInk.withAlpha(0.55f));
@@ -188,6 +217,7 @@ void buildSuccessScreen(engine::Engine& e, GameObject& canvas, StairCreator& run
     GameObject& s = screen(canvas, "levelEndSuccessUI", "win");
     auto& offer = s.addComponent<LevelEndSuccess>();
     run.levelName_levelEndSuccessUI = &uibuild::text(s, "levelName", uibuild::kCentre, {0.0f, kTitleY}, {1000.0f, 140.0f}, "", 104.0f, Color::white());
+    uibuild::wide(run.levelName_levelEndSuccessUI->gameObject(), uibuild::kCentre, {kWideLeftX, kWideTitleY}, {760.0f, 140.0f});
     ribbon(s, "Well done!", kGreen);
     GameObject& c = card(s, kCardY, 300.0f);
     run.percentage_levelEndSuccessUI = &uibuild::text(c, "percentage", uibuild::kCentre, {0.0f, 20.0f}, {820.0f, 240.0f}, "", 140.0f, kInk);
@@ -204,11 +234,13 @@ void buildSuccessScreen(engine::Engine& e, GameObject& canvas, StairCreator& run
     GameObject& coin = uibuild::node(*boost.find("face"), "coinIcon", uibuild::kCentre, {-360.0f + 95.0f, 0.0f}, {92.0f, 92.0f});
     uibuild::image(coin, Color::white(), 0.0f, "ui/coin");
     adBadge(boost, 720.0f);
+    wideAt(boost, kWideRightX, kWideOfferY);
     boost.setActive(false);
     offer.coinButton = boost;
     offer.coinBar = &countdownBar(boost, "coinBar");
     offer.nextButton =
         button(e, "nextButton", s, {0.0f, kPlainY}, {540.0f, 140.0f}, kGreen, "Next", 66.0f, call(run, &StairCreator::NextLevel));
+    wideAt(*offer.nextButton, kWideRightX, kWidePlainY);
     offer.VSButton = modeSwitch(e, s, "VSButton", "Play VS");
     offer.LevelsButton = modeSwitch(e, s, "LevelsButton", "Play Levels");
     menuControl(e, s, kMenuX);
@@ -222,6 +254,7 @@ void buildChestPrompt(GameObject& canvas, StairCreator& run) {
     uibuild::image(prompt, Color{0.08f, 0.05f, 0.16f, 0.5f}, 85.0f);
     uibuild::image(uibuild::node(prompt, "chestIcon", uibuild::kCentre, {-300.0f, 4.0f}, {120.0f, 120.0f}), Color::white(), 0.0f, "ui/chest");
     uibuild::text(prompt, "tapText", uibuild::kCentre, {60.0f, 0.0f}, {620.0f, 150.0f}, "Tap to collect", 76.0f, kGold);
+    wideAt(prompt, 0.0f, -330.0f);
     prompt.setActive(false);
     run.tapToCollect_chestTap = prompt;
 }
@@ -232,6 +265,7 @@ void buildResultScreens(engine::Engine& e, GameObject& canvas, StairCreator& run
     buildChestPrompt(canvas, run);
     // Nothing in a run shows this panel; a continue hides it with the failure screen.
     GameObject& endGame = uibuild::node(canvas, "endGame", uibuild::kCentre, {0.0f, 0.0f}, {engine::kCanvasWidth, engine::kCanvasHeight});
+    uibuild::wide(endGame, uibuild::kCentre, {0.0f, 0.0f}, uibuild::kWideScreen);
     endGame.setActive(false);
     run.endGame = endGame;
     buildFailScreen(e, canvas, run);

@@ -18,6 +18,9 @@ namespace {
 
 constexpr glm::vec2 kCellSize{430, 190};
 constexpr glm::vec2 kViewSize{950, 990};
+// Sideways the card puts its title, wallet, tabs and buttons in a column left of the grid.
+constexpr glm::vec2 kWideCardSize{1640, 860};
+constexpr glm::vec2 kWideViewSize{950, 780};
 // A cell's row of controls: each at least a fingertip square, a finger's gap apart.
 constexpr float kControlSide = 128.0f;
 constexpr float kControlGap = 22.0f;
@@ -95,6 +98,7 @@ const engine::Template kStoreCell{"storeItem", buildStoreCell};
 
 GameObject& buildGrid(GameObject& card, const char* name, ItemType type, StoreTabManager& tabs) {
     GameObject& view = node(card, name, kTop, {0, -312}, kViewSize);
+    wide(view, kTopRight, {-40, -40}, kWideViewSize);
     image(view, Color::rgb255(244, 242, 250), 30.0f);
     GameObject& content = node(view, "content", kTopLeft, {0, 0}, {kViewSize.x, kViewSize.y});
     view.addComponent<engine::ScrollView>().content = content.getComponent<engine::RectTransform>();
@@ -115,12 +119,14 @@ StoreTabManager& buildStoreScreens(GameObject& canvas) {
     res.addSprite(kActiveBackground, {kActiveBackground, "", Color::rgb255(226, 247, 230)});
 
     GameObject& card = panelCard(canvas, "store", {1010, 1700});
+    wide(card, kCentre, {0, 0}, kWideCardSize);
     GameObject& panel = *card.parent();
     auto& tabs = panel.addComponent<StoreTabManager>();
     tabs.selectedTab = kGold;
     text(card, "title", kTopLeft, {50, -40}, {500, 110}, "STORE", 80, kInk, true, engine::TextAlign::Left);
 
     GameObject& wallet = node(card, "wallet", kTopRight, {-45, -50}, {280, 90});
+    wide(wallet, kTopLeft, {340, -50}, {280, 90});
     image(wallet, Color::rgb255(238, 235, 248), 45.0f);
     image(node(wallet, "coin", kLeft, {14, 0}, {62, 62}), Color::white(), 0.0f, "ui/coin");
     wallet.addComponent<CoinLabel>().coinText =
@@ -142,8 +148,9 @@ StoreTabManager& buildStoreScreens(GameObject& canvas) {
     for (const auto& t : tabRows) {
         GameObject* view = t.view;
         GameObject& tab = node(card, t.name, kTop, {t.x, -160}, {440, 130});
+        wide(tab, kTopLeft, {t.x < 0 ? 50.0f : 345.0f, -200}, {270, 130});
         engine::Image& look = image(tab, Color::white(), 65.0f);
-        text(tab, "label", kCentre, {0, 0}, {440, 130}, t.words, 48, kInk);
+        wide(text(tab, "label", kCentre, {0, 0}, {440, 130}, t.words, 48, kInk).gameObject(), kCentre, {0, 0}, {270, 130});
         button(tab, [&tabs, &tab, view] {
             tabs.ClickTabButton(&tab);
             tabs.ClickTabButtonS(view);
@@ -154,10 +161,12 @@ StoreTabManager& buildStoreScreens(GameObject& canvas) {
 
     GameObject& random = textButton(card, "randomSkin", kBottom, {0, 205}, {560, 130}, "FREE BALL (AD)",
                                     [&tabs] { tabs.ShowRandomSkin(); }, {kAccent, Color::white(), 46.0f});
+    wide(random, kBottomLeft, {50, 205}, {560, 130});
     random.setActive(false);
     tabs.randomSkin = random;
-    textButton(card, "close", kBottom, {0, 50}, {360, 130}, "CLOSE", [&tabs] { tabs.ClosePanel(); },
-               {kInk, Color::white(), 52.0f});
+    wide(textButton(card, "close", kBottom, {0, 50}, {360, 130}, "CLOSE", [&tabs] { tabs.ClosePanel(); },
+                    {kInk, Color::white(), 52.0f}),
+         kBottomLeft, {50, 50}, {360, 130});
     panel.setActive(false);
     return tabs;
 }

@@ -18,6 +18,7 @@ inline const glm::vec2 kTop{0.5f, 1.0f};
 inline const glm::vec2 kBottom{0.5f, 0.0f};
 inline const glm::vec2 kTopLeft{0.0f, 1.0f};
 inline const glm::vec2 kTopRight{1.0f, 1.0f};
+inline const glm::vec2 kBottomLeft{0.0f, 0.0f};
 inline const glm::vec2 kLeft{0.0f, 0.5f};
 inline const glm::vec2 kRight{1.0f, 0.5f};
 // Larger than any screen the canvas is fitted to, for backdrops that must cover it all.
@@ -50,6 +51,23 @@ inline engine::GameObject& node(engine::GameObject& parent, const char* name, gl
     rect(o, anchor, anchor, pos, size);
     return o;
 }
+
+// Where `obj` goes on a landscape screen: anchored and pivoted at `anchor` of its parent, at
+// `scale` times its size (text included).
+inline void wide(engine::GameObject& obj, glm::vec2 anchor, glm::vec2 pos, glm::vec2 size, float scale = 1.0f) {
+    auto* r = obj.getComponent<engine::RectTransform>();
+    r->wide = engine::RectTransform::Placement{anchor, anchor, pos, size, scale};
+}
+
+// Moved on a landscape screen, with the anchor, pivot and size it has upright.
+inline void wideAt(engine::GameObject& obj, glm::vec2 pos) {
+    auto* r = obj.getComponent<engine::RectTransform>();
+    r->wide = engine::RectTransform::Placement{r->anchor, r->pivot, pos, r->size, 1.0f};
+}
+
+// The size a whole-screen layer takes in the landscape arrangement, centred: the reference
+// turned sideways, less the banner's strip.
+inline const glm::vec2 kWideScreen{1920.0f, 900.0f};
 
 inline engine::Image& image(engine::GameObject& obj, engine::Color color, float corner = 0.0f, std::string sprite = "") {
     auto& i = obj.addComponent<engine::Image>();

@@ -100,11 +100,13 @@ void SlideHint::onStart() {
 
 void SlideHint::update(float dt) {
     if (auto* rt = gameObject().getComponent<engine::RectTransform>()) {
-        const engine::Input& in = engine().input();
-        const float x = in.screenWidth > in.screenHeight
-                            ? besideTower(engine::render::screenFrame(in).extent.x, rt->size.x, stairReach)
-                            : 0.0f;
-        rt->anchoredPosition.x = homeX_ + x;
+        const engine::render::CanvasFrame f = engine::render::screenFrame(engine().input());
+        // Sideways the hint is laid out narrower, to fit beside the stairs.
+        if (f.wide && rt->wide)
+            rt->wide->anchoredPosition.x =
+                homeX_ + besideTower(f.extent.x, rt->wide->size.x * rt->wide->scale, stairReach * f.extent.y);
+        else
+            rt->anchoredPosition.x = homeX_;
     }
     const StairCreator* run = run_.get();
     cue_ = run && !LocalDBManager::paused && !run->finish ? cueOf(*run) : std::nullopt;

@@ -25,8 +25,9 @@ public:
     float reach = 260.0f;  // canvas units either side of the middle
     float period = 1.6f;   // seconds for one slide there and back, with no run to follow
     float swipe = 0.6f;    // seconds for one swipe towards the side, and back to the middle
-    // How far the stairs reach from the tower's axis on a landscape screen, in canvas units.
-    float stairReach = 520.0f;
+    // How far the stairs reach from the tower's axis on a landscape screen, as a share of the
+    // screen's height (the camera's view is set by its height).
+    float stairReach = 0.3023f;
     // Within this many degrees of the ball's column a stair counts as under the ball.
     static constexpr float kLinedUp = 8.0f;
 

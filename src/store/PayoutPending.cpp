@@ -27,12 +27,18 @@ int owed_ = 0;
 
 long long balance() { return LocalDBManager::coinStore->store->coin; }
 
-void write(int owed, const PayoutProgress& progress = {}) {
+// after: a file whose saves so far must be on the disk before the record is.
+void write(int owed, const PayoutProgress& progress = {}, const std::string& after = {}) {
     std::string text = "owed " + std::to_string(owed) + "\nwallet " + std::to_string(balance()) + "\n";
     if (progress.levelId >= 0) text += "level " + std::to_string(progress.levelId) + "\n";
     if (progress.vswin >= 0) text += "vswin " + std::to_string(progress.vswin) + "\n";
     if (progress.endlessBest >= 0) text += "best " + std::to_string(progress.endlessBest) + "\n";
-    services::Locator::saves().put(path_, std::vector<uint8_t>(text.begin(), text.end()));
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    if (after.empty()) {
+        services::Locator::saves().put(path_, std::move(bytes));
+    } else {
+        services::Locator::saves().putAfter(path_, std::move(bytes), after);
+    }
     owed_ = owed;
 }
 
@@ -148,10 +154,11 @@ void PayoutPending::Owe(int owed, PayoutProgress progress) {
 
 void PayoutPending::Settled() {
     if (!open_ || owed_ == 0) return;
-    // The record goes only once the wallet's file holds the coins: a later save of the wallet could
-    // otherwise reach the disk after it, and a power cut between the two would lose them.
-    if (!LocalDBManager::coinStore->Flush()) return;
-    write(0);
+    // The record goes only once the wallet's file holds the coins, and stays as it was when that
+    // write fails: a later save of the wallet could otherwise reach the disk after it, and a power
+    // cut between the two would lose them. The queue keeps that order without the frame waiting.
+    if (!LocalDBManager::coinStore->Writes()) return;
+    write(0, {}, LocalDBManager::coinStore->path());
 }
 
 int PayoutPending::Owed() { return owed_; }

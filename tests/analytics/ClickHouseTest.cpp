@@ -297,17 +297,21 @@ TEST(ClickHouseAnalytics, TheQueriesAnswerWhatTheGamesPlayed) {
     const std::string collector = base + "events_buffer%20FORMAT%20JSONEachRow";
     writeText(dir / "lose.txt", kLoseAndContinue);
     // Five installs that play, one that said no to analytics, one whose address names no table.
+    // E's settings name that wrong table too, and its launches the right one with the flag,
+    // which wins.
+    const std::string wrongTable = base + "nosuch%20FORMAT%20JSONEachRow";
     const std::map<std::string, json> settings = {
         {"A", {{"analyticsCollectorUrl", collector}}}, {"B", {{"analyticsCollectorUrl", collector}}},
         {"C", {{"analyticsCollectorUrl", collector}}}, {"D", {{"analyticsCollectorUrl", collector}}},
-        {"E", {{"analyticsCollectorUrl", collector}}}, {"off", {{"analyticsCollectorUrl", collector}, {"analytics", 0}}},
-        {"wrong", {{"analyticsCollectorUrl", base + "nosuch%20FORMAT%20JSONEachRow"}}}};
+        {"E", {{"analyticsCollectorUrl", wrongTable}}}, {"off", {{"analyticsCollectorUrl", collector}, {"analytics", 0}}},
+        {"wrong", {{"analyticsCollectorUrl", wrongTable}}}};
     const std::string lose = "--script " + (dir / "lose.txt").string();
+    const std::string flag = "--analytics-collector '" + collector + "'";
     const std::vector<Launch> launches = {
         {"A", lose + " --ads fill --seed 1"}, {"A", "--autoplay --runs 3 --seed 2"},
         {"B", lose + " --ads skip --seed 3"}, {"B", "--autoplay --runs 1 --seed 4"},
         {"C", "--autoplay --runs 5 --seed 5"}, {"D", "--autoplay --mode vs --runs 4 --seed 6"},
-        {"E", "--autoplay --runs 2 --seed 7"}, {"E", "--autoplay --mode vs --runs 2 --seed 8"},
+        {"E", flag + " --autoplay --runs 2 --seed 7"}, {"E", flag + " --autoplay --mode vs --runs 2 --seed 8"},
         {"off", "--autoplay --runs 2 --seed 9"}, {"wrong", "--autoplay --runs 1 --seed 10"}};
     for (const auto& [install, s] : settings) writeText(dir / install / "config/settings.json", s.dump());
 
@@ -344,6 +348,7 @@ TEST(ClickHouseAnalytics, TheQueriesAnswerWhatTheGamesPlayed) {
     for (std::size_t at = wrongLog.find(" refused "); at != std::string::npos; at = wrongLog.find(" refused ", at + 1)) ++refusals;
     EXPECT_EQ(refusals, 1u) << "the log of that launch is " << dir / "wrong/data/ringhop.log";
     EXPECT_NE(wrongLog.find("HTTP 404"), std::string::npos);
+    EXPECT_EQ(readText(dir / "E/data/ringhop.log").find(" refused "), std::string::npos) << "the flag's address is the one used";
 
     // What the journals of the five say, to hold the answers against.
     const std::vector<std::string> players = {"A", "B", "C", "D", "E"};

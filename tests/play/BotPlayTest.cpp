@@ -204,6 +204,10 @@ TEST(GameBinary, BadFlagsAndBadFilesGetAClearMessage) {
         {"--remote-config http://user:secret@example.org/", 2, "(credentials left out)@example.org"},
         {"--remote-config", 2, "--remote-config needs a value"},
         {"--headless --frames 1 --ads skip --remote-config http://127.0.0.1:1/ringhop.json --data-dir " + dir + "/data", 0, ""},
+        {"--analytics-collector ftp://127.0.0.1/", 2, "--analytics-collector: 'ftp://127.0.0.1/' is not an http or https address"},
+        {"--analytics-collector https://user:secret@example.org/", 2, "(credentials left out)@example.org"},
+        {"--analytics-collector", 2, "--analytics-collector needs a value"},
+        {"--headless --frames 1 --analytics-collector http://127.0.0.1:1/?query=INSERT --data-dir " + dir + "/data", 0, ""},
     };
     for (const Case& c : cases) {
         const std::string cmd =

@@ -4,6 +4,7 @@
 // holds every coin the run earned, or the run had not ended on the disk and nothing of it is
 // there; a quit pays at once; a relaunch never pays twice.
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -19,18 +20,13 @@
 namespace {
 
 // Holds every save once told to, in the order a background writer writes them (by their last
-// put); a kill writes the first k and forgets the rest. A flush writes them all, as it waits for
-// them.
+// put, bytes put to follow a file right after that file's last put); a kill writes the first k and
+// forgets the rest. A flush writes them all, as it waits for them.
 class HeldSaveQueue final : public services::SaveQueue {
 public:
-    void put(const std::string& path, std::vector<uint8_t> bytes) override {
-        if (dead_) return;
-        if (!holding_) {
-            direct_.put(path, std::move(bytes));
-            return;
-        }
-        std::erase_if(pending_, [&](const auto& p) { return p.first == path; });
-        pending_.emplace_back(path, std::move(bytes));
+    void put(const std::string& path, std::vector<uint8_t> bytes) override { hold(path, std::move(bytes), {}); }
+    void putAfter(const std::string& path, std::vector<uint8_t> bytes, const std::string& after) override {
+        hold(path, std::move(bytes), after);
     }
     void flush() override { write(pending_.size()); }
     std::string problem(const std::string& path) const override { return direct_.problem(path); }
@@ -46,13 +42,52 @@ public:
     }
 
 private:
+    struct Held {
+        std::string path;
+        std::vector<uint8_t> bytes;
+        std::string after;
+    };
+
+    void hold(const std::string& path, std::vector<uint8_t> bytes, const std::string& after) {
+        if (dead_) return;
+        if (!holding_) {
+            if (after.empty()) {
+                direct_.put(path, std::move(bytes));
+            } else {
+                direct_.putAfter(path, std::move(bytes), after);
+            }
+            return;
+        }
+        std::erase_if(pending_, [&](const Held& h) { return h.path == path; });
+        pending_.push_back({path, std::move(bytes), after});
+        // What follows this file moves behind its new place.
+        std::vector<Held> followers;
+        for (auto it = pending_.begin(); it != pending_.end();) {
+            if (it->after == path) {
+                followers.push_back(std::move(*it));
+                it = pending_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (Held& f : followers) pending_.push_back(std::move(f));
+    }
+
     void write(size_t k) {
-        for (size_t i = 0; i < k && i < pending_.size(); ++i) direct_.put(pending_[i].first, std::move(pending_[i].second));
-        pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(std::min(k, pending_.size())));
+        const size_t n = std::min(k, pending_.size());
+        for (size_t i = 0; i < n; ++i) {
+            Held& h = pending_[i];
+            if (h.after.empty()) {
+                direct_.put(h.path, std::move(h.bytes));
+            } else {
+                direct_.putAfter(h.path, std::move(h.bytes), h.after);
+            }
+        }
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(n));
     }
 
     services::DirectSaveQueue direct_;
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> pending_;
+    std::vector<Held> pending_;
     bool holding_ = false;
     bool dead_ = false;
 };

@@ -3,11 +3,9 @@
 // clear of each of its neighbours. The walk goes through the menus, the panels, the store's
 // cells in each state, a run, its pause and its result screens, and the house ads' cards.
 
-#include <algorithm>
-#include <sstream>
 #include <string>
-#include <vector>
 
+#include "FingerTargets.h"
 #include "ScreenFixture.h"
 #include "levels/LevelManager.h"
 #include "platform/render/UiLayout.h"
@@ -20,75 +18,14 @@
 namespace {
 
 using engine::render::CanvasFrame;
-using engine::render::UiElement;
-using engine::render::UiRect;
 
 // The phone page: 412 CSS pixels wide, 915 tall.
 const CanvasFrame kPhone = CanvasFrame::forScreen(412.0f, 915.0f);
-constexpr float kFingerPx = 48.0f;
-constexpr float kGapPx = 8.0f;
-
-struct Target {
-    std::string name;
-    UiRect rect;
-    UiRect visible;
-    const engine::GameObject* object;
-};
-
-std::string describe(const engine::GameObject& o) {
-    if (const auto* b = o.getComponent<engine::Button>(); b && !b->name.empty()) return b->name;
-    for (const engine::GameObject* child : o.children())
-        if (const engine::GameObject* face = child->name == "face" ? child : nullptr)
-            for (const engine::GameObject* t : face->children())
-                if (const auto* l = t->getComponent<engine::TextLabel>()) return l->text;
-    if (const engine::GameObject* label = o.find("label"))
-        if (const auto* l = label->getComponent<engine::TextLabel>()) return l->text;
-    return o.name;
-}
-
-// The buttons a finger reaches on the phone: shown (not cut away by a scroll view) and not
-// under a panel or a card.
-std::vector<Target> targets(const engine::Engine& e) {
-    const std::vector<UiElement> ui = engine::render::collectUi(e, kPhone);
-    std::vector<Target> found;
-    for (const UiElement& el : ui) {
-        if (!el.button || el.object != &el.button->gameObject() || el.visibleRect().empty()) continue;
-        const engine::render::Tappable t{el.object, el.button, el.visibleRect()};
-        if (!engine::render::uncovered(ui, t)) continue;
-        found.push_back({describe(*el.object), el.rect, el.visibleRect(), el.object});
-    }
-    return found;
-}
-
-float gapBetween(const UiRect& a, const UiRect& b) {
-    const float dx = std::max(a.min.x - b.max().x, b.min.x - a.max().x);
-    const float dy = std::max(a.min.y - b.max().y, b.min.y - a.max().y);
-    return std::max(dx, dy);
-}
 
 }  // namespace
 
 // Checks the controls now on screen; returns how many there were.
-int checkTargets(const engine::Engine& e, const std::string& screen) {
-    const std::vector<Target> found = targets(e);
-    const float minSide = kFingerPx / kPhone.scale;
-    const float minGap = kGapPx / kPhone.scale;
-    for (const Target& t : found) {
-        EXPECT_GE(t.rect.size.x, minSide) << screen << ": " << t.name << " is " << t.rect.size.x * kPhone.scale << " px wide";
-        EXPECT_GE(t.rect.size.y, minSide) << screen << ": " << t.name << " is " << t.rect.size.y * kPhone.scale << " px tall";
-    }
-    for (std::size_t i = 0; i < found.size(); ++i)
-        for (std::size_t j = i + 1; j < found.size(); ++j) {
-            const Target& a = found[i];
-            const Target& b = found[j];
-            // A backdrop that takes taps (the pause overlay's) holds its controls.
-            if (a.object->isChildOf(*b.object) || b.object->isChildOf(*a.object)) continue;
-            // What a scroll view cuts away takes no finger.
-            const float gap = gapBetween(a.visible, b.visible);
-            EXPECT_GE(gap, minGap) << screen << ": " << a.name << " and " << b.name << " are " << gap * kPhone.scale << " px apart";
-        }
-    return static_cast<int>(found.size());
-}
+int checkTargets(const engine::Engine& e, const std::string& screen) { return fingertargets::check(e, kPhone, screen); }
 
 class FingerTargetTest : public ScreenFixture {
 protected:

@@ -1,14 +1,18 @@
 // Landscape screens: the desktop window (1280 x 720) and a phone held sideways (a 915 x 412 CSS
-// pixel page). On the desktop window every text label the player can see is drawn at 12 pixels
-// or more; on both, the level progress bar stands beside the centred panels, never under them.
+// pixel page). On both every text label the player can see is drawn at 12 pixels or more and
+// the level progress bar stands beside the centred panels, never under them; on the phone every
+// control is a fingertip wide and clear of its neighbours, as upright.
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "FingerTargets.h"
 #include "ScreenFixture.h"
 #include "platform/render/UiLayout.h"
+#include "platform/services/HouseAds.h"
 #include "run/StairCreator.h"
+#include "support/GameFixture.h"
 
 namespace {
 
@@ -41,6 +45,27 @@ UiRect unite(const UiRect& a, const UiRect& b) {
     return {lo, glm::max(a.max(), b.max()) - lo};
 }
 
+// Every text now drawn on both frames; returns how many labels the phone shows.
+int checkTexts(const engine::Engine& engine, const std::string& screen) {
+    int checked = 0;
+    for (const Landscape* l : {&kDesktop, &kPhoneSideways}) {
+        checked = 0;
+        for (const UiElement& e : engine::render::collectUi(engine, l->frame)) {
+            if (!seenText(e)) continue;
+            ++checked;
+            const float px = e.label->fontSize * e.scale * l->frame.scale;
+            EXPECT_GE(px, kMinTextPx) << l->name << ", " << screen << ": \"" << e.label->text << "\" (" << e.object->name
+                                      << ") is " << px << " px";
+        }
+    }
+    return checked;
+}
+
+// The controls on the sideways phone: a fingertip wide, a finger's gap apart.
+int checkTargets(const engine::Engine& engine, const std::string& screen) {
+    return fingertargets::check(engine, kPhoneSideways.frame, std::string(kPhoneSideways.name) + ", " + screen);
+}
+
 }  // namespace
 
 class LandscapeTest : public ScreenFixture {
@@ -51,17 +76,11 @@ protected:
         ASSERT_TRUE(shows(text)) << text;
     }
 
-    // Checks the labels now drawn on the desktop frame, and the progress bar against everything
-    // else drawn on both frames; returns how many labels were checked.
+    // Checks the labels now drawn on both frames, the controls on the phone's, and the progress
+    // bar against everything else drawn; returns how many labels the phone shows.
     int checkText(const std::string& screen) {
-        int checked = 0;
-        for (const UiElement& e : engine::render::collectUi(*engine, kDesktop.frame)) {
-            if (!seenText(e)) continue;
-            ++checked;
-            const float px = e.label->fontSize * e.scale * kDesktop.frame.scale;
-            EXPECT_GE(px, kMinTextPx) << kDesktop.name << ", " << screen << ": \"" << e.label->text << "\" ("
-                                      << e.object->name << ") is " << px << " px";
-        }
+        const int checked = checkTexts(*engine, screen);
+        checkTargets(*engine, screen);
         for (const Landscape* l : {&kDesktop, &kPhoneSideways}) checkBar(*l, screen);
         return checked;
     }
@@ -89,8 +108,9 @@ protected:
     int bars_ = 0;
 };
 
-TEST_F(LandscapeTest, EveryTextIsTwelvePixelsOnTheDesktopAndTheProgressBarStandsBesideThePanels) {
+TEST_F(LandscapeTest, EveryTextIsTwelvePixelsEveryControlAFingertipAndTheProgressBarStandsBesideThePanels) {
     ASSERT_NO_FATAL_FAILURE(prepare(8, 0, 2000));
+    script = [this] { ads->rewardedReady = true; };
     ASSERT_NO_FATAL_FAILURE(start());
     frames(5);
     EXPECT_GE(checkText("menu"), 8);
@@ -103,8 +123,20 @@ TEST_F(LandscapeTest, EveryTextIsTwelvePixelsOnTheDesktopAndTheProgressBarStands
     }
 
     ASSERT_NO_FATAL_FAILURE(tap("STORE"));
+    ASSERT_NO_FATAL_FAILURE(tap("buy blackBall"));
+    ASSERT_TRUE(shows("ad goldBall"));
     EXPECT_GE(checkText("store"), 8);
-    ASSERT_NO_FATAL_FAILURE(tap("CLOSE"));
+    auto* view = object("BallsView").getComponent<engine::ScrollView>();
+    view->scrollTo(view->maxScroll());
+    EXPECT_GE(checkText("store, scrolled down"), 8);
+    ASSERT_NO_FATAL_FAILURE(tap("TRAILS"));
+    EXPECT_GE(checkText("store, trails"), 4);
+    ASSERT_NO_FATAL_FAILURE(tap("BALLS"));
+    ASSERT_NO_FATAL_FAILURE(tap("FREE BALL (AD)"));
+    frames(3);
+    ASSERT_TRUE(shows("OK")) << "the reveal of the ball the ad gave";
+    EXPECT_GE(checkText("reward reveal"), 3);
+    ASSERT_NO_FATAL_FAILURE(tap("OK"));
 
     ASSERT_NO_FATAL_FAILURE(tap("VS"));
     until("READY TO GO!");
@@ -126,11 +158,42 @@ TEST_F(LandscapeTest, EveryTextIsTwelvePixelsOnTheDesktopAndTheProgressBarStands
     run().hasCheckpoint = true;
     run().EndGame(false);
     until("Retry");
+    ASSERT_TRUE(shows("Continue"));
     EXPECT_GE(checkText("failure"), 3);
     ASSERT_NO_FATAL_FAILURE(tap("Retry"));
     frames(3);
     run().EndGame(true);
     until("Next");
+    ASSERT_TRUE(shows("x3 Coins"));
     EXPECT_GE(checkText("success"), 3);
-    EXPECT_GE(bars_, 20) << "the bar was found on the screens that show it";
+
+    ASSERT_NO_FATAL_FAILURE(tap("MENU"));
+    ASSERT_NO_FATAL_FAILURE(tap("ENDLESS"));
+    run().hasCheckpoint = true;
+    run().EndGame(false);
+    until("Retry");
+    EXPECT_GE(checkText("endless result"), 3);
+    EXPECT_GE(bars_, 30) << "the bar was found on the screens that show it";
+}
+
+// The cards the desktop's house ads draw themselves, and their banner.
+class LandscapeCardTest : public GameFixture {};
+
+TEST_F(LandscapeCardTest, TheAdCardsAndTheBannerAreReadableAndFingertipWide) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    auto& ads = dynamic_cast<services::HouseAds&>(services::Locator::ads());
+    while (engine->time() < 2.1) frame();
+    ads.showInterstitial();
+    while (engine->time() < 4.3) frame();  // its close control is up
+    EXPECT_GE(checkTexts(*engine, "interstitial"), 4);
+    EXPECT_GE(checkTargets(*engine, "interstitial"), 2);
+    ads.close();
+    while (!ads.isRewardedReady()) frame();
+    ads.showRewarded();
+    frame();
+    EXPECT_GE(checkTexts(*engine, "rewarded"), 4);
+    EXPECT_GE(checkTargets(*engine, "rewarded"), 1);
+    ads.close();
+    while (engine->time() < 8.0) frame();  // the banner has filled
+    EXPECT_GE(checkTexts(*engine, "banner"), 3);
 }

@@ -143,7 +143,7 @@ TEST_F(MainMenuTest, TheDragHintStandsBesideTheTowerOnAWideScreenAndUnderItOther
         EXPECT_LE(r.min.x + r.size.x, frameOf.extent.x) << "on the screen";
         EXPECT_GE(r.min.x, 0.0f);
         if (c.beside)
-            EXPECT_GE(r.min.x, middle + hint.stairReach) << "clear of the stairs";
+            EXPECT_GE(r.min.x, middle + hint.stairReach * frameOf.extent.y) << "clear of the stairs";
         else
             EXPECT_NEAR(r.min.x + r.size.x * 0.5f, middle, 1.0f) << "under the tower";
     }

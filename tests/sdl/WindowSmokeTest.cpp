@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +17,9 @@
 #include "platform/core/Log.h"
 #include "platform/core/MeshRenderer.h"
 #include "platform/core/Ui.h"
+#include "platform/gl/QuadBatch.h"
 #include "platform/gl/Renderer.h"
+#include "platform/gl/ShaderProgram.h"
 #include "platform/gl/SceneTarget.h"
 #include "platform/gl/Screenshot.h"
 #include "platform/render/UiLayout.h"
@@ -365,4 +369,98 @@ TEST(WindowSmoke, EachWayOfDrawingTheSceneGivesTheSamePicture) {
 }
 
 }  // namespace
+}  // namespace engine::sdl
+
+namespace engine::sdl {
+namespace {
+
+struct Quad {
+    glm::vec4 rect;  // left, top, width, height in pixels
+    gl::QuadKind kind;
+    glm::vec4 colour;
+};
+
+// The quads drawn over a cleared window in the batch's order; the pixels and the calls made.
+std::pair<std::vector<unsigned char>, int> drawQuads(const std::vector<Quad>& quads, gl::QuadBatch::Order order,
+                                                     const std::array<const gl::ShaderProgram*, render::shaders::kQuadPrograms>& programs,
+                                                     glm::ivec2 size) {
+    gl::QuadBatch batch(order);
+    for (const Quad& q : quads) {
+        gl::QuadStyle style;
+        style.kind = q.kind;
+        style.colour = q.colour;
+        style.cornerRadius = 12.0f;
+        if (q.kind == gl::QuadKind::BallPreview) style.secondary = {0.9f, 0.9f, 0.2f, 1.0f};
+        batch.addScreenRect(q.rect, style);
+    }
+    glViewport(0, 0, size.x, size.y);
+    glClearColor(0.2f, 0.1f, 0.3f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    const glm::mat4 screen = glm::ortho(0.0f, static_cast<float>(size.x), static_cast<float>(size.y), 0.0f, -1.0f, 1.0f);
+    const int calls = batch.flush(programs, screen);
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(size.x) * size.y * 4);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return {pixels, calls};
+}
+
+}  // namespace
+
+TEST(WindowSmoke, TheInterfaceBatchDrawsDisjointQuadsOfAProgramInOneCallAndTheSamePicture) {
+    if (!haveDisplay()) GTEST_SKIP() << "no display";
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    std::string error;
+    std::unique_ptr<Window> window = Window::open(540, 960, false, error);
+    ASSERT_TRUE(window) << error;
+    const glm::ivec2 size = window->drawableSize();
+    {
+        std::array<gl::ShaderProgram, render::shaders::kQuadPrograms> built;
+        std::array<const gl::ShaderProgram*, render::shaders::kQuadPrograms> programs{};
+        for (int i = 0; i < render::shaders::kQuadPrograms; ++i) {
+            ASSERT_TRUE(built[static_cast<std::size_t>(i)].build("quad", render::shaders::quadVertex(),
+                                                                 render::shaders::quadFragment(static_cast<render::shaders::QuadProgram>(i))));
+            programs[static_cast<std::size_t>(i)] = &built[static_cast<std::size_t>(i)];
+        }
+        const glm::vec4 card(0.9f, 0.9f, 0.95f, 1.0f), ink(0.2f, 0.15f, 0.3f, 0.8f), ball(0.8f, 0.1f, 0.1f, 1.0f);
+        // A store's cards: each a card, a ball on it, an icon and a label's block beside them.
+        std::vector<Quad> shelf;
+        for (int i = 0; i < 6; ++i) {
+            const float x = 20.0f + static_cast<float>(i % 2) * 250.0f, y = 20.0f + static_cast<float>(i / 2) * 170.0f;
+            shelf.push_back({{x, y, 230, 150}, gl::QuadKind::Rect, card});
+            shelf.push_back({{x + 10, y + 30, 90, 90}, gl::QuadKind::BallPreview, ball});
+            shelf.push_back({{x + 110, y + 90, 40, 40}, gl::QuadKind::LockIcon, {1, 1, 1, 1}});
+            shelf.push_back({{x + 110, y + 20, 100, 40}, gl::QuadKind::Rect, ink});
+        }
+        const struct {
+            const char* name;
+            std::vector<Quad> quads;
+            int asAdded, joined;
+        } cases[] = {
+            {"cards on a shelf", shelf, 19, 3},
+            // Each on the one before: the order is the picture.
+            {"a stack", {{{100, 100, 200, 200}, gl::QuadKind::Rect, card}, {{150, 150, 200, 200}, gl::QuadKind::BallPreview, ball},
+                         {{200, 200, 200, 200}, gl::QuadKind::Rect, ink}}, 3, 3},
+            // An edge that meets the next quad's counts as touching it; a pixel's gap does not.
+            {"edges that meet", {{{0, 400, 100, 100}, gl::QuadKind::Rect, card}, {{100, 400, 100, 100}, gl::QuadKind::CoinIcon, {1, 1, 1, 1}},
+                                 {{50, 450, 50, 100}, gl::QuadKind::Rect, ink}}, 3, 3},
+            {"a pixel apart", {{{0, 600, 100, 100}, gl::QuadKind::Rect, card}, {{101, 600, 100, 100}, gl::QuadKind::CoinIcon, {1, 1, 1, 1}},
+                               {{50, 650, 50, 100}, gl::QuadKind::Rect, ink}}, 3, 2},
+        };
+        const std::vector<unsigned char> blank = drawQuads({}, gl::QuadBatch::Order::AsAdded, programs, size).first;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const auto [before, callsBefore] = drawQuads(c.quads, gl::QuadBatch::Order::AsAdded, programs, size);
+            const auto [after, callsAfter] = drawQuads(c.quads, gl::QuadBatch::Order::JoinDisjoint, programs, size);
+            EXPECT_EQ(callsBefore, c.asAdded);
+            EXPECT_EQ(callsAfter, c.joined);
+            EXPECT_TRUE(before == after) << "the picture changed";
+            EXPECT_TRUE(before != blank) << "nothing drawn";
+        }
+    }
+    window.reset();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 }  // namespace engine::sdl

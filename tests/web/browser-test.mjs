@@ -1,7 +1,8 @@
 // The web build in headless Chromium on a phone's screen (412 x 915 CSS pixels, touch, a device
 // pixel ratio of 2.625, WebGL 2 on SwiftShader): the menu comes up, a touch starts a level, a
 // drag turns the tower, the picture is a real one, the remote settings arrive over fetch, the
-// saves outlast a crashed tab, and with the server gone the page reloads from its service worker.
+// saves outlast a crashed tab, with the server gone the page reloads from its service worker, and
+// every file the page loaded comes to at most 0.8 MB gzipped.
 //
 //   node tests/web/browser-test.mjs PAGE_DIR [SCREENSHOT.png]
 //
@@ -11,6 +12,7 @@ import { existsSync } from 'node:fs';
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
+import { gzipSync } from 'node:zlib';
 import { extname, join, normalize, sep } from 'node:path';
 
 const CHROMIUM = '/usr/bin/chromium';
@@ -219,13 +221,15 @@ try {
 
     check(served.includes('/remote-test.json'), 'the remote settings are fetched from the page\'s server');
     check(await logShows('Fetch completed successfully!', 10000), 'the remote settings fetch completes');
-    // ?verbose puts the information lines at the console's default level. The canvas is
-    // multisampled by the browser, so the scene goes straight into it.
+    // ?verbose puts the information lines at the console's default level. The scene is drawn
+    // multisampled into a buffer of the renderer's own, within its budget of pixels, and scaled
+    // up to the canvas.
     const drawn = log.find(l => l.includes('renderer: the scene is drawn'));
     check(loggedAt(0, 'renderer: the scene is drawn').has('log'), `with ?verbose the log's information lines are shown (${drawn})`);
-    const samples = /with (\d+) samples a pixel/.exec(drawn || '');
-    check(drawn && drawn.includes('straight into the framebuffer') && samples && Number(samples[1]) > 1,
-          'the scene is drawn straight into the multisampled canvas');
+    const scene = /with (\d+) samples a pixel.* at (\d+)x(\d+), scaled up to (\d+)x(\d+)/.exec(drawn || '');
+    check(scene && Number(scene[1]) > 1 && Number(scene[2]) * Number(scene[3]) <= 540 * 960 &&
+          Number(scene[4]) === Math.round(412 * 2.625) && Number(scene[5]) === Math.round(915 * 2.625),
+          'the scene is drawn multisampled within 540 x 960 pixels and scaled up to the canvas');
     check(!log.some(l => l.includes('no bold face')), 'the page has the bold face as well as the regular one');
     console.log(`     first visit took ${((Date.now() - t0) / 1000).toFixed(1)} s`);
   }
@@ -328,6 +332,20 @@ try {
   await browser.close().catch(() => {});
   server.close();
   await rm(profile, { recursive: true, force: true });
+}
+
+// What a player downloads: every file of the page the server handed out (the service worker
+// fetched the rest of the page for offline play), gzipped as a server would send them.
+const MAX_PAGE_GZIP = 800000;
+{
+  const sizes = [];
+  for (const path of new Set(served.map(p => (p === '/' ? '/index.html' : p)))) {
+    const file = join(pageDir, path);
+    if (existsSync(file)) sizes.push([path.slice(1), gzipSync(await readFile(file), { level: 9 }).length]);
+  }
+  const total = sizes.reduce((sum, [, n]) => sum + n, 0);
+  check(sizes.some(([f]) => f === 'ringhop.data') && sizes.some(([f]) => f === 'ringhop.wasm') && total <= MAX_PAGE_GZIP,
+        `the page's files come to ${total} bytes gzipped, at most ${MAX_PAGE_GZIP} (${sizes.map(([f, n]) => `${f} ${n}`).join(', ')})`);
 }
 
 // A shader WebGL refuses, or any other drawing fault, is a logged error of the renderer's.

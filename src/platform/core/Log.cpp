@@ -1,5 +1,7 @@
 #include "platform/core/Log.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -23,8 +25,16 @@ struct State {
     std::FILE* file = nullptr;
     std::size_t written = 0;
     bool full = false;      // the file takes no more lines
+    // The disk's free space when last asked, less the lines written since.
+    std::optional<std::uint64_t> room;
+    std::size_t sinceAsked = 0;
+    std::time_t stampSecond = -1;
+    std::string stamp;
     std::string yielded;    // why the saves were given the disk, before the file was kept
 };
+
+// Outside the state's lock: the saves' writer tells it between its writes.
+std::atomic<std::size_t> savesOwed{0};
 
 State& state() {
     static State s;
@@ -47,6 +57,35 @@ std::string stampNow() {
     return stamp;
 }
 
+// The stamp of the current second, made once a second: a payout logs a line per coin.
+const std::string& stampOf(State& s) {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    if (now != s.stampSecond) {
+        s.stampSecond = now;
+        s.stamp = stampNow();
+    }
+    return s.stamp;
+}
+
+// Asking the file system for its free space costs more than writing a line, so it is asked again
+// only after kAskEvery bytes of lines, and before every line once the room left comes within
+// kAskAlways of the reserve: others' writes between two asks would have to take most of a
+// megabyte for the log to reach into the reserve, and then by no more than kAskEvery.
+constexpr std::size_t kAskEvery = 16u << 10;
+constexpr std::uint64_t kAskAlways = 1u << 20;
+
+// What the log may still take before the reserve, the saves on their way given their room first.
+std::optional<std::uint64_t> roomLeft(State& s) {
+    const bool near = !s.room || *s.room < Log::kDiskReserve + kAskAlways;
+    if (near || s.sinceAsked >= kAskEvery) {
+        s.room = freeBytes(fileno(s.file));
+        s.sinceAsked = 0;
+    }
+    if (!s.room) return std::nullopt;
+    const std::uint64_t owed = savesOwed.load(std::memory_order_relaxed) * Log::kRoomPerSave;
+    return *s.room - std::min(*s.room, owed);
+}
+
 // The file's last line; a line that can't be written ends the file all the same.
 void closeWith(State& s, const std::string& stamp, std::string_view why) {
     std::string text = stamp + "log: ";
@@ -60,7 +99,7 @@ void closeWith(State& s, const std::string& stamp, std::string_view why) {
 // A file line starts with the wall-clock time, so a report can be matched to what the player saw.
 void toFile(State& s, LogLevel level, std::string_view line) {
     if (!s.file || s.full) return;
-    const std::string stamp = stampNow();
+    const std::string& stamp = stampOf(s);
     std::string text = stamp + prefix(level);
     text.append(Log::printable(line));
     text += '\n';
@@ -68,7 +107,7 @@ void toFile(State& s, LogLevel level, std::string_view line) {
         closeWith(s, stamp, "the file reached its size limit; later lines are left out");
         return;
     }
-    const std::optional<std::uint64_t> room = freeBytes(fileno(s.file));
+    const std::optional<std::uint64_t> room = roomLeft(s);
     if (room && *room < Log::kDiskReserve + text.size()) {
         closeWith(s, stamp, "less than " + std::to_string(Log::kDiskReserve >> 10) +
                                 " KiB is free on the disk; later lines are left out so that the saves have room");
@@ -76,6 +115,8 @@ void toFile(State& s, LogLevel level, std::string_view line) {
     }
     const std::size_t put = std::fwrite(text.data(), 1, text.size(), s.file);
     s.written += put;
+    s.sinceAsked += put;
+    if (s.room) *s.room -= std::min<std::uint64_t>(*s.room, put);
     // A line the disk would not take: the next would fare no better, and the saves come first.
     if (put != text.size() || std::fflush(s.file) != 0) s.full = true;
 }
@@ -174,6 +215,8 @@ bool Log::keepFile(const std::string& path, std::string& error) {
     }
     s.written = 0;
     s.full = false;
+    s.room.reset();
+    s.sinceAsked = 0;
     if (s.yielded.empty())
         for (const auto& [level, line] : s.held) toFile(s, level, line);
     else
@@ -191,6 +234,8 @@ void Log::closeFile() {
     s.held.clear();
     s.yielded.clear();
 }
+
+void Log::savesOnTheirWay(std::size_t files) { savesOwed.store(files, std::memory_order_relaxed); }
 
 void Log::yieldToSaves(std::string_view why) {
     State& s = state();

@@ -56,6 +56,10 @@ public:
     // A save failed for want of space: the file takes no more lines this launch, so that what
     // space comes free goes to the saves. `why` ends the file.
     static void yieldToSaves(std::string_view why);
+    // How many save files are handed over and not yet on the disk: the log leaves them the room
+    // they will take (kRoomPerSave each) on top of the reserve, as a save written later than the
+    // line before it would otherwise land in the reserve.
+    static void savesOnTheirWay(std::size_t files);
 
     // The most a log file grows to in one launch; past it one last line says so.
     static constexpr std::size_t kFileLimit = 8u << 20;
@@ -64,6 +68,8 @@ public:
     // Free space on the disk the log and the saves share that the log leaves alone: enough for
     // every save file, its spare and its fresh copy many times over.
     static constexpr std::uint64_t kDiskReserve = 256u << 10;
+    // A save's fresh copy and the spare it leaves, a page each for the records this game keeps.
+    static constexpr std::uint64_t kRoomPerSave = 8u << 10;
 };
 
 // Bytes free to an unprivileged writer on the file system of the open file `fd`; nothing when it

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <glm/glm.hpp>
@@ -37,6 +38,17 @@ public:
     glm::vec2 pivot{0.5f, 0.5f};
     glm::vec2 anchoredPosition{0.0f};
     glm::vec2 size{100.0f, 100.0f};
+
+    // Where the rectangle goes on a landscape screen, for a screen arranged differently there
+    // (side by side rather than stacked). The scale multiplies the object's own, text included.
+    struct Placement {
+        glm::vec2 anchor{0.5f, 0.5f};
+        glm::vec2 pivot{0.5f, 0.5f};
+        glm::vec2 anchoredPosition{0.0f};
+        glm::vec2 size{100.0f, 100.0f};
+        float scale = 1.0f;
+    };
+    std::optional<Placement> wide;
 
     void setSize(float width, float height) { size = {width, height}; }
 };

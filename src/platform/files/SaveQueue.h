@@ -29,6 +29,10 @@ public:
     // Takes the newest bytes for path and returns at once. Bytes for the same path that are not
     // yet written are replaced: only the newest state of a file matters.
     virtual void put(const std::string& path, std::vector<uint8_t> bytes) = 0;
+    // As put, but the bytes reach the disk only after everything put for `after` so far is there,
+    // and not at all when that write fails (the file keeps what it held). Returns at once: a record
+    // that vouches for another file's state needs no wait on the caller's thread.
+    virtual void putAfter(const std::string& path, std::vector<uint8_t> bytes, const std::string& after) = 0;
     // Waits until everything put so far is written or has failed.
     virtual void flush() = 0;
     // Why the last write of path failed; empty when it succeeded or was never tried.
@@ -45,6 +49,7 @@ public:
     explicit DirectSaveQueue(safefile::Disk& disk = safefile::systemDisk()) : disk_(disk) {}
 
     void put(const std::string& path, std::vector<uint8_t> bytes) override;
+    void putAfter(const std::string& path, std::vector<uint8_t> bytes, const std::string& after) override;
     void flush() override {}
     std::string problem(const std::string& path) const override;
     std::vector<SaveProblem> problems() const override;
@@ -60,7 +65,8 @@ private:
 // writing, so a burst of saves (a coin payout saves once per coin) becomes one write per file of
 // the newest bytes. Files are written in the order of their last puts, so one save made before
 // another never reaches the disk after it (a claimed reward before its payout). Whatever is put is
-// on the disk within about gather plus one write; the destructor writes what is left.
+// on the disk within about gather plus one write; the destructor writes what is left. A putAfter's
+// bytes wait in their turn for the file they follow, which may come later in the same burst.
 class ThreadedSaveQueue final : public SaveQueue {
 public:
     explicit ThreadedSaveQueue(std::chrono::milliseconds gather = std::chrono::milliseconds(100),
@@ -70,6 +76,7 @@ public:
     ThreadedSaveQueue& operator=(const ThreadedSaveQueue&) = delete;
 
     void put(const std::string& path, std::vector<uint8_t> bytes) override;
+    void putAfter(const std::string& path, std::vector<uint8_t> bytes, const std::string& after) override;
     void flush() override;
     std::string problem(const std::string& path) const override;
     std::vector<SaveProblem> problems() const override;
@@ -77,6 +84,7 @@ public:
 
 private:
     void run();
+    void take(const std::string& path, std::vector<uint8_t> bytes, const std::string& after);
 
     safefile::Disk& disk_;
     const std::chrono::milliseconds gather_;
@@ -86,9 +94,11 @@ private:
     struct Pending {
         std::vector<uint8_t> bytes;
         uint64_t order = 0;  // of the last put
+        std::string after;   // the file these bytes follow (putAfter); empty for a plain put
     };
     std::map<std::string, Pending> pending_;
     std::map<std::string, std::string> problems_;
+    size_t writing_ = 0;     // files taken for the batch being written
     uint64_t accepted_ = 0;  // puts so far
     uint64_t finished_ = 0;  // puts written or failed (a replaced put counts as finished with its successor)
     size_t writes_ = 0;

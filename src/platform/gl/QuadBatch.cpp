@@ -1,5 +1,6 @@
 #include "platform/gl/QuadBatch.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -23,7 +24,13 @@ shaders::QuadProgram programFor(const QuadStyle& style) {
     }
 }
 
-QuadBatch::QuadBatch() {
+namespace {
+
+bool touches(const glm::vec4& a, const glm::vec4& b) { return a.x <= b.z && b.x <= a.z && a.y <= b.w && b.y <= a.w; }
+
+}  // namespace
+
+QuadBatch::QuadBatch(Order order) : order_(order) {
     vertices_.reserve(4096);
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
@@ -59,9 +66,36 @@ void QuadBatch::add(const glm::vec3 corners[4], glm::vec2 uvMin, glm::vec2 uvMax
     const glm::vec4 params{static_cast<float>(kind), radius, static_cast<float>(style.fillMethod), style.fillAmount};
     const shaders::QuadProgram program = programFor(style);
     uploaded_ = false;
-    if (runs_.empty() || runs_.back().program != program) runs_.push_back({program, vertices_.size() / 4, 0});
-    ++runs_.back().quads;
+    const std::size_t quad = vertices_.size() / 4;
     for (int i = 0; i < 4; ++i) vertices_.push_back({corners[i], uvs[i], style.colour, style.secondary, params, sizePx});
+    if (order_ == Order::AsAdded) {
+        if (runs_.empty() || runs_.back().program != program) runs_.push_back({program, quad, 0, {}, {}, {}});
+        ++runs_.back().quads;
+        return;
+    }
+    glm::vec4 box(corners[0].x, corners[0].y, corners[0].x, corners[0].y);
+    for (int i = 1; i < 4; ++i) box = {std::min(box.x, corners[i].x), std::min(box.y, corners[i].y), std::max(box.z, corners[i].x),
+                                       std::max(box.w, corners[i].y)};
+    Run* run = joinable(program, box);
+    if (!run) {
+        runs_.push_back({program, quad, 0, {}, {}, box});
+        run = &runs_.back();
+    }
+    ++run->quads;
+    run->members.push_back(static_cast<std::uint32_t>(quad));
+    run->boxes.push_back(box);
+    run->box = {std::min(run->box.x, box.x), std::min(run->box.y, box.y), std::max(run->box.z, box.z), std::max(run->box.w, box.w)};
+}
+
+QuadBatch::Run* QuadBatch::joinable(shaders::QuadProgram program, const glm::vec4& box) {
+    for (auto run = runs_.rbegin(); run != runs_.rend(); ++run) {
+        if (run->program == program) return &*run;
+        // Touching edges count: a quad whose edge meets another's could share a pixel with it.
+        if (!touches(run->box, box)) continue;
+        for (const glm::vec4& other : run->boxes)
+            if (touches(other, box)) return nullptr;
+    }
+    return nullptr;
 }
 
 void QuadBatch::addShaded(const glm::vec3 corners[4], const glm::vec4 colours[4]) {
@@ -92,8 +126,23 @@ int QuadBatch::draw(const std::array<const ShaderProgram*, shaders::kQuadProgram
     if (vertices_.empty()) return 0;
     const std::size_t quads = vertices_.size() / 4;
     glBindVertexArray(vao_);
+    if (!uploaded_ && order_ == Order::JoinDisjoint) {
+        // Each run's quads one after another in the index list, so that a run is one call.
+        std::vector<std::uint32_t> indices;
+        indices.reserve(quads * 6);
+        std::size_t first = 0;
+        for (Run& run : runs_) {
+            run.firstQuad = first;
+            first += run.members.size();
+            for (const std::uint32_t q : run.members)
+                for (std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(q * 4 + k);
+        }
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+                     GL_STREAM_DRAW);
+        indexCapacity_ = 0;
+    }
     if (!uploaded_) {
-        if (quads * 6 > indexCapacity_) {
+        if (order_ == Order::AsAdded && quads * 6 > indexCapacity_) {
             indexCapacity_ = quads * 6 * 2;
             std::vector<std::uint32_t> indices;
             indices.reserve(indexCapacity_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "platform/gl/GlApi.h"
@@ -40,10 +41,14 @@ class ShaderProgram;
 shaders::QuadProgram programFor(const QuadStyle& style);
 
 // Collects quads in order and draws them with one call per run of quads that share a
-// program.
+// program. A batch of flat screen quads (the interface) may also draw a quad with an earlier
+// run of its program when nothing added since that run touches it: quads that share no pixel
+// give the same picture in either order, and a panel of cards, icons and labels then takes a
+// few calls instead of one per change of program.
 class QuadBatch {
 public:
-    QuadBatch();
+    enum class Order { AsAdded, JoinDisjoint };
+    explicit QuadBatch(Order order = Order::AsAdded);
     ~QuadBatch();
     QuadBatch(const QuadBatch&) = delete;
     QuadBatch& operator=(const QuadBatch&) = delete;
@@ -72,7 +77,16 @@ private:
     struct Run {
         shaders::QuadProgram program;
         std::size_t firstQuad, quads;
+        // JoinDisjoint: the quads of the run by their place among the vertices, their screen
+        // boxes (min x, min y, max x, max y) and the box round them all.
+        std::vector<std::uint32_t> members;
+        std::vector<glm::vec4> boxes;
+        glm::vec4 box{0.0f};
     };
+    // The run a quad of this program and box joins: the last run of its program with no quad of
+    // a later run touching the box; nothing when a new run must start.
+    Run* joinable(shaders::QuadProgram program, const glm::vec4& box);
+    const Order order_;
     std::vector<QuadVertex> vertices_;
     std::vector<Run> runs_;
     GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;

@@ -95,7 +95,7 @@ bool Renderer::init(const std::string& fontPath) {
     glGenBuffers(1, &instanceBuffer_);
     backgroundQuads_ = std::make_unique<QuadBatch>();
     worldQuads_ = std::make_unique<QuadBatch>();
-    uiQuads_ = std::make_unique<QuadBatch>();
+    uiQuads_ = std::make_unique<QuadBatch>(QuadBatch::Order::JoinDisjoint);
     opaque_.reserve(1024);
     transparent_.reserve(256);
     checkErrors();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/render/FontAtlas.h"
+#include "platform/render/SoundClips.h"
 #include "platform/render/SoundSynth.h"
 
 namespace engine::render {
@@ -24,10 +26,9 @@ float sampleAt(const std::vector<float>& s, double position) {
 
 }  // namespace
 
-SoundMixer::SoundMixer() {
-    for (std::string_view name : kClipNames) clips_.emplace(std::string(name), synthesizeClip(name));
-    voices_.reserve(kMaxVoices);
-}
+SoundMixer::SoundMixer() : SoundMixer(FontAtlas::cacheDirectory()) {}
+
+SoundMixer::SoundMixer(const std::string& cacheFolder) : clips_(loadClips(cacheFolder, &fromCache_)) { voices_.reserve(kMaxVoices); }
 
 bool SoundMixer::play(std::string_view clip, float pitch, float volume) {
     const auto it = clips_.find(clip);

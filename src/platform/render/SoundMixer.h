@@ -19,7 +19,12 @@ public:
     // The music's level alone, and its share of that while effects play.
     static constexpr float kMusicLevel = 0.5f, kDuckedShare = 0.4f;
 
+    // The clips are kept in the game's cache folder (the glyph atlas's), or in `cacheFolder`
+    // (empty: none), and made again only when what is kept there is not of this synthesis.
     SoundMixer();
+    explicit SoundMixer(const std::string& cacheFolder);
+    // The clips were read back from the cache folder rather than synthesized.
+    bool fromCache() const { return fromCache_; }
 
     // False for a clip name it doesn't know. `pitch` plays it faster and higher (2: an octave up).
     bool play(std::string_view clip, float pitch = 1.0f, float volume = 1.0f);
@@ -41,6 +46,7 @@ private:
     };
     void mixMusic(float* out, std::size_t count, std::size_t effectSamples);
 
+    bool fromCache_ = false;
     std::map<std::string, std::vector<float>, std::less<>> clips_;
     std::vector<Voice> voices_;
     const std::vector<float>* music_ = nullptr;

@@ -19,9 +19,10 @@ struct Placement {
 };
 
 // A panel the size of the reference canvas is laid out for a whole portrait screen; on a canvas
-// shorter or narrower than that (a landscape screen) it is shrunk to fit, so all of it shows.
-float panelFit(const RectTransform& rt, const UiRect& parent) {
-    if (rt.size != glm::vec2(kCanvasWidth, kCanvasHeight)) return 1.0f;
+// shorter or narrower than that (a landscape screen) it is shrunk to fit, so all of it shows,
+// unless it has a wide placement for the landscape arrangement.
+float panelFit(const RectTransform& rt, const UiRect& parent, bool wide) {
+    if ((wide && rt.wide) || rt.size != glm::vec2(kCanvasWidth, kCanvasHeight)) return 1.0f;
     return std::min({1.0f, parent.size.x / kCanvasWidth, parent.size.y / kCanvasHeight});
 }
 
@@ -41,11 +42,13 @@ struct Walker {
             local = canvasRect;
             place = {};
         } else if (const RectTransform* rt = parts.rect; rt && rt->enabled) {
-            local = placeRect(*rt, parentRect);
+            const bool wide = frame.wide && rt->wide;
+            local = placeRect(*rt, parentRect, wide);
             glm::vec2 s{obj.transform.localScale().x, obj.transform.localScale().y};
-            s *= panelFit(*rt, parentRect);
+            s *= panelFit(*rt, parentRect, frame.wide);
+            if (wide) s *= rt->wide->scale;
             if (&obj == heldButton) s *= kHeldScale;
-            const glm::vec2 pivot = local.min + rt->pivot * local.size;
+            const glm::vec2 pivot = local.min + (wide ? rt->wide->pivot : rt->pivot) * local.size;
             place.offset = parentPlace.map(pivot) - parentPlace.scale * s * pivot;
             place.scale = parentPlace.scale * s;
         }
@@ -104,8 +107,9 @@ CanvasFrame CanvasFrame::fit(float screenWidth, float screenHeight) {
 CanvasFrame CanvasFrame::forScreen(float screenWidth, float screenHeight) {
     CanvasFrame f = fit(screenWidth, screenHeight);
     if (f.screen.x <= f.screen.y) return f;
-    f.scale = std::min(f.screen.x / kCanvasWidth, f.screen.y / kLandscapeHeight);
+    f.scale = std::min(f.screen.x / kLandscapeWidth, f.screen.y / kLandscapeHeight);
     f.extent = f.screen / f.scale;
+    f.wide = true;
     return f;
 }
 
@@ -115,7 +119,11 @@ glm::vec4 CanvasFrame::toScreen(const UiRect& r) const {
     return {r.min.x * scale, screen.y - r.max().y * scale, r.size.x * scale, r.size.y * scale};
 }
 
-UiRect placeRect(const RectTransform& rt, const UiRect& parent) {
+UiRect placeRect(const RectTransform& rt, const UiRect& parent, bool wide) {
+    if (wide && rt.wide) {
+        const RectTransform::Placement& w = *rt.wide;
+        return {parent.min + w.anchor * parent.size + w.anchoredPosition - w.pivot * w.size, w.size};
+    }
     const glm::vec2 anchorPoint = parent.min + rt.anchor * parent.size;
     return {anchorPoint + rt.anchoredPosition - rt.pivot * rt.size, rt.size};
 }

@@ -32,14 +32,18 @@ struct CanvasFrame {
     glm::vec2 screen{kCanvasWidth, kCanvasHeight};  // screen size in pixels
     float scale = 1.0f;                              // pixels per canvas unit
     glm::vec2 extent{kCanvasWidth, kCanvasHeight};   // the screen in canvas units
+    // Laid out in the landscape arrangement: rectangles with a wide placement take it.
+    bool wide = false;
 
     static CanvasFrame fit(float screenWidth, float screenHeight);
     // How the game lays its canvas on a screen: the reference fit on a portrait screen; on a
-    // landscape one, a canvas only kLandscapeHeight units tall, so that the HUD, pinned to the
-    // corners and edges, keeps a readable size instead of shrinking to fit 1920 units into the
-    // short side. A panel of the whole reference size is shrunk there to fit (see collectUi).
+    // landscape one, the reference turned on its side (kLandscapeWidth x kLandscapeHeight) fits,
+    // in the landscape arrangement. A phone held either way then shows the UI at one size, so
+    // what is readable and a fingertip wide upright stays so sideways. A panel of the whole
+    // portrait reference size without a wide placement is shrunk there to fit (see collectUi).
     static CanvasFrame forScreen(float screenWidth, float screenHeight);
-    static constexpr float kLandscapeHeight = 1720.0f;
+    static constexpr float kLandscapeWidth = kCanvasHeight;
+    static constexpr float kLandscapeHeight = kCanvasWidth;
     // A point in screen pixels from the top-left to canvas units from the bottom-left.
     glm::vec2 toCanvas(glm::vec2 screenPoint) const;
     // A canvas rectangle in screen pixels from the top-left: (left, top, width, height).
@@ -47,8 +51,9 @@ struct CanvasFrame {
     UiRect whole() const { return {{0.0f, 0.0f}, extent}; }
 };
 
-// The rectangle a RectTransform takes inside its parent's rectangle (before any scaling).
-UiRect placeRect(const RectTransform& rt, const UiRect& parent);
+// The rectangle a RectTransform takes inside its parent's rectangle (before any scaling), in
+// the portrait arrangement or, when `wide` and it has one, in its wide placement.
+UiRect placeRect(const RectTransform& rt, const UiRect& parent, bool wide = false);
 
 // One drawable piece of the UI, in drawing order.
 struct UiElement {

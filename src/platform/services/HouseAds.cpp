@@ -40,6 +40,11 @@ GameObject& node(engine::Engine& e, const char* name, GameObject& parent, glm::v
     return o;
 }
 
+// Where `o` goes on a landscape screen (see RectTransform::wide).
+void wide(GameObject& o, glm::vec2 anchor, glm::vec2 pivot, glm::vec2 pos, glm::vec2 size, float scale = 1.0f) {
+    o.getComponent<engine::RectTransform>()->wide = engine::RectTransform::Placement{anchor, pivot, pos, size, scale};
+}
+
 engine::Image& fill(GameObject& o, Color color, float corner = 0.0f, std::string sprite = "") {
     auto& i = o.addComponent<engine::Image>();
     i.color = color;
@@ -256,8 +261,11 @@ void HouseAds::build() {
     text(title, "", 46, Color::white(), true, engine::TextAlign::Left);
     GameObject& body = node(e, "body", strip, {0.0f, 0.5f}, {0.0f, 0.5f}, {h + 8.0f, -34}, {880, 80});
     text(body, "", 30, Color::rgb255(200, 206, 230), false, engine::TextAlign::Left);
+    // Sideways the small print and the badge are a little larger: 12 CSS pixels on a phone page.
+    wide(body, {0.0f, 0.5f}, {0.0f, 0.5f}, {h + 8.0f, -34}, {800, 80}, 1.1f);
     GameObject& badge = node(e, "adBadge", strip, {1.0f, 1.0f}, {1.0f, 1.0f}, {-12, -12}, {76, 40});
     fill(badge, kBadge, 10);
+    wide(badge, {1.0f, 1.0f}, {1.0f, 1.0f}, {-12, -12}, {76, 40}, 1.2f);
     text(node(e, "label", badge, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {76, 40}), "AD", 28, kInk);
     // Until the banner fills, its strip is bare.
     picture.setActive(false);
@@ -277,11 +285,17 @@ void HouseAds::build() {
     cardCanvas.wholeScreen = true;
     fill(node(e, "dim", cardRoot, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {6000, 6000}), Color{0.04f, 0.04f, 0.08f, 0.78f});
     GameObject& card = node(e, "card", cardRoot, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {920, 1340});
+    // Sideways the picture's header takes the card's left side and the words and buttons its right.
+    constexpr float kWideCardHeight = 860.0f;
+    constexpr float kWideRightX = 350.0f;
+    wide(card, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1560, kWideCardHeight});
     fill(card, kPaper, 56);
     GameObject& header = node(e, "header", card, {0.5f, 1.0f}, {0.5f, 1.0f}, {0, 0}, {920, 560});
+    wide(header, {0.0f, 0.5f}, {0.0f, 0.5f}, {0, 0}, {700, kWideCardHeight});
     fill(header, Color::white(), 56);
     // Square lower corners where the header meets the card's body.
     GameObject& headerFoot = node(e, "foot", header, {0.5f, 0.0f}, {0.5f, 0.0f}, {0, 0}, {920, 60});
+    wide(headerFoot, {1.0f, 0.5f}, {1.0f, 0.5f}, {0, 0}, {60, kWideCardHeight});
     fill(headerFoot, Color::white());
     GameObject& art = node(e, "picture", header, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {380, 380});
     fill(art, Color::white());
@@ -290,19 +304,25 @@ void HouseAds::build() {
     text(node(e, "label", cardBadge, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {120, 60}), "AD", 40, kInk);
 
     GameObject& track = node(e, "countdownBar", card, {0.5f, 1.0f}, {0.5f, 1.0f}, {0, -588}, {820, 18});
+    wide(track, {0.5f, 1.0f}, {0.5f, 1.0f}, {kWideRightX, -200}, {700, 18});
     fill(track, Color::rgb255(222, 224, 232), 9);
     GameObject& barObject = node(e, "fill", track, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {820, 18});
+    wide(barObject, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {700, 18});
     auto& barFill = fill(barObject, Color::rgb255(63, 166, 92), 9);
     barFill.fill = engine::FillMethod::Horizontal;
     barFill.fillAmount = 0.0f;
     GameObject& countdown = node(e, "countdown", card, {0.5f, 1.0f}, {0.5f, 1.0f}, {0, -640}, {820, 64});
+    wide(countdown, {0.5f, 1.0f}, {0.5f, 1.0f}, {kWideRightX, -250}, {700, 64});
     text(countdown, "", 44, Color::rgb255(63, 166, 92));
 
     GameObject& cardTitle = node(e, "title", card, {0.5f, 1.0f}, {0.5f, 1.0f}, {0, -740}, {840, 120});
+    wide(cardTitle, {0.5f, 1.0f}, {0.5f, 1.0f}, {kWideRightX, -320}, {760, 120});
     text(cardTitle, "", 80, kInk);
     GameObject& cardBody = node(e, "body", card, {0.5f, 1.0f}, {0.5f, 1.0f}, {0, -900}, {800, 210});
+    wide(cardBody, {0.5f, 1.0f}, {0.5f, 1.0f}, {kWideRightX, -450}, {760, 190});
     text(cardBody, "", 50, Color::rgb255(96, 100, 120), false);
     GameObject& action = node(e, "action", card, {0.5f, 0.0f}, {0.5f, 0.0f}, {0, 80}, {620, 140});
+    wide(action, {0.5f, 0.0f}, {0.5f, 0.0f}, {kWideRightX, 60}, {620, 140});
     fill(action, Color::white(), 70);
     text(node(e, "label", action, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {620, 140}), "PLAY NOW", 60, Color::white());
     engine::Ref<Driver> owner = driver_;

@@ -22,8 +22,9 @@ namespace {
 
 constexpr const char* kCanvas = "#canvas";
 constexpr double kMaxFrameDt = 0.1;  // a page that was hidden does not replay the time away
-// No scene buffer of the renderer's own: the canvas is multisampled (see start()).
-constexpr engine::gl::SceneBuffer kScene{0};
+// The scene in a buffer of the renderer's own, as on the desktop: at most its budget of pixels,
+// multisampled, laid over the sky at that size and scaled up to the canvas (see start()).
+constexpr engine::gl::SceneBuffer kScene{4, engine::gl::SceneTarget::Resolve::ByBlit, engine::gl::SceneTarget::kPixelBudget};
 
 }  // namespace
 
@@ -63,20 +64,22 @@ public:
         a.alpha = false;
         a.depth = true;
         a.stencil = false;
-        // The scene goes straight into the canvas, and the browser's multisampling smooths it. A
-        // phone's tiling GPU resolves those samples in its tile memory, where the desktop's
-        // buffer of four samples a pixel costs a blit and a full-screen pass besides, and draws
-        // the scene below a phone screen's own resolution.
-        a.antialias = true;
+        // The canvas itself has one sample a pixel: the scene comes smoothed from its own buffer
+        // and the UI smooths its own edges. A phone's canvas is some 1080 x 2400 pixels; drawn
+        // straight into it with the browser's four samples, the scene and the sky under it
+        // cost every one of those samples each frame, where the buffer holds a fifth of the
+        // pixels (still more than the page's CSS pixels) and the sky goes under it once a pixel.
+        a.antialias = false;
         a.preserveDrawingBuffer = false;
         a.enableExtensionsByDefault = true;
+        // Sized before the context exists, so that its buffers are made once, at their size.
+        resize();
         context_ = emscripten_webgl_create_context(kCanvas, &a);
         if (context_ <= 0) {
             Log::error("renderer: this browser gives the page no WebGL 2");
             return false;
         }
         emscripten_webgl_make_context_current(context_);
-        resize();
         renderer_ = std::make_unique<gl::Renderer>(kScene);
         if (!renderer_->init(options_.fontPath)) {
             Log::error("renderer: can't start (see the errors above)");
@@ -116,7 +119,9 @@ public:
         backButton_ = true;
     }
 
-    SoundState soundState() const { return {sound_.recentPeak(), sound_.effectsPlaying(), sound_.musicGain()}; }
+    SoundState soundState() const {
+        return sound_ ? SoundState{sound_->recentPeak(), sound_->effectsPlaying(), sound_->musicGain()} : SoundState{};
+    }
 
 private:
     // The canvas takes the size the page gives it, in device pixels.
@@ -136,10 +141,16 @@ private:
     }
 
     void playSounds() {
-        sound_.pump();
         const render::SoundCues cues = render::takeSoundCues(engine_);
-        for (const Engine::SoundEvent& e : cues.effects) sound_.play(e.clip, e.pitch, e.volume);
-        sound_.setMusic(cues.music);
+        // The sounds are synthesized once the first frame is up: the page shows the game that
+        // much sooner, and the browser holds audio back until the player's first touch anyway.
+        if (!sound_) {
+            if (drawn_) sound_ = std::make_unique<BrowserSound>();
+            return;
+        }
+        sound_->pump();
+        for (const Engine::SoundEvent& e : cues.effects) sound_->play(e.clip, e.pitch, e.volume);
+        sound_->setMusic(cues.music);
     }
 
     static std::vector<TouchPointer::Touch> changed(const EmscriptenTouchEvent& e) {
@@ -248,7 +259,7 @@ private:
     render::UiInput& ui_;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
     std::unique_ptr<gl::Renderer> renderer_;
-    BrowserSound sound_;
+    std::unique_ptr<BrowserSound> sound_;
     TouchPointer touch_;
     std::vector<render::UiElement> elements_;
     int pixels_[2] = {0, 0};

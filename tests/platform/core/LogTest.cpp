@@ -225,6 +225,30 @@ TEST_F(LogFile, OnASmallDiskTheFileStopsAtTheReserveTheSavesKeep) {
     EXPECT_GT(lines.size(), 500u);                           // the rest of the disk was used
 }
 
+TEST_F(LogFile, SavesOnTheirWayKeepTheirRoomBesideTheReserve) {
+    SmallDisk disk(dir / "small", "1m");
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a small disk needs root";
+    struct CloseFirst {
+        ~CloseFirst() {
+            Log::savesOnTheirWay(0);
+            Log::closeFile();
+        }
+    } closeFirst;
+    path = disk.path() / "ringhop.log";
+    Log::holdForFile();
+    keep();
+    Log::savesOnTheirWay(10);
+    const std::string line(1000, 'x');
+    for (int i = 0; i < 2000; ++i) Log::info(line);
+    const std::vector<std::string> lines = linesOf(path);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(textOf(lines.back()),
+              "log: less than 256 KiB is free on the disk; later lines are left out so that the saves have room");
+    // The ten files' room is left too, within a page.
+    EXPECT_GE(disk.freeBytes() + 4096, Log::kDiskReserve + 10 * Log::kRoomPerSave);
+    EXPECT_LT(disk.freeBytes(), Log::kDiskReserve + 10 * Log::kRoomPerSave + 8192);
+}
+
 TEST_F(LogFile, TextFromOutsideCannotForgeALineOrMoveTheCursor) {
     Log::holdForFile();
     keep();

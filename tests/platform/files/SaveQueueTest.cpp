@@ -214,3 +214,54 @@ TEST(SaveQueue, ASaveThatFailsForLackOfSpaceStopsTheLogAndNoOtherFailureDoes) {
         fs::remove_all(dir);
     }
 }
+
+TEST(ThreadedSaveQueue, BytesPutToFollowAFileReachTheDiskAfterItsLastSaveOfTheBurst) {
+    const fs::path dir = fs::temp_directory_path() / ("ringhop-queue-after-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    RecordingDisk disk;
+    {
+        services::ThreadedSaveQueue queue(std::chrono::milliseconds(50), disk);
+        // The record follows the wallet; the wallet saved again after it still goes first, and a
+        // plain save made between them keeps its place.
+        queue.put((dir / "wallet.dat").string(), bytes("paid 1"));
+        queue.putAfter((dir / "record").string(), bytes("owed 0"), (dir / "wallet.dat").string());
+        queue.put((dir / "claims.dat").string(), bytes("claim"));
+        queue.put((dir / "wallet.dat").string(), bytes("paid 2"));
+        queue.flush();
+        // Following a file written in an earlier burst: written at once.
+        queue.putAfter((dir / "record").string(), bytes("owed 1"), (dir / "wallet.dat").string());
+        queue.flush();
+        EXPECT_TRUE(queue.problems().empty());
+        EXPECT_EQ(queue.writes(), 4u);
+    }
+    EXPECT_EQ(disk.created, (std::vector<std::string>{"claims.dat.new", "wallet.dat.new", "record.new", "record.new"}));
+    EXPECT_EQ(text(dir / "record"), "owed 1");
+    fs::remove_all(dir);
+}
+
+TEST_P(SaveQueueTest, BytesThatFollowAFailedSaveAreNotWrittenAndTheFileKeepsWhatItHeld) {
+    const std::string wallet = (dir_ / "wallet.dat").string();
+    const std::string record = (dir_ / "record").string();
+    queue_->put(record, bytes("owed 30"));
+    queue_->flush();
+    fs::create_directories(dir_ / "wallet.dat" / "in the way");
+    // In one burst, and after the wallet's failure is known.
+    for (bool known : {false, true}) {
+        SCOPED_TRACE(known ? "failure known" : "same burst");
+        queue_->put(wallet, bytes("paid"));
+        if (known) queue_->flush();
+        queue_->putAfter(record, bytes("owed 0"), wallet);
+        queue_->flush();
+        EXPECT_EQ(text(record), "owed 30");
+        EXPECT_TRUE(queue_->problem(record).empty());  // nothing went wrong with the record itself
+        EXPECT_FALSE(queue_->problem(wallet).empty());
+    }
+    // Once the wallet takes a write, so does what follows it.
+    fs::remove_all(dir_ / "wallet.dat");
+    queue_->put(wallet, bytes("paid"));
+    queue_->putAfter(record, bytes("owed 0"), wallet);
+    queue_->flush();
+    EXPECT_EQ(text(record), "owed 0");
+    EXPECT_TRUE(queue_->problems().empty());
+}

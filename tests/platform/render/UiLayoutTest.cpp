@@ -44,26 +44,38 @@ INSTANTIATE_TEST_SUITE_P(Screens, CanvasFit,
                              return std::to_string(static_cast<int>(info.param.width)) + "x" + std::to_string(static_cast<int>(info.param.height));
                          });
 
-TEST(CanvasFrame, ForAScreenLandscapeKeepsTheHudReadableAndPortraitIsTheReferenceFit) {
+TEST(CanvasFrame, ALandscapeScreenFitsTheReferenceTurnedSidewaysAndPortraitIsTheReferenceFit) {
     struct Case {
         float width, height;
         float scale;
+        bool wide;
     };
-    const float tall = CanvasFrame::kLandscapeHeight;
-    const Case cases[] = {{540, 960, 0.5f},           {1080, 1920, 1.0f},         {1080, 1080, 0.5625f},
-                          {1081, 1080, 1080 / tall},  {1280, 720, 720 / tall},    {1920, 1080, 1080 / tall},
-                          {4000, 400, 400 / tall},    {1600, 100, 100 / tall},    {1100, 1099, 1099 / tall}};
+    const float across = CanvasFrame::kLandscapeWidth, tall = CanvasFrame::kLandscapeHeight;
+    EXPECT_EQ(across, kCanvasHeight);
+    EXPECT_EQ(tall, kCanvasWidth);
+    const Case cases[] = {{540, 960, 0.5f, false},          {1080, 1920, 1.0f, false},       {1080, 1080, 0.5625f, false},
+                          {1081, 1080, 1081 / across, true}, {1280, 720, 720 / tall, true},    {1920, 1080, 1.0f, true},
+                          {915, 412, 412 / tall, true},      {4000, 400, 400 / tall, true},    {1600, 100, 100 / tall, true},
+                          {1100, 1099, 1100 / across, true}, {1921, 1080, 1.0f, true},         {1919, 1080, 1919 / across, true}};
     for (const Case& c : cases) {
         const CanvasFrame f = CanvasFrame::forScreen(c.width, c.height);
         EXPECT_FLOAT_EQ(f.scale, c.scale) << c.width << "x" << c.height;
+        EXPECT_EQ(f.wide, c.wide) << c.width << "x" << c.height;
         EXPECT_NEAR(f.extent.x * f.scale, c.width, 1e-2f);
         EXPECT_NEAR(f.extent.y * f.scale, c.height, 1e-2f);
         if (c.width <= c.height) {
             EXPECT_FLOAT_EQ(f.scale, CanvasFrame::fit(c.width, c.height).scale);
+            EXPECT_GE(f.extent.x, kCanvasWidth - 1e-2f);
+            EXPECT_GE(f.extent.y, kCanvasHeight - 1e-2f);
+        } else {
+            // However wide or flat, the whole sideways reference is on the screen.
+            EXPECT_GE(f.extent.x, across - 1e-2f);
+            EXPECT_GE(f.extent.y, tall - 1e-2f);
         }
-        // However wide, the whole reference width is on the screen.
-        EXPECT_GE(f.extent.x, kCanvasWidth - 1e-2f);
     }
+    // A phone shows the canvas at one size whichever way it is held.
+    EXPECT_FLOAT_EQ(CanvasFrame::forScreen(915, 412).scale, CanvasFrame::forScreen(412, 915).scale);
+    EXPECT_FALSE(CanvasFrame::fit(1920, 1080).wide) << "the plain fit keeps the portrait arrangement";
 }
 
 TEST(CanvasFrame, ScreenAndCanvasPointsMapBothWays) {
@@ -171,7 +183,8 @@ TEST(UiLayout, AWholeScreenPanelShowsWholeOnALandscapeScreenWhileTheHudKeepsItsS
         float width, height;
         float panelScale;  // the whole-screen panel's, against the canvas
     };
-    for (const Case& c : {Case{1280, 720, CanvasFrame::kLandscapeHeight / kCanvasHeight}, Case{540, 960, 1.0f}, Case{1080, 1080, 1.0f}}) {
+    for (const Case& c : {Case{1280, 720, CanvasFrame::kLandscapeHeight / kCanvasHeight}, Case{540, 960, 1.0f}, Case{1080, 1080, 1.0f},
+                          Case{915, 412, CanvasFrame::kLandscapeHeight / kCanvasHeight}}) {
         const CanvasFrame frame = CanvasFrame::forScreen(c.width, c.height);
         const std::vector<UiElement> ui = collectUi(s.engine, frame);
         const auto find = [&](const GameObject* o) {
@@ -183,6 +196,40 @@ TEST(UiLayout, AWholeScreenPanelShowsWholeOnALandscapeScreenWhileTheHudKeepsItsS
         EXPECT_NEAR(hud.scale, 1.0f, 1e-6f) << c.width;
         EXPECT_NEAR(hud.rect.max().y, frame.extent.y - 40.0f, 1e-3f) << c.width;
     }
+}
+
+TEST(UiLayout, OnALandscapeScreenARectangleTakesItsWidePlacementAndUprightItsOwn) {
+    UiScene s;
+    GameObject& canvas = *s.panel->parent();
+    GameObject& screen = s.rect(canvas, {0.5f, 0.5f}, {0, 0}, {kCanvasWidth, kCanvasHeight});
+    screen.getComponent<RectTransform>()->wide = RectTransform::Placement{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1920, 900}, 1.0f};
+    GameObject& box = s.rect(screen, {0.5f, 0.0f}, {0, 100}, {200, 100});
+    box.addComponent<Image>();
+    // Sideways: at the left edge, its middle 300 up, twice its size about its pivot.
+    box.getComponent<RectTransform>()->wide = RectTransform::Placement{{0.0f, 0.5f}, {0.0f, 0.5f}, {20, 300}, {300, 50}, 2.0f};
+    GameObject& plain = s.rect(screen, {0.5f, 1.0f}, {0, -40}, {190, 90});
+    plain.addComponent<Image>();
+    const auto find = [&](const std::vector<UiElement>& ui, const GameObject* o) {
+        return *std::find_if(ui.begin(), ui.end(), [&](const UiElement& e) { return e.object == o; });
+    };
+
+    const CanvasFrame sideways = CanvasFrame::forScreen(1920, 1080);
+    const std::vector<UiElement> wideUi = collectUi(s.engine, sideways);
+    const UiElement wideBox = find(wideUi, &box);
+    EXPECT_EQ(wideBox.rect.min, glm::vec2(20, 90 + 450 + 300 - 50));
+    EXPECT_EQ(wideBox.rect.size, glm::vec2(600, 100));
+    EXPECT_FLOAT_EQ(wideBox.scale, 2.0f);
+    // Without a wide placement a rectangle keeps its own, in its parent's wide rectangle, unshrunk.
+    const UiElement widePlain = find(wideUi, &plain);
+    EXPECT_EQ(widePlain.rect.min, glm::vec2(960 - 95, 90 + 900 - 40 - 45));
+    EXPECT_FLOAT_EQ(widePlain.scale, 1.0f);
+
+    const CanvasFrame upright = CanvasFrame::forScreen(1080, 1920);
+    const std::vector<UiElement> ui = collectUi(s.engine, upright);
+    const UiElement uprightBox = find(ui, &box);
+    EXPECT_EQ(uprightBox.rect.min, glm::vec2(440, 50));
+    EXPECT_EQ(uprightBox.rect.size, glm::vec2(200, 100));
+    EXPECT_FLOAT_EQ(uprightBox.scale, 1.0f);
 }
 
 TEST(UiLayout, HiddenThingsAreNotLaidOut) {
