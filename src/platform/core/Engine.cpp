@@ -34,6 +34,26 @@ void insertInOrder(std::vector<GameObject*>& list, GameObject* obj) {
     list.insert(at, obj);
 }
 
+// Takes the objects whose serials are in `gone` (sorted) out of a list kept in creation order,
+// in one sweep from the first of them: freeing the oldest ring of a tall tower moves the entries
+// after it, but looks up nothing.
+template <class T, class SerialOf>
+void eraseSerials(std::vector<T>& list, const std::vector<std::uint64_t>& gone, SerialOf serialOf) {
+    if (gone.empty()) return;
+    auto from = std::lower_bound(list.begin(), list.end(), gone.front(),
+                                 [&](const T& o, std::uint64_t serial) { return serialOf(o) < serial; });
+    auto next = gone.begin();
+    auto out = from;
+    for (auto in = from; in != list.end(); ++in) {
+        const std::uint64_t serial = serialOf(*in);
+        while (next != gone.end() && *next < serial) ++next;
+        if (next != gone.end() && *next == serial) continue;
+        if (out != in) *out = std::move(*in);
+        ++out;
+    }
+    list.erase(out, list.end());
+}
+
 }  // namespace
 
 Engine::Engine() {
@@ -392,29 +412,45 @@ void Engine::freeTrees(std::span<GameObject* const> roots) {
     componentsDirty_ = true;
     for (GameObject*& o : destroyQueue_)
         if (o && goneObjects.contains(o)) o = nullptr;
-    // Out of the indexes, one pass per list touched.
-    const auto isGone = [&goneObjects](const GameObject* o) { return goneObjects.contains(o); };
-    std::unordered_set<std::string_view> tags;
-    bool canvases = false;
+    // Out of the indexes, one sweep per list touched. Every list is in creation order, so the
+    // doomed are found by their serials, without a lookup for each entry.
+    std::vector<std::uint64_t> serials;
+    serials.reserve(doomed.size());
+    for (const GameObject* o : doomed) serials.push_back(o->serial_);
+    std::sort(serials.begin(), serials.end());
+    const auto serialOf = [](const GameObject* o) { return o->serial(); };
+    std::unordered_map<std::string_view, std::vector<std::uint64_t>> tags;
+    std::vector<std::uint64_t> canvases;
     for (const GameObject* o : doomed) {
-        if (!o->tag.empty()) tags.insert(o->tag);
-        canvases = canvases || o->holdsCanvas();
+        if (!o->tag.empty()) tags[o->tag].push_back(o->serial_);
+        if (o->holdsCanvas()) canvases.push_back(o->serial_);
     }
-    for (std::string_view tag : tags)
+    for (auto& [tag, gone] : tags)
         if (const auto it = tagged_.find(tag); it != tagged_.end()) {
-            std::erase_if(it->second, isGone);
+            std::sort(gone.begin(), gone.end());
+            eraseSerials(it->second, gone, serialOf);
             if (it->second.empty()) tagged_.erase(it);
         }
-    if (canvases) std::erase_if(canvasHolders_, isGone);
+    std::sort(canvases.begin(), canvases.end());
+    eraseSerials(canvasHolders_, canvases, serialOf);
     // Out of the lists of the parents that stay, one pass per parent.
-    std::unordered_set<GameObject*> parents;
+    std::unordered_map<GameObject*, std::vector<std::uint64_t>> parents;
     for (GameObject* o : doomed)
-        if (o->parent_ && !goneObjects.contains(o->parent_)) parents.insert(o->parent_);
-    for (GameObject* parent : parents) {
+        if (o->parent_ && !goneObjects.contains(o->parent_)) parents[o->parent_].push_back(o->serial_);
+    for (auto& [parent, gone] : parents) {
         auto& children = parent->children_;
-        children.erase(std::remove_if(children.begin(), children.end(),
-                                      [&](GameObject* c) { return goneObjects.contains(c); }),
-                       children.end());
+        if (gone.size() <= 4) {
+            // A trimmed ring or two among a tower's thousands: found by a scan that compares
+            // pointers, not a lookup per child.
+            for (std::uint64_t serial : gone)
+                children.erase(std::find_if(children.begin(), children.end(),
+                                            [serial](const GameObject* c) { return c->serial() == serial; }));
+        } else {
+            children.erase(std::remove_if(children.begin(), children.end(),
+                                          [&](GameObject* c) { return goneObjects.contains(c); }),
+                           children.end());
+        }
+        parent->transform.forgetChildren(goneObjects);
     }
     for (GameObject* o : doomed) o->parent_ = nullptr;
     // Out of the object list in one sweep, then freed, children first.
@@ -422,11 +458,12 @@ void Engine::freeTrees(std::span<GameObject* const> roots) {
     order.reserve(doomed.size());
     for (size_t i = 0; i < doomed.size(); ++i) order.emplace(doomed[i], i);
     std::vector<std::shared_ptr<GameObject>> freed(doomed.size());
-    for (std::shared_ptr<GameObject>& p : objects_) {
-        const auto it = order.find(p.get());
-        if (it != order.end()) freed[it->second] = std::move(p);
+    for (std::uint64_t serial : serials) {
+        const auto it = std::lower_bound(objects_.begin(), objects_.end(), serial,
+                                         [](const std::shared_ptr<GameObject>& o, std::uint64_t s) { return o->serial() < s; });
+        freed[order.at(it->get())] = *it;
     }
-    objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
+    eraseSerials(objects_, serials, [](const std::shared_ptr<GameObject>& o) { return o->serial(); });
     for (auto& o : freed) o.reset();
 }
 

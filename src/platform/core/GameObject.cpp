@@ -42,6 +42,7 @@ void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
     if (newParent && newParent->isChildOf(*this)) return;  // would make a cycle
     const glm::vec3 worldPos = transform.position();
     const glm::quat worldRot = transform.rotation();
+    transform.unlist();
     if (parent_) {
         auto& siblings = parent_->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
