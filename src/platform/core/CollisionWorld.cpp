@@ -121,7 +121,13 @@ struct CollisionWorld::Impl {
         float low = 0.0f;               // the heights the shape reaches, down and up
         float high = 0.0f;
         bool out = true;  // not in Bullet's world, and not a mover
+        // Seen to go up or down while still: always watched, with its height unwatched, so its
+        // moves set off no full pass (the catcher follows the climb a ring at a time).
+        bool restless = false;
     };
+    // At most this many shapes are made restless; past it, a move sets off a full pass again.
+    static constexpr int kMaxRestless = 16;
+    int restlessCount = 0;
     std::vector<Slot> slots;
     // Removed shapes leave their slots empty, so that the indices below stay good and a trimmed
     // ring costs its own shapes only; the slots are packed again once half of them are empty.
@@ -208,7 +214,7 @@ struct CollisionWorld::Impl {
                 slot.transform->setHeightWatched(false);
             }
             for (Slot& slot : slots)
-                if (slot.collider && !slot.collider->mover) slot.transform->setHeightWatched(true);
+                if (slot.collider && !slot.collider->mover && !slot.restless) slot.transform->setHeightWatched(true);
             moversStale = false;
         } else if (!fresh.empty()) {
             // New shapes are the last slots: movers among them come after the others, as a
@@ -262,7 +268,25 @@ struct CollisionWorld::Impl {
         if (!staysOut(slot) && !standsStill(slot)) sync(slot);
     }
 
-    void fullPass() {
+    // A full pass set off by a move finds the still shapes that moved; they become restless, and
+    // so does every shape on the same transform, whose height is no longer watched.
+    void findRestless() {
+        std::vector<Transform*> moved;
+        for (const Slot& slot : slots)
+            if (slot.collider && !slot.collider->mover && !slot.restless && slot.heightStamp != 0 &&
+                !slot.transform->heightUnchangedSince(slot.heightStamp))
+                moved.push_back(slot.transform);
+        if (moved.empty() || restlessCount + static_cast<int>(moved.size()) > kMaxRestless) return;
+        for (Slot& slot : slots)
+            if (slot.collider && !slot.restless && std::find(moved.begin(), moved.end(), slot.transform) != moved.end()) {
+                slot.restless = true;
+                ++restlessCount;
+                slot.transform->setHeightWatched(false);
+            }
+    }
+
+    void fullPass(bool moved) {
+        if (moved && restlessCount < kMaxRestless) findRestless();
         seenHeightChanges = Transform::watchedHeightChanges();
         slotsChanged = false;
         watched.clear();
@@ -272,7 +296,9 @@ struct CollisionWorld::Impl {
             Slot& slot = slots[i];
             if (!slot.collider) continue;
             visit(slot);
-            if (!staysOut(slot)) {
+            if (slot.restless) {
+                if (!switchedOff(slot)) watched.push_back(i);
+            } else if (!staysOut(slot)) {
                 if (!switchedOff(slot)) watched.push_back(i);
             } else if (slot.high < reachLow)
                 below.push_back({slot.high, i});
@@ -312,8 +338,9 @@ struct CollisionWorld::Impl {
     // Looks at the watched shapes, and parks those that have left the reach or been switched
     // off, as a full pass would: a climbing ball leaves a ring behind every bounce.
     void pass() {
-        if (slotsChanged || Transform::watchedHeightChanges() != seenHeightChanges) {
-            fullPass();
+        const bool moved = Transform::watchedHeightChanges() != seenHeightChanges;
+        if (slotsChanged || moved) {
+            fullPass(moved);
             return;
         }
         if (reachLow <= parkedBelow || reachHigh >= parkedAbove) wakeReached();
@@ -323,7 +350,7 @@ struct CollisionWorld::Impl {
             Slot& slot = slots[i];
             if (!slot.collider) continue;
             visit(slot);
-            if (!staysOut(slot)) {
+            if (slot.restless || !staysOut(slot)) {
                 if (!switchedOff(slot)) watched[kept++] = i;
             } else if (slot.high < reachLow) {
                 below.push_back({slot.high, i});
@@ -342,6 +369,7 @@ struct CollisionWorld::Impl {
     // Empties the slot of a shape going away; the pairs it was in are forgotten by the caller.
     void empty(Collider& c) {
         Slot& slot = slots[c.body->slot];
+        if (slot.restless) --restlessCount;
         if (c.mover) movers.erase(std::remove(movers.begin(), movers.end(), &c), movers.end());
         slot.collider = nullptr;
         slot.transform = nullptr;

@@ -34,22 +34,24 @@ void insertInOrder(std::vector<GameObject*>& list, GameObject* obj) {
     list.insert(at, obj);
 }
 
-// Takes the objects whose serials are in `gone` (sorted) out of a list kept in creation order,
-// in one sweep from the first of them: freeing the oldest ring of a tall tower moves the entries
-// after it, but looks up nothing.
+// Takes the objects whose serials are in `gone` (sorted) out of a list kept in creation order:
+// each is found by a binary search and the runs between them move down, so freeing the oldest
+// ring of a tall tower looks at no other object.
 template <class T, class SerialOf>
 void eraseSerials(std::vector<T>& list, const std::vector<std::uint64_t>& gone, SerialOf serialOf) {
-    if (gone.empty()) return;
-    auto from = std::lower_bound(list.begin(), list.end(), gone.front(),
-                                 [&](const T& o, std::uint64_t serial) { return serialOf(o) < serial; });
-    auto next = gone.begin();
-    auto out = from;
-    for (auto in = from; in != list.end(); ++in) {
-        const std::uint64_t serial = serialOf(*in);
-        while (next != gone.end() && *next < serial) ++next;
-        if (next != gone.end() && *next == serial) continue;
-        if (out != in) *out = std::move(*in);
-        ++out;
+    std::vector<std::size_t> at;
+    auto from = list.begin();
+    for (const std::uint64_t serial : gone) {
+        from = std::lower_bound(from, list.end(), serial, [&](const T& o, std::uint64_t s) { return serialOf(o) < s; });
+        if (from == list.end()) break;
+        if (serialOf(*from) == serial) at.push_back(static_cast<std::size_t>(from - list.begin()));
+    }
+    if (at.empty()) return;
+    auto out = list.begin() + static_cast<std::ptrdiff_t>(at.front());
+    for (std::size_t k = 0; k < at.size(); ++k) {
+        const auto begin = list.begin() + static_cast<std::ptrdiff_t>(at[k] + 1);
+        const auto end = k + 1 < at.size() ? list.begin() + static_cast<std::ptrdiff_t>(at[k + 1]) : list.end();
+        out = std::move(begin, end, out);
     }
     list.erase(out, list.end());
 }
@@ -434,17 +436,15 @@ void Engine::freeTrees(std::span<GameObject* const> roots) {
     std::sort(canvases.begin(), canvases.end());
     eraseSerials(canvasHolders_, canvases, serialOf);
     // Out of the lists of the parents that stay, one pass per parent.
-    std::unordered_map<GameObject*, std::vector<std::uint64_t>> parents;
+    std::unordered_map<GameObject*, std::vector<GameObject*>> parents;
     for (GameObject* o : doomed)
-        if (o->parent_ && !goneObjects.contains(o->parent_)) parents[o->parent_].push_back(o->serial_);
+        if (o->parent_ && !goneObjects.contains(o->parent_)) parents[o->parent_].push_back(o);
     for (auto& [parent, gone] : parents) {
         auto& children = parent->children_;
         if (gone.size() <= 4) {
             // A trimmed ring or two among a tower's thousands: found by a scan that compares
             // pointers, not a lookup per child.
-            for (std::uint64_t serial : gone)
-                children.erase(std::find_if(children.begin(), children.end(),
-                                            [serial](const GameObject* c) { return c->serial() == serial; }));
+            for (GameObject* child : gone) children.erase(std::find(children.begin(), children.end(), child));
         } else {
             children.erase(std::remove_if(children.begin(), children.end(),
                                           [&](GameObject* c) { return goneObjects.contains(c); }),
