@@ -89,9 +89,18 @@ GameObject& Engine::createObject(std::string name, GameObject* parent) {
     objects_.push_back(std::make_shared<GameObject>(*this, std::move(name)));
     GameObject& obj = *objects_.back();
     obj.serial_ = ++objectsMade_;
+    roots_.push_back(&obj);
     if (parent) obj.setParent(parent, false);
     return obj;
 }
+
+void Engine::leftRoots(GameObject& obj) {
+    const auto at = std::lower_bound(roots_.begin(), roots_.end(), obj.serial(),
+                                     [](const GameObject* o, std::uint64_t serial) { return o->serial() < serial; });
+    if (at != roots_.end() && *at == &obj) roots_.erase(at);
+}
+
+void Engine::becameRoot(GameObject& obj) { insertInOrder(roots_, &obj); }
 
 GameObject& Engine::instantiate(const Template& t, GameObject* parent) {
     beginBuild();
@@ -452,6 +461,11 @@ void Engine::freeTrees(std::span<GameObject* const> roots) {
         }
         parent->transform.forgetChildren(goneObjects);
     }
+    std::vector<std::uint64_t> wereRoots;
+    for (const GameObject* o : doomed)
+        if (!o->parent_) wereRoots.push_back(o->serial_);
+    std::sort(wereRoots.begin(), wereRoots.end());
+    eraseSerials(roots_, wereRoots, serialOf);
     for (GameObject* o : doomed) o->parent_ = nullptr;
     // Out of the object list in one sweep, then freed, children first.
     std::unordered_map<const GameObject*, size_t> order;

@@ -47,8 +47,11 @@ void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
         auto& siblings = parent_->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     }
+    const GameObject* oldParent = parent_;
     parent_ = newParent;
     if (parent_) parent_->children_.push_back(this);
+    if (!oldParent) engine_.leftRoots(*this);
+    if (!parent_) engine_.becameRoot(*this);
     transform.changed(true);
     updateActive();
     if (worldPositionStays) {

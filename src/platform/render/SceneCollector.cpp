@@ -117,8 +117,7 @@ void SceneFrame::clear() {
 void collectScene(const Engine& engine, SceneFrame& out, const Frustum* view) {
     out.clear();
     Walker walker{out, view};
-    for (const auto& o : engine.objects())
-        if (!o->parent()) walker.visit(*o, glm::vec3(0.0f));
+    for (const GameObject* o : engine.roots()) walker.visit(*o, glm::vec3(0.0f));
     std::stable_sort(out.sky.begin(), out.sky.end(), [](const SkyLayer& a, const SkyLayer& b) { return a.order < b.order; });
 }
 
