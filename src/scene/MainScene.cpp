@@ -184,6 +184,8 @@ void buildMainScene(engine::Engine& e, const SceneOptions& options) {
     sc.finishAudio = &finishSound.addComponent<engine::AudioSource>("finish");
 
     GameObject& tower = object(e, "Cylinder");
+    // Its rings climb it in the order they are placed (trimmed from the foot, grown at the top).
+    tower.stackedChildren = true;
     sc.Cylinder = tower;
     GameObject& baseColumn = object(e, "towerBase", &tower, {0, -3.0f, 0});
     mesh(baseColumn, "cylinder", Color::rgb255(244, 241, 236), {0.8f, 6.0f, 0.8f}).material.look = "tower";

@@ -309,3 +309,44 @@ TEST_F(TowerTest, ARunOnASceneMissingAPieceItReliesOnStopsAtItsStart) {
         engine.reset();
     }
 }
+
+TEST_F(TowerTest, TheTowerKeepsItsStackPromiseThroughLandingsTurnsTrimsAndGrowth) {
+    // The scene walk searches the tower's rings by height: in every game type, after each of
+    // many landings (which trim the foot and, endless, grow the top) on a tower turned each
+    // time, its reaching children are one run, all of one reach, on its axis and climbing.
+    for (const int mode : {Levels, Endless, Multi}) {
+        GameConfig c;
+        c.mode = mode;
+        start(c, {});
+        tick();
+        StairCreator& s = sc();
+        ASSERT_TRUE(s.Cylinder->stackedChildren);
+        int checked = 0;
+        for (int landing = 0; landing <= 30; ++landing) {
+            if (landing > 0) {
+                while (!s.stairs.empty() && !s.stairs.front()) s.stairs.pop_front();
+                if (s.stairs.empty() || s.finish) break;
+                s.ColIncrease(stairOf(*s.stairs.front()));
+                s.Cylinder->transform.setEulerAngles({0, 53.0f * static_cast<float>(landing), 0});
+                tick();
+            }
+            const std::vector<engine::GameObject*>& children = s.Cylinder->children();
+            std::size_t first = 0;
+            while (first < children.size() && !(children[first]->drawReach > 0.0f)) ++first;
+            std::size_t last = children.size();
+            while (last > first && !(children[last - 1]->drawReach > 0.0f)) --last;
+            if (first == last) continue;  // a levelled tower climbed to its top is all trimmed away
+            ++checked;
+            for (std::size_t i = first; i < last; ++i) {
+                const engine::GameObject& r = *children[i];
+                const glm::vec3 p = r.transform.localPosition();
+                EXPECT_EQ(r.drawReach, children[first]->drawReach) << mode << " landing " << landing << " child " << i;
+                EXPECT_LT(std::abs(p.x) + std::abs(p.z), 0.01f) << mode << " landing " << landing << " child " << i;
+                if (i > first) {
+                    EXPECT_GT(p.y, children[i - 1]->transform.localPosition().y) << mode << " landing " << landing;
+                }
+            }
+        }
+        EXPECT_GE(checked, 15) << mode;
+    }
+}

@@ -2,12 +2,14 @@
 // pixel ratio of 2.625, WebGL 2 on SwiftShader): the menu comes up, a touch starts a level, a
 // drag turns the tower, the picture is a real one, the remote settings arrive over fetch, the
 // saves outlast a crashed tab, with the server gone the page reloads from its service worker, and
-// every file the page loaded comes to at most 0.8 MB gzipped.
+// every file the page loaded comes to at most 0.8 MB gzipped, and a bundle of the desktop game's
+// saves zipped with plain `zip` (deflated) is imported on the page.
 //
-//   node tests/web/browser-test.mjs PAGE_DIR [SCREENSHOT.png]
+//   node tests/web/browser-test.mjs PAGE_DIR [SCREENSHOT.png [DESKTOP_RINGHOP]]
 //
 // Exit code 77 (a skip for CTest) when Chromium or puppeteer-core is missing and CI is unset.
 
+import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
@@ -18,6 +20,7 @@ import { extname, join, normalize, sep } from 'node:path';
 const CHROMIUM = '/usr/bin/chromium';
 const pageDir = process.argv[2];
 const screenshotPath = process.argv[3];
+const desktopGame = process.argv[4];
 
 function skipOrFail(why) {
   if (process.env.CI) {
@@ -179,6 +182,52 @@ async function pictureFacts(page, png) {
   }, png.toString('base64'));
 }
 
+// The desktop game plays three levels into a folder of its own; plain `zip` packs its six saves,
+// deflated, and the page's IMPORT SAVES takes the file: the page starts again on those saves.
+async function importDeflatedBundle(page) {
+  const work = await mkdtemp(join(tmpdir(), 'ringhop-bundle-'));
+  try {
+    const out = execFileSync(desktopGame, ['--headless', '--autoplay', '--seed', '3', '--runs', '3', '--quiet', '--summary',
+                                           '--data-dir', join(work, 'data'), '--config-dir', join(work, 'config')]);
+    const desktop = JSON.parse(out.toString().trim().split('\n').pop());
+    const names = ['ccs_test_v1.dat', 'lls_test_v1.dat', 'vss_test_v1.dat', 'chlngs_test_v1.dat', 'osi_test_v1.dat', 'at_test_v1.dat'];
+    const bundle = join(work, 'saves.zip');
+    execFileSync('zip', ['-q', '-j', bundle, ...names.map(n => join(work, 'data', n))]);
+    // The central directory's method of each file: 8 is deflate.
+    const zip = await readFile(bundle);
+    const methods = [];
+    for (let at = zip.indexOf(Buffer.from([0x50, 0x4b, 0x01, 0x02])); at >= 0; at = zip.indexOf(Buffer.from([0x50, 0x4b, 0x01, 0x02]), at + 4))
+      methods.push(zip.readUInt16LE(at + 10));
+    check(methods.length === 6 && methods.every(m => m === 8), `plain zip deflates the six saves (methods ${methods})`);
+    check(desktop.levelId !== (await summary(page)).levelId, `the desktop's saves differ from the page's (level index ${desktop.levelId})`);
+
+    const tap = async text => {
+      const e = (await page.evaluate(() => window.ringhop.ui())).find(x => x.text === text);
+      if (e) await page.touchscreen.tap(e.x + e.width / 2, e.y + e.height / 2);
+      return !!e;
+    };
+    await tap('SETTINGS');
+    if (!await waitFor(page, uiShows, 'IMPORT SAVES', 5000, 'the settings panel offers IMPORT SAVES')) return;
+    const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: 10000 }), tap('IMPORT SAVES')]);
+    await chooser.accept([bundle]);
+    const installed = await waitFor(page, want => {
+      try {
+        const s = window.ringhopFirstFrame !== undefined && window.ringhop && window.ringhop.summary();
+        return s && s.levelId === want.levelId && s.wallet === want.wallet;
+      } catch { return false; }
+    }, desktop, 30000, 'the page starts again on the imported saves');
+    check(installed, `the deflated bundle is imported: wallet ${desktop.wallet}, level index ${desktop.levelId}`);
+    check(!log.some(l => l.includes('the import was refused')), 'the import is not refused');
+    if (installed) {
+      await waitFor(page, uiShows, 'PLAY', 15000, 'the menu after the import');
+      check(await page.evaluate(text => window.ringhop.ui().some(e => e.text === text), `Level ${desktop.levelId + 1}`),
+            `after the import the menu shows Level ${desktop.levelId + 1}`);
+    }
+  } finally {
+    await rm(work, { recursive: true, force: true });
+  }
+}
+
 let page;
 try {
   // A fresh profile: no saves yet. The first visit fetches the test's remote settings.
@@ -323,6 +372,7 @@ try {
       if (await waitFor(page, () => window.ringhopFirstFrame !== undefined, null, 30000, 'offline, the first frame is drawn')) {
         await waitFor(page, uiShows, 'PLAY', 15000, 'offline, the menu comes up');
         check((await summary(page)).wallet === kept.wallet, 'offline, the wallet is there');
+        if (desktopGame) await importDeflatedBundle(page);
       }
     }
   }

@@ -16,6 +16,7 @@ struct Collider::Body {
     std::unique_ptr<btCollisionShape> shape;
     btCollisionObject object;
     std::uint64_t id = 0;
+    std::size_t slot = 0;     // where the world keeps it
     std::uint64_t stamp = 0;  // of the object's world matrix when last looked at; 0: never
     bool inWorld = false;   // taking part in the search this tick
     bool inBullet = false;  // a still shape in Bullet's world (movers never are: they ask it)
@@ -114,18 +115,30 @@ struct CollisionWorld::Impl {
     // What the pass over every shape each tick reads, side by side, so that passing over the
     // many that stay out of the search touches little memory.
     struct Slot {
-        Collider* collider;
+        Collider* collider;  // null once removed, until the slots are packed again
         Transform* transform;
         std::uint64_t heightStamp = 0;  // of the height row when the band was worked out; 0: never
         float low = 0.0f;               // the heights the shape reaches, down and up
         float high = 0.0f;
         bool out = true;  // not in Bullet's world, and not a mover
+        // Seen to go up or down while still: always watched, with its height unwatched, so its
+        // moves set off no full pass (the catcher follows the climb a ring at a time).
+        bool restless = false;
     };
+    // At most this many shapes are made restless; past it, a move sets off a full pass again.
+    static constexpr int kMaxRestless = 16;
+    int restlessCount = 0;
     std::vector<Slot> slots;
+    // Removed shapes leave their slots empty, so that the indices below stay good and a trimmed
+    // ring costs its own shapes only; the slots are packed again once half of them are empty.
+    std::size_t emptySlots = 0;
+    // Slots added since the movers were last gathered.
+    std::vector<std::size_t> fresh;
     // Between full passes over the slots only these are looked at: the others are parked, far
     // from the ball with their heights known, or on switched-off objects. A full pass comes when
-    // shapes come or go, when an object is switched on or when a watched transform changes
-    // height; the movers' reach getting to a parked band wakes that band's shapes alone.
+    // the slots are packed, when an object is switched on or when a watched transform changes
+    // height; the movers' reach getting to a parked band wakes that band's shapes alone, a new
+    // shape joins the watched ones, and a watched one that leaves the reach is parked.
     std::vector<std::size_t> watched;
     bool slotsChanged = true;
     std::uint64_t seenHeightChanges = 0;
@@ -142,7 +155,7 @@ struct CollisionWorld::Impl {
     std::vector<Parked> below;  // a max-heap on edge
     static bool nearerAbove(const Parked& x, const Parked& y) { return x.edge > y.edge; }
     static bool nearerBelow(const Parked& x, const Parked& y) { return x.edge < y.edge; }
-    // The movers among them, gathered again after shapes come or go.
+    // The movers among them, in slot order, gathered again after the slots are packed.
     std::vector<Collider*> movers;
     bool moversStale = true;
     std::vector<Pair> previous;
@@ -195,14 +208,28 @@ struct CollisionWorld::Impl {
         if (moversStale) {
             movers.clear();
             for (Slot& slot : slots) {
+                if (!slot.collider) continue;
                 if (slot.collider->mover) movers.push_back(slot.collider);
                 slot.out = !slot.collider->body->inWorld && !slot.collider->mover;
                 slot.transform->setHeightWatched(false);
             }
             for (Slot& slot : slots)
-                if (!slot.collider->mover) slot.transform->setHeightWatched(true);
+                if (slot.collider && !slot.collider->mover && !slot.restless) slot.transform->setHeightWatched(true);
             moversStale = false;
+        } else if (!fresh.empty()) {
+            // New shapes are the last slots: movers among them come after the others, as a
+            // gathering over all the slots would put them. A transform shared with an older
+            // shape keeps its watch if either stands still.
+            for (const std::size_t i : fresh) {
+                Slot& slot = slots[i];
+                if (!slot.collider) continue;
+                if (slot.collider->mover) movers.push_back(slot.collider);
+                slot.out = !slot.collider->body->inWorld && !slot.collider->mover;
+            }
+            for (const std::size_t i : fresh)
+                if (slots[i].collider && !slots[i].collider->mover) slots[i].transform->setHeightWatched(true);
         }
+        fresh.clear();
         for (Collider* c : movers) {
             if (!live(*c)) continue;
             const float y = c->gameObject().transform.localToWorld()[3].y;
@@ -241,7 +268,25 @@ struct CollisionWorld::Impl {
         if (!staysOut(slot) && !standsStill(slot)) sync(slot);
     }
 
-    void fullPass() {
+    // A full pass set off by a move finds the still shapes that moved; they become restless, and
+    // so does every shape on the same transform, whose height is no longer watched.
+    void findRestless() {
+        std::vector<Transform*> moved;
+        for (const Slot& slot : slots)
+            if (slot.collider && !slot.collider->mover && !slot.restless && slot.heightStamp != 0 &&
+                !slot.transform->heightUnchangedSince(slot.heightStamp))
+                moved.push_back(slot.transform);
+        if (moved.empty() || restlessCount + static_cast<int>(moved.size()) > kMaxRestless) return;
+        for (Slot& slot : slots)
+            if (slot.collider && !slot.restless && std::find(moved.begin(), moved.end(), slot.transform) != moved.end()) {
+                slot.restless = true;
+                ++restlessCount;
+                slot.transform->setHeightWatched(false);
+            }
+    }
+
+    void fullPass(bool moved) {
+        if (moved && restlessCount < kMaxRestless) findRestless();
         seenHeightChanges = Transform::watchedHeightChanges();
         slotsChanged = false;
         watched.clear();
@@ -249,8 +294,11 @@ struct CollisionWorld::Impl {
         below.clear();
         for (std::size_t i = 0; i < slots.size(); ++i) {
             Slot& slot = slots[i];
+            if (!slot.collider) continue;
             visit(slot);
-            if (!staysOut(slot)) {
+            if (slot.restless) {
+                if (!switchedOff(slot)) watched.push_back(i);
+            } else if (!staysOut(slot)) {
                 if (!switchedOff(slot)) watched.push_back(i);
             } else if (slot.high < reachLow)
                 below.push_back({slot.high, i});
@@ -273,12 +321,12 @@ struct CollisionWorld::Impl {
         const std::size_t first = watched.size();
         while (!above.empty() && above.front().edge <= reachHigh) {
             std::pop_heap(above.begin(), above.end(), nearerAbove);
-            watched.push_back(above.back().slot);
+            if (slots[above.back().slot].collider) watched.push_back(above.back().slot);
             above.pop_back();
         }
         while (!below.empty() && below.front().edge >= reachLow) {
             std::pop_heap(below.begin(), below.end(), nearerBelow);
-            watched.push_back(below.back().slot);
+            if (slots[below.back().slot].collider) watched.push_back(below.back().slot);
             below.pop_back();
         }
         noteParkedEdges();
@@ -287,13 +335,64 @@ struct CollisionWorld::Impl {
         std::inplace_merge(watched.begin(), watched.begin() + static_cast<std::ptrdiff_t>(first), watched.end());
     }
 
+    // Looks at the watched shapes, and parks those that have left the reach or been switched
+    // off, as a full pass would: a climbing ball leaves a ring behind every bounce.
     void pass() {
-        if (slotsChanged || Transform::watchedHeightChanges() != seenHeightChanges) {
-            fullPass();
+        const bool moved = Transform::watchedHeightChanges() != seenHeightChanges;
+        if (slotsChanged || moved) {
+            fullPass(moved);
             return;
         }
         if (reachLow <= parkedBelow || reachHigh >= parkedAbove) wakeReached();
-        for (const std::size_t i : watched) visit(slots[i]);
+        bool parked = false;
+        std::size_t kept = 0;
+        for (const std::size_t i : watched) {
+            Slot& slot = slots[i];
+            if (!slot.collider) continue;
+            visit(slot);
+            if (slot.restless || !staysOut(slot)) {
+                if (!switchedOff(slot)) watched[kept++] = i;
+            } else if (slot.high < reachLow) {
+                below.push_back({slot.high, i});
+                std::push_heap(below.begin(), below.end(), nearerBelow);
+                parked = true;
+            } else {
+                above.push_back({slot.low, i});
+                std::push_heap(above.begin(), above.end(), nearerAbove);
+                parked = true;
+            }
+        }
+        watched.resize(kept);
+        if (parked) noteParkedEdges();
+    }
+
+    // Empties the slot of a shape going away; the pairs it was in are forgotten by the caller.
+    void empty(Collider& c) {
+        Slot& slot = slots[c.body->slot];
+        if (slot.restless) --restlessCount;
+        if (c.mover) movers.erase(std::remove(movers.begin(), movers.end(), &c), movers.end());
+        slot.collider = nullptr;
+        slot.transform = nullptr;
+        ++emptySlots;
+        if (c.body->inBullet) world.removeCollisionObject(&c.body->object);
+        delete c.body;
+        c.body = nullptr;
+    }
+
+    // Once half the slots are empty they are packed, and the next pass is a full one.
+    void packIfSparse() {
+        if (emptySlots < 64 || emptySlots * 2 < slots.size()) return;
+        std::size_t kept = 0;
+        for (Slot& slot : slots) {
+            if (!slot.collider) continue;
+            slot.collider->body->slot = kept;
+            slots[kept++] = slot;
+        }
+        slots.resize(kept);
+        emptySlots = 0;
+        fresh.clear();
+        moversStale = true;
+        slotsChanged = true;
     }
 
     void sync(Slot& slot) {
@@ -462,6 +561,7 @@ CollisionWorld::CollisionWorld() : impl_(std::make_unique<Impl>()) {}
 CollisionWorld::~CollisionWorld() {
     for (Impl::Slot& slot : impl_->slots) {
         Collider* c = slot.collider;
+        if (!c) continue;
         if (c->body->inBullet) impl_->world.removeCollisionObject(&c->body->object);
         delete c->body;
         c->body = nullptr;
@@ -472,10 +572,13 @@ void CollisionWorld::add(Collider& c) {
     auto* body = new Collider::Body();
     body->object.setUserPointer(&c);
     body->id = impl_->nextId++;
+    body->slot = impl_->slots.size();
     c.body = body;
     impl_->slots.push_back({&c, &c.gameObject().transform});
-    impl_->moversStale = true;
-    impl_->slotsChanged = true;
+    // The new shape is looked at in the next pass, after the movers are gathered with it; the
+    // last slot keeps the watched list in slot order.
+    impl_->fresh.push_back(body->slot);
+    impl_->watched.push_back(body->slot);
 }
 
 void CollisionWorld::remove(std::span<Collider* const> colliders) {
@@ -484,33 +587,20 @@ void CollisionWorld::remove(std::span<Collider* const> colliders) {
     for (Collider* c : colliders)
         if (c && c->body) gone.insert(c);
     if (gone.empty()) return;
-    auto& slots = impl_->slots;
-    slots.erase(std::remove_if(slots.begin(), slots.end(), [&](const Impl::Slot& s) { return gone.contains(s.collider); }),
-                slots.end());
     auto& previous = impl_->previous;
     previous.erase(std::remove_if(previous.begin(), previous.end(),
                                   [&](const Pair& p) { return gone.contains(p.a) || gone.contains(p.b); }),
                    previous.end());
-    impl_->moversStale = true;
-    impl_->slotsChanged = true;
-    for (Collider* c : colliders) {
-        if (!c || !c->body) continue;
-        if (c->body->inBullet) impl_->world.removeCollisionObject(&c->body->object);
-        delete c->body;
-        c->body = nullptr;
-    }
+    for (Collider* c : colliders)
+        if (c && c->body) impl_->empty(*c);
+    impl_->packIfSparse();
 }
 
 void CollisionWorld::remove(Collider& c) {
     if (!c.body) return;
-    auto& slots = impl_->slots;
-    slots.erase(std::remove_if(slots.begin(), slots.end(), [&c](const Impl::Slot& s) { return s.collider == &c; }), slots.end());
-    impl_->moversStale = true;
-    impl_->slotsChanged = true;
     impl_->forgetPairs(c);
-    if (c.body->inBullet) impl_->world.removeCollisionObject(&c.body->object);
-    delete c.body;
-    c.body = nullptr;
+    impl_->empty(c);
+    impl_->packIfSparse();
 }
 
 void CollisionWorld::step() {
@@ -535,7 +625,7 @@ void CollisionWorld::step() {
 
 void CollisionWorld::objectActivated() { impl_->slotsChanged = true; }
 
-int CollisionWorld::colliderCount() const { return static_cast<int>(impl_->slots.size()); }
+int CollisionWorld::colliderCount() const { return static_cast<int>(impl_->slots.size() - impl_->emptySlots); }
 int CollisionWorld::touchingPairCount() const { return static_cast<int>(impl_->previous.size()); }
 
 }  // namespace engine

@@ -34,6 +34,28 @@ void insertInOrder(std::vector<GameObject*>& list, GameObject* obj) {
     list.insert(at, obj);
 }
 
+// Takes the objects whose serials are in `gone` (sorted) out of a list kept in creation order:
+// each is found by a binary search and the runs between them move down, so freeing the oldest
+// ring of a tall tower looks at no other object.
+template <class T, class SerialOf>
+void eraseSerials(std::vector<T>& list, const std::vector<std::uint64_t>& gone, SerialOf serialOf) {
+    std::vector<std::size_t> at;
+    auto from = list.begin();
+    for (const std::uint64_t serial : gone) {
+        from = std::lower_bound(from, list.end(), serial, [&](const T& o, std::uint64_t s) { return serialOf(o) < s; });
+        if (from == list.end()) break;
+        if (serialOf(*from) == serial) at.push_back(static_cast<std::size_t>(from - list.begin()));
+    }
+    if (at.empty()) return;
+    auto out = list.begin() + static_cast<std::ptrdiff_t>(at.front());
+    for (std::size_t k = 0; k < at.size(); ++k) {
+        const auto begin = list.begin() + static_cast<std::ptrdiff_t>(at[k] + 1);
+        const auto end = k + 1 < at.size() ? list.begin() + static_cast<std::ptrdiff_t>(at[k + 1]) : list.end();
+        out = std::move(begin, end, out);
+    }
+    list.erase(out, list.end());
+}
+
 }  // namespace
 
 Engine::Engine() {
@@ -67,9 +89,18 @@ GameObject& Engine::createObject(std::string name, GameObject* parent) {
     objects_.push_back(std::make_shared<GameObject>(*this, std::move(name)));
     GameObject& obj = *objects_.back();
     obj.serial_ = ++objectsMade_;
+    roots_.push_back(&obj);
     if (parent) obj.setParent(parent, false);
     return obj;
 }
+
+void Engine::leftRoots(GameObject& obj) {
+    const auto at = std::lower_bound(roots_.begin(), roots_.end(), obj.serial(),
+                                     [](const GameObject* o, std::uint64_t serial) { return o->serial() < serial; });
+    if (at != roots_.end() && *at == &obj) roots_.erase(at);
+}
+
+void Engine::becameRoot(GameObject& obj) { insertInOrder(roots_, &obj); }
 
 GameObject& Engine::instantiate(const Template& t, GameObject* parent) {
     beginBuild();
@@ -392,41 +423,61 @@ void Engine::freeTrees(std::span<GameObject* const> roots) {
     componentsDirty_ = true;
     for (GameObject*& o : destroyQueue_)
         if (o && goneObjects.contains(o)) o = nullptr;
-    // Out of the indexes, one pass per list touched.
-    const auto isGone = [&goneObjects](const GameObject* o) { return goneObjects.contains(o); };
-    std::unordered_set<std::string_view> tags;
-    bool canvases = false;
+    // Out of the indexes, one sweep per list touched. Every list is in creation order, so the
+    // doomed are found by their serials, without a lookup for each entry.
+    std::vector<std::uint64_t> serials;
+    serials.reserve(doomed.size());
+    for (const GameObject* o : doomed) serials.push_back(o->serial_);
+    std::sort(serials.begin(), serials.end());
+    const auto serialOf = [](const GameObject* o) { return o->serial(); };
+    std::unordered_map<std::string_view, std::vector<std::uint64_t>> tags;
+    std::vector<std::uint64_t> canvases;
     for (const GameObject* o : doomed) {
-        if (!o->tag.empty()) tags.insert(o->tag);
-        canvases = canvases || o->holdsCanvas();
+        if (!o->tag.empty()) tags[o->tag].push_back(o->serial_);
+        if (o->holdsCanvas()) canvases.push_back(o->serial_);
     }
-    for (std::string_view tag : tags)
+    for (auto& [tag, gone] : tags)
         if (const auto it = tagged_.find(tag); it != tagged_.end()) {
-            std::erase_if(it->second, isGone);
+            std::sort(gone.begin(), gone.end());
+            eraseSerials(it->second, gone, serialOf);
             if (it->second.empty()) tagged_.erase(it);
         }
-    if (canvases) std::erase_if(canvasHolders_, isGone);
+    std::sort(canvases.begin(), canvases.end());
+    eraseSerials(canvasHolders_, canvases, serialOf);
     // Out of the lists of the parents that stay, one pass per parent.
-    std::unordered_set<GameObject*> parents;
+    std::unordered_map<GameObject*, std::vector<GameObject*>> parents;
     for (GameObject* o : doomed)
-        if (o->parent_ && !goneObjects.contains(o->parent_)) parents.insert(o->parent_);
-    for (GameObject* parent : parents) {
+        if (o->parent_ && !goneObjects.contains(o->parent_)) parents[o->parent_].push_back(o);
+    for (auto& [parent, gone] : parents) {
         auto& children = parent->children_;
-        children.erase(std::remove_if(children.begin(), children.end(),
-                                      [&](GameObject* c) { return goneObjects.contains(c); }),
-                       children.end());
+        if (gone.size() <= 4) {
+            // A trimmed ring or two among a tower's thousands: found by a scan that compares
+            // pointers, not a lookup per child.
+            for (GameObject* child : gone) children.erase(std::find(children.begin(), children.end(), child));
+        } else {
+            children.erase(std::remove_if(children.begin(), children.end(),
+                                          [&](GameObject* c) { return goneObjects.contains(c); }),
+                           children.end());
+        }
+        parent->transform.forgetChildren(goneObjects);
     }
+    std::vector<std::uint64_t> wereRoots;
+    for (const GameObject* o : doomed)
+        if (!o->parent_) wereRoots.push_back(o->serial_);
+    std::sort(wereRoots.begin(), wereRoots.end());
+    eraseSerials(roots_, wereRoots, serialOf);
     for (GameObject* o : doomed) o->parent_ = nullptr;
     // Out of the object list in one sweep, then freed, children first.
     std::unordered_map<const GameObject*, size_t> order;
     order.reserve(doomed.size());
     for (size_t i = 0; i < doomed.size(); ++i) order.emplace(doomed[i], i);
     std::vector<std::shared_ptr<GameObject>> freed(doomed.size());
-    for (std::shared_ptr<GameObject>& p : objects_) {
-        const auto it = order.find(p.get());
-        if (it != order.end()) freed[it->second] = std::move(p);
+    for (std::uint64_t serial : serials) {
+        const auto it = std::lower_bound(objects_.begin(), objects_.end(), serial,
+                                         [](const std::shared_ptr<GameObject>& o, std::uint64_t s) { return o->serial() < s; });
+        freed[order.at(it->get())] = *it;
     }
-    objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
+    eraseSerials(objects_, serials, [](const std::shared_ptr<GameObject>& o) { return o->serial(); });
     for (auto& o : freed) o.reset();
 }
 

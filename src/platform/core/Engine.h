@@ -71,6 +71,9 @@ public:
     // The active object tagged "MainCamera".
     GameObject* mainCamera() const;
     const std::vector<std::shared_ptr<GameObject>>& objects() const { return objects_; }
+    // The objects without a parent, in creation order: where a walk of the scene starts, without
+    // passing over every part of a tall tower.
+    const std::vector<GameObject*>& roots() const { return roots_; }
 
     // Scenes: build functions by build index and name.
     void addScene(std::string name, std::function<void(Engine&)> build);
@@ -155,6 +158,9 @@ private:
     // The object's tag changed from `old`.
     void retagged(GameObject& obj, std::string_view old);
     void objectActivated(GameObject& obj);
+    // The object gained a parent, or lost the one it had.
+    void leftRoots(GameObject& obj);
+    void becameRoot(GameObject& obj);
     void beginBuild() { ++buildDepth_; }
     void endBuild();
     void create(Component& c);
@@ -169,6 +175,7 @@ private:
     void buildScene(int index);
 
     std::vector<std::shared_ptr<GameObject>> objects_;
+    std::vector<GameObject*> roots_;
     // Tagged objects by tag, and the objects holding a canvas; each list in creation order.
     std::map<std::string, std::vector<GameObject*>, std::less<>> tagged_;
     std::uint64_t taggings_ = 0;

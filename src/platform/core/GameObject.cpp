@@ -42,12 +42,16 @@ void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
     if (newParent && newParent->isChildOf(*this)) return;  // would make a cycle
     const glm::vec3 worldPos = transform.position();
     const glm::quat worldRot = transform.rotation();
+    transform.unlist();
     if (parent_) {
         auto& siblings = parent_->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     }
+    const GameObject* oldParent = parent_;
     parent_ = newParent;
     if (parent_) parent_->children_.push_back(this);
+    if (!oldParent) engine_.leftRoots(*this);
+    if (!parent_) engine_.becameRoot(*this);
     transform.changed(true);
     updateActive();
     if (worldPositionStays) {

@@ -66,6 +66,12 @@ public:
     // the object's origin, so a renderer may leave the whole tree out once that sphere is off
     // screen without looking at its parts.
     float drawReach = 0.0f;
+    // Set: the children that have a drawReach come one after another in the list of children,
+    // all with the same reach, stand on this object's up axis (local x and z within a few
+    // hundredths of 0) and climb it in list order. A renderer may then find the few of a tall
+    // stack its view reaches by a search, without looking at the others; children before and
+    // after that run are looked at as usual.
+    bool stackedChildren = false;
 
     Engine& engine() const { return engine_; }
     // Counts the objects an engine made, from 1: the same in every run that makes the same objects.

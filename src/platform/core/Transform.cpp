@@ -96,7 +96,24 @@ void Transform::changed(bool height) {
         for (int channel = 0; channel < kHeightWatchChannels; ++channel)
             if (heightWatched_ & (1u << channel)) ++watchedChanges[channel];
     heightChanged_ = heightChanged_ || height;
-    for (GameObject* child : owner_.children()) child->transform.changed(height);
+    // A child that is out of date already has everything below it out of date too; only a new
+    // change of height must reach it.
+    if (height)
+        for (GameObject* child : owner_.children()) child->transform.changed(true);
+    else
+        for (Transform* child : refreshed_) child->changed(false);
+    for (Transform* child : refreshed_) child->listed_ = false;
+    refreshed_.clear();
+}
+
+void Transform::unlist() {
+    if (!listed_) return;
+    listed_ = false;
+    if (Transform* p = parent()) std::erase(p->refreshed_, this);
+}
+
+void Transform::forgetChildren(const std::unordered_set<const GameObject*>& gone) {
+    std::erase_if(refreshed_, [&gone](const Transform* child) { return gone.contains(&child->owner_); });
 }
 
 namespace {
@@ -115,6 +132,10 @@ glm::mat4 affineProduct(const glm::mat4& a, const glm::mat4& b) {
 void Transform::refresh() const {
     const Transform* p = parent();
     world_ = p ? affineProduct(p->localToWorld(), localMatrix()) : localMatrix();
+    if (p && !listed_) {
+        p->refreshed_.push_back(const_cast<Transform*>(this));
+        listed_ = true;
+    }
     stamp_ = ++lastStamp;
     if (heightChanged_) heightStamp_ = stamp_;
     dirty_ = false;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
+#include <vector>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -99,10 +101,15 @@ public:
 
 private:
     friend class GameObject;
+    friend class Engine;
     // Marks the world matrix of this transform and of everything below it as out of date, and
     // with height set its height row too. Whatever is out of date here is out of date below.
     void changed(bool height);
     void refresh() const;
+    // Leaves the parent's list of refreshed children, before the object leaves the parent.
+    void unlist();
+    // The children among these leave the list, as they are freed.
+    void forgetChildren(const std::unordered_set<const GameObject*>& gone);
 
     GameObject& owner_;
     glm::vec3 localPosition_{0.0f};
@@ -114,6 +121,11 @@ private:
     mutable bool dirty_ = true;
     mutable bool heightChanged_ = true;
     std::uint8_t heightWatched_ = 0;  // a bit per channel
+    // The children whose world matrix was worked out since this one last changed; every other
+    // child is out of date already. A turn marks these alone, so turning a tower of thousands of
+    // rings costs the few rings some reader looked at since the last turn.
+    mutable std::vector<Transform*> refreshed_;
+    mutable bool listed_ = false;  // in the parent's refreshed_
 };
 
 // Brings an angle in degrees into [0, 360).

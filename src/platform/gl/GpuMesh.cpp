@@ -12,6 +12,8 @@ const void* offsetOf(std::size_t bytes) { return reinterpret_cast<const void*>(b
 GpuMesh::GpuMesh(const MeshData& data)
     : bounds_(data.vertices.empty() ? Bounds{} : boundsOf(&data.vertices[0].position, data.vertices.size(), sizeof(Vertex))),
       indexCount_(static_cast<GLsizei>(data.indices.size())) {
+    static std::uint64_t made = 0;
+    serial_ = ++made;
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vertices_);
     glGenBuffers(1, &indices_);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "platform/gl/GlApi.h"
 
 #include "platform/render/Frustum.h"
@@ -30,12 +32,16 @@ public:
     // Draws `count` instances read from the bound instance buffer starting at `first`.
     void draw(GLuint instanceBuffer, std::size_t first, std::size_t count) const;
     std::size_t triangles() const { return indexCount_ / 3; }
+    // Counts the meshes made, from 1: an order of meshes that is the same in every run, where
+    // their addresses are not.
+    std::uint64_t serial() const { return serial_; }
     const Bounds& bounds() const { return bounds_; }
 
 private:
     Bounds bounds_;
     GLuint vao_ = 0, vertices_ = 0, indices_ = 0;
     GLsizei indexCount_ = 0;
+    std::uint64_t serial_ = 0;
 };
 
 }  // namespace engine::gl

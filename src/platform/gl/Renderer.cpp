@@ -278,7 +278,7 @@ void Renderer::prepareMeshes(const View& view) {
     // By program and mesh, so each mesh's copies go in one call, and within a mesh from the bottom up.
     std::stable_sort(opaque_.begin(), opaque_.end(), [](const Drawn& a, const Drawn& b) {
         if (a.ball != b.ball) return b.ball;
-        if (a.mesh != b.mesh) return std::less<const GpuMesh*>()(a.mesh, b.mesh);
+        if (a.mesh != b.mesh) return a.mesh->serial() < b.mesh->serial();
         return a.instance.model[3].y < b.instance.model[3].y;
     });
     // See-through meshes go far to near, over the solid ones, without hiding each other.

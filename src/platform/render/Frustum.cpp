@@ -1,7 +1,9 @@
 #include "platform/render/Frustum.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace engine::render {
 
@@ -37,6 +39,26 @@ Frustum::Frustum(const glm::mat4& m) {
 bool Frustum::sees(const glm::vec3& centre, float radius) const {
     return std::all_of(planes_.begin(), planes_.end(),
                        [&](const glm::vec4& p) { return glm::dot(glm::vec3(p), centre) + p.w >= -radius; });
+}
+
+bool Frustum::alongLine(const glm::vec3& origin, const glm::vec3& axis, float radius, float slack, float& from,
+                        float& to) const {
+    from = -std::numeric_limits<float>::infinity();
+    to = std::numeric_limits<float>::infinity();
+    const float axisLength = glm::length(axis);
+    if (!(axisLength > 0.0f)) return true;
+    for (const glm::vec4& p : planes_) {
+        const glm::vec3 n(p);
+        const float along = glm::dot(n, axis);
+        // Within some 3 degrees of parallel, rounding could move the bound anywhere.
+        if (std::abs(along) < 0.05f * glm::length(n) * axisLength) continue;
+        const float bound = (-radius - p.w - glm::dot(n, origin)) / along;
+        if (along > 0.0f)
+            from = std::max(from, bound - slack);
+        else
+            to = std::min(to, bound + slack);
+    }
+    return from <= to;
 }
 
 bool Frustum::sees(const Bounds& bounds, const glm::mat4& model, float slack) const {

@@ -26,6 +26,11 @@ public:
     // The mesh's bounds carried by its model matrix (the largest axis scale for the radius),
     // grown by `slack` mesh units for vertices the shader moves.
     bool sees(const Bounds& bounds, const glm::mat4& model, float slack = 0.0f) const;
+    // Spheres of `radius` centred along a line, at origin + t * axis: every t whose sphere the
+    // frustum sees lies in [from, to], which is widened by `slack` for rounding and for centres a
+    // little off the line. Planes nearly along the line bound nothing here (the per-sphere test
+    // still applies). False when no t can be seen.
+    bool alongLine(const glm::vec3& origin, const glm::vec3& axis, float radius, float slack, float& from, float& to) const;
 
 private:
     std::array<glm::vec4, 6> planes_;

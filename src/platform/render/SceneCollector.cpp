@@ -71,7 +71,36 @@ struct Walker {
             else if (const auto* t = dynamic_cast<const TextLabel*>(c.get()); t && !obj.ui().rect)
                 out.labels.push_back({t, position});
         }
-        for (const GameObject* child : obj.children()) visit(*child, lift);
+        if (view && obj.stackedChildren)
+            visitStack(obj, lift);
+        else
+            for (const GameObject* child : obj.children()) visit(*child, lift);
+    }
+
+    // The children of a stack, as the loop over them would visit them: the run of reaching
+    // children is searched for the stretch of the axis the view may see, and the rest of the
+    // run, which the view would leave out one by one, is not looked at.
+    void visitStack(const GameObject& obj, glm::vec3 lift) {
+        const std::vector<GameObject*>& children = obj.children();
+        std::size_t first = 0;
+        const std::size_t end = children.size();
+        while (first < end && !(children[first]->drawReach > 0.0f)) visit(*children[first++], lift);
+        std::size_t last = end;
+        while (last > first && !(children[last - 1]->drawReach > 0.0f)) --last;
+        if (first < last) {
+            const glm::mat4& m = obj.transform.localToWorld();
+            float from = 0.0f;
+            float to = 0.0f;
+            // A whole local unit of slack: the children's centres are searched by local height.
+            if (view->alongLine(glm::vec3(m[3]) + lift, glm::vec3(m[1]), children[first]->drawReach, 1.0f, from, to)) {
+                const auto begin = children.begin() + static_cast<std::ptrdiff_t>(first);
+                const auto stop = children.begin() + static_cast<std::ptrdiff_t>(last);
+                auto lo = std::partition_point(begin, stop, [from](const GameObject* c) { return c->transform.localPosition().y < from; });
+                const auto hi = std::partition_point(lo, stop, [to](const GameObject* c) { return c->transform.localPosition().y <= to; });
+                for (; lo != hi; ++lo) visit(**lo, lift);
+            }
+        }
+        for (std::size_t i = last; i < end; ++i) visit(*children[i], lift);
     }
 
     void addMesh(const GameObject& obj, const MeshRenderer& m, const glm::mat4& world) {
@@ -117,8 +146,7 @@ void SceneFrame::clear() {
 void collectScene(const Engine& engine, SceneFrame& out, const Frustum* view) {
     out.clear();
     Walker walker{out, view};
-    for (const auto& o : engine.objects())
-        if (!o->parent()) walker.visit(*o, glm::vec3(0.0f));
+    for (const GameObject* o : engine.roots()) walker.visit(*o, glm::vec3(0.0f));
     std::stable_sort(out.sky.begin(), out.sky.end(), [](const SkyLayer& a, const SkyLayer& b) { return a.order < b.order; });
 }
 

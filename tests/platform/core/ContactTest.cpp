@@ -291,3 +291,43 @@ TEST(Contacts, EveryShapeOfATallStackIsTouchedInTurnOnTheWayUpAndDown) {
     const std::vector<std::string> downward(upward.rbegin(), upward.rend());
     EXPECT_EQ(s.ballTouches->solid, downward);
 }
+
+TEST(Contacts, TrimmedStacksAndCatchersThatFollowTheClimbAreTouchedInTurn) {
+    // A climb as a tall run plays it: once the ball is ten platforms up, each platform it touches
+    // frees the lowest one, more than half of them in all, so the emptied places are packed along
+    // the way; catchers below follow the lowest platform up each time. On the way down the ball
+    // meets what is left, then every catcher where it now is: one, as many as are let stay
+    // watched, and one more.
+    for (const int catchers : {1, 16, 17}) {
+        Scene s(0.5f, 10.0f);
+        constexpr int kPlatforms = 160;
+        std::vector<GameObject*> stack;
+        std::vector<std::string> upward;
+        for (int i = 0; i < kPlatforms; ++i) {
+            upward.push_back("p" + std::to_string(i));
+            stack.push_back(&s.platform(upward.back(), 3.0f + 2.0f * static_cast<float>(i)));
+        }
+        std::vector<GameObject*> below;
+        for (int k = 0; k < catchers; ++k) below.push_back(&s.platform("c" + std::to_string(k), -5.0f - 0.5f * static_cast<float>(k)));
+        std::size_t lowest = 0;
+        std::size_t seen = 0;
+        for (int tick = 0; tick < 1700; ++tick) {
+            s.run(1);
+            for (; seen < s.ballTouches->solid.size(); ++seen) {
+                if (seen + 1 < 10) continue;
+                const float y = stack[lowest]->transform.position().y;
+                s.e.destroy(*stack[lowest++]);
+                for (int k = 0; k < catchers; ++k)
+                    below[static_cast<std::size_t>(k)]->transform.setLocalPosition({0, y - 1.0f - 0.5f * static_cast<float>(k), 1.6f});
+            }
+        }
+        ASSERT_EQ(s.ballTouches->solid, upward) << catchers << " catchers";
+        ASSERT_GT(lowest, static_cast<std::size_t>(kPlatforms / 2));
+        s.ballTouches->solid.clear();
+        s.mover->velocity = -10.0f;
+        s.run(2000);
+        std::vector<std::string> downward(upward.rbegin(), upward.rend() - static_cast<std::ptrdiff_t>(lowest));
+        for (int k = 0; k < catchers; ++k) downward.push_back("c" + std::to_string(k));
+        EXPECT_EQ(s.ballTouches->solid, downward) << catchers << " catchers";
+    }
+}

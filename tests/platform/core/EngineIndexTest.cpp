@@ -147,3 +147,43 @@ TEST(EngineIndex, ASceneLoadKeepsOnlyThePersistentObjectsInTheIndexes) {
     EXPECT_EQ(canvasNames(e), (Names{"keeper", "ui"}));
     for (const GameObject* o : e.findAllWithTag("Stair")) EXPECT_GT(o->serial(), keeper.serial());
 }
+
+TEST(EngineIndex, RootsAreTheParentlessObjectsInCreationOrderThroughMovesAndFrees) {
+    // The list a scene walk starts from: kept as the objects are parented, moved back to the
+    // world (into their place by creation) and freed, a few at a time or a whole tower at once.
+    engine::Engine e;
+    auto rootNames = [&] {
+        std::vector<std::string> names;
+        for (const engine::GameObject* o : e.roots()) names.push_back(o->name);
+        return names;
+    };
+    auto expectSameAsObjects = [&](const char* after) {
+        std::vector<std::string> names;
+        for (const auto& o : e.objects())
+            if (!o->parent()) names.push_back(o->name);
+        EXPECT_EQ(rootNames(), names) << after;
+    };
+    auto& a = e.createObject("a");
+    auto& tower = e.createObject("tower");
+    auto& b = e.createObject("b");
+    std::vector<engine::GameObject*> rings;
+    for (int i = 0; i < 40; ++i) rings.push_back(&e.createObject("ring" + std::to_string(i), &tower));
+    auto& c = e.createObject("c", &a);
+    EXPECT_EQ(rootNames(), (std::vector<std::string>{"a", "tower", "b"}));
+    c.setParent(nullptr);
+    rings[5]->setParent(nullptr);
+    b.setParent(&a);
+    EXPECT_EQ(rootNames(), (std::vector<std::string>{"a", "tower", "ring5", "c"}));
+    expectSameAsObjects("moves");
+    e.destroy(*rings[0]);
+    e.destroy(*rings[5]);
+    e.destroy(c);
+    e.step(0.0f);
+    EXPECT_EQ(rootNames(), (std::vector<std::string>{"a", "tower"}));
+    EXPECT_EQ(tower.children().size(), 38u);
+    expectSameAsObjects("a few freed");
+    e.destroy(tower);
+    e.step(0.0f);
+    EXPECT_EQ(rootNames(), (std::vector<std::string>{"a"}));
+    expectSameAsObjects("the tower freed");
+}

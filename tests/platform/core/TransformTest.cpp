@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
@@ -108,6 +109,60 @@ TEST(Transform, KeptWorldMatricesFollowLaterChangesAbove) {
     expectAt({10, 0, 2}, "middle moved to another parent");
     other.transform.translate({0, -1, 0});
     expectAt({10, -1, 2}, "new parent moved");
+}
+
+TEST(Transform, TurnsReachEveryChildWhetherReadSinceOrNotMovedAwayOrFreed) {
+    // A turn marks only the children read since the last change: each of the others is out of
+    // date already. Read or unread, moved to another parent or freed, every child is where its
+    // parents put it after each turn, and one that left stays out of the old parent's turns.
+    engine::Engine e;
+    auto& tower = e.createObject("tower");
+    auto& other = e.createObject("other");
+    other.transform.setLocalPosition({0, 10, 0});
+    std::vector<engine::GameObject*> rings;
+    for (int i = 0; i < 6; ++i) {
+        rings.push_back(&e.createObject("ring", &tower));
+        rings.back()->transform.setLocalPosition({0, static_cast<float>(i), 1});
+    }
+    auto& leaf = e.createObject("leaf", rings[1]);
+    leaf.transform.setLocalPosition({0, 0, 1});
+    auto expectPlaced = [&](const char* after) {
+        const float yaw = glm::radians(tower.transform.eulerAngles().y);
+        for (std::size_t i = 0; i < rings.size(); ++i) {
+            if (!rings[i] || rings[i]->parent() != &tower) continue;
+            const glm::vec3 want{std::sin(yaw), static_cast<float>(i), std::cos(yaw)};
+            EXPECT_NEAR(glm::length(glm::vec3(rings[i]->transform.localToWorld()[3]) - want), 0.0f, 1e-5f) << after << " ring " << i;
+        }
+        const glm::vec3 leafWant{2 * std::sin(yaw), 1.0f, 2 * std::cos(yaw)};
+        EXPECT_NEAR(glm::length(glm::vec3(leaf.transform.localToWorld()[3]) - leafWant), 0.0f, 1e-5f) << after << " leaf";
+    };
+    // Only ring 0 and the leaf's ring are read between the first turns.
+    for (const float turn : {30.0f, 75.0f, 200.0f}) {
+        const std::uint64_t stamp = rings[0]->transform.worldStamp();
+        (void)leaf.transform.localToWorld();
+        tower.transform.setEulerAngles({0, turn, 0});
+        EXPECT_FALSE(rings[0]->transform.unchangedSince(stamp)) << turn;
+    }
+    expectPlaced("turns with two rings read");
+    // A read ring moves to another parent: the tower's turns leave it be, its new parent's move it.
+    (void)rings[2]->transform.localToWorld();
+    rings[2]->setParent(&other, false);
+    const glm::vec3 moved(rings[2]->transform.localToWorld()[3]);
+    tower.transform.setEulerAngles({0, 120, 0});
+    EXPECT_EQ(glm::vec3(rings[2]->transform.localToWorld()[3]), moved);
+    other.transform.setEulerAngles({0, 90, 0});
+    EXPECT_NEAR(glm::length(glm::vec3(rings[2]->transform.localToWorld()[3]) - glm::vec3(1, 12, 0)), 0.0f, 1e-5f);
+    // Read rings freed at the end of a frame leave the tower's list; the next turns reach the rest.
+    for (int i : {3, 4}) {
+        (void)rings[static_cast<std::size_t>(i)]->transform.localToWorld();
+        e.destroy(*rings[static_cast<std::size_t>(i)]);
+        rings[static_cast<std::size_t>(i)] = nullptr;
+    }
+    e.step(0.0f);
+    tower.transform.setEulerAngles({0, 310, 0});
+    expectPlaced("rings freed");
+    tower.transform.setEulerAngles({0, 10, 0});
+    expectPlaced("all read, turned again");
 }
 
 TEST(Transform, StampsTellWhatChanged) {

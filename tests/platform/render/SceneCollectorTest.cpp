@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "platform/core/Animator.h"
 #include "platform/core/BlobShadow.h"
 #include "platform/core/Engine.h"
@@ -11,6 +13,7 @@
 #include "platform/core/SpriteRenderer.h"
 #include "platform/core/Ui.h"
 #include "platform/core/WorldStretch.h"
+#include "platform/render/Frustum.h"
 #include "platform/render/Particles.h"
 #include "platform/render/SceneCollector.h"
 
@@ -236,6 +239,66 @@ TEST(SceneCollector, TheStrongestBlobShadowAboveItsSurfaceIsTheOneDrawn) {
         } else {
             EXPECT_LE(frame.shadow.strength, 0.01f) << c.strength << " " << c.height;
         }
+    }
+}
+
+}  // namespace
+}  // namespace engine::render
+
+namespace engine::render {
+namespace {
+
+TEST(SceneCollector, AStackSearchedForItsViewGathersWhatTestingEveryChildWould) {
+    // A tall stack of reaching rings between children that reach nowhere, searched by height for
+    // the stretch a view can see: from the side at the foot, the middle and the top, from above
+    // and below, straight along the axis, and with the stack tilted, what is gathered is what a
+    // test of every ring gathers, in the same order.
+    struct View {
+        const char* name;
+        glm::vec3 eye, target, up;
+        float tilt;  // of the stack, degrees about x
+    };
+    const View views[] = {
+        {"side, the foot", {0, 2, -14}, {0, 2, 0}, {0, 1, 0}, 0},
+        {"side, the middle", {0, 300, -14}, {0, 300, 0}, {0, 1, 0}, 0},
+        {"side, the top", {0, 598, -14}, {0, 598, 0}, {0, 1, 0}, 0},
+        {"from above, steep", {0, 640, -8}, {0, 560, 0}, {0, 1, 0}, 0},
+        {"from below, steep", {0, -40, -8}, {0, 40, 0}, {0, 1, 0}, 0},
+        {"along the axis", {0, 700, 0}, {0, 0, 0}, {0, 0, 1}, 0},
+        {"side, the stack tilted", {0, 150, -30}, {0, 150, 0}, {0, 1, 0}, 25},
+        {"past the top, looking away", {0, 700, -14}, {0, 760, 0}, {0, 1, 0}, 0},
+    };
+    for (const View& v : views) {
+        Engine engine;
+        GameObject& tower = engine.createObject("tower");
+        tower.transform.setLocalEulerAngles({v.tilt, 30, 0});
+        addMesh(engine.createObject("base", &tower), "cylinder");
+        for (int i = 0; i < 300; ++i) {
+            GameObject& ring = engine.createObject("ring", &tower);
+            ring.transform.setLocalPosition({0, 2.0f * static_cast<float>(i), 0});
+            ring.transform.setLocalEulerAngles({0, 40.0f * static_cast<float>(i), 0});
+            ring.drawReach = 2.5f;
+            GameObject& piece = engine.createObject("piece", &ring);
+            piece.transform.setLocalPosition({0, 0, 1.6f});
+            addMesh(piece, "slab");
+        }
+        for (int i = 0; i < 5; ++i) {
+            GameObject& coin = engine.createObject("coin", &tower);
+            coin.transform.setLocalPosition({0, 600.0f + static_cast<float>(i), 1.6f});
+            addMesh(coin, "coin");
+        }
+        const Frustum view(glm::perspective(glm::radians(40.0f), 0.5625f, 0.3f, 100.0f) * glm::lookAt(v.eye, v.target, v.up));
+        SceneFrame searched, tested;
+        tower.stackedChildren = true;
+        collectScene(engine, searched, &view);
+        tower.stackedChildren = false;
+        collectScene(engine, tested, &view);
+        ASSERT_EQ(searched.meshes.size(), tested.meshes.size()) << v.name;
+        for (std::size_t i = 0; i < tested.meshes.size(); ++i) {
+            EXPECT_EQ(*searched.meshes[i].mesh, *tested.meshes[i].mesh) << v.name << " " << i;
+            EXPECT_EQ(searched.meshes[i].model, tested.meshes[i].model) << v.name << " " << i;
+        }
+        EXPECT_LT(tested.meshes.size(), 306u) << v.name << ": the view leaves rings out";
     }
 }
 
