@@ -4,7 +4,7 @@ PRESET ?= release
 ARGS ?=
 ANALYTICS_COLLECTOR ?=
 
-.PHONY: all setup build run test bench fuzz asan deb web serve-web bench-web clean
+.PHONY: all setup build run test bench fuzz asan deb web serve-web bench-web format clean
 
 all: build
 
@@ -59,6 +59,11 @@ bench-web: build web
 
 serve-web: web
 	@/usr/bin/python3 scripts/serve-web --host $(HOST) --port $(PORT) build/web
+
+# Lays out the C++ sources as .clang-format says.
+format:
+	@git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' 'tools/*.cpp' \
+	  'tools/*.h' 'fuzz/*.cpp' | xargs clang-format-14 -i
 
 clean:
 	rm -rf build

@@ -53,7 +53,8 @@ void BM_FixedTick(benchmark::State& state) {
         e.step(engine::Engine::fixedDeltaTime);
         ++ticks;
     }
-    state.counters["allocs/tick"] = static_cast<double>(bench::allocations.load() - before) / static_cast<double>(ticks);
+    state.counters["allocs/tick"] =
+        static_cast<double>(bench::allocations.load() - before) / static_cast<double>(ticks);
     state.counters["colliders"] = e.collisions().colliderCount();
 }
 BENCHMARK(BM_FixedTick);

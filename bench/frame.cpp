@@ -22,7 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Menu : HeadlessGame {
-
     // The menu over the coming level's tower, with `extra` objects that hold no canvas: a tenth
     // of them carry a mesh renderer and a tag, the rest hang in small trees with no component.
     explicit Menu(long extra) : HeadlessGame("frame") {

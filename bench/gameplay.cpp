@@ -13,8 +13,8 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Ref.h"
-#include "platform/services/Locator.h"
 #include "platform/files/SaveQueue.h"
+#include "platform/services/Locator.h"
 #include "run/StairCreator.h"
 #include "scene/Game.h"
 
@@ -206,7 +206,8 @@ void BM_AllocationsPerTickWhileClimbing(benchmark::State& state) {
         s.engine->step(engine::Engine::fixedDeltaTime);
         ++ticks;
     }
-    state.counters["allocs/tick"] = static_cast<double>(bench::allocations.load() - before) / static_cast<double>(ticks);
+    state.counters["allocs/tick"] =
+        static_cast<double>(bench::allocations.load() - before) / static_cast<double>(ticks);
 }
 BENCHMARK(BM_AllocationsPerTickWhileClimbing)->Iterations(600);
 

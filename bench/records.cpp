@@ -3,15 +3,15 @@
 // these against Mono's BinaryFormatter.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 
 #include "data/Challenges.h"
 #include "data/CoinStore.h"
 #include "data/ItemTypeRecord.h"
 #include "data/KVStore.h"
-#include "data/LocalDatabase.h"
 #include "data/LastLevel.h"
+#include "data/LocalDatabase.h"
 #include "data/VSStat.h"
 #include "platform/core/Log.h"
 

@@ -3,16 +3,16 @@
 // And what one line of the log file costs.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <filesystem>
 #include <thread>
-#include <unistd.h>
 
 #include "data/CoinStore.h"
 #include "data/LocalDatabase.h"
 #include "platform/core/Log.h"
-#include "platform/services/Locator.h"
 #include "platform/files/SaveQueue.h"
+#include "platform/services/Locator.h"
 
 namespace {
 
@@ -57,11 +57,13 @@ void payout(benchmark::State& state) {
         const size_t before = queue.writes();
         const auto start = std::chrono::steady_clock::now();
         for (int coin = 0; coin < 500; ++coin) {
-            if (perSecond > 0) std::this_thread::sleep_until(start + std::chrono::microseconds(1000000 * coin / perSecond));
+            if (perSecond > 0)
+                std::this_thread::sleep_until(start + std::chrono::microseconds(1000000 * coin / perSecond));
             const auto t0 = std::chrono::steady_clock::now();
             coins.store->coin += 1;
             benchmark::DoNotOptimize(coins.SaveData());
-            longest = std::max(longest, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+            longest = std::max(
+                longest, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
         }
         static_cast<void>(coins.Flush());
         writes += static_cast<double>(queue.writes() - before);
@@ -89,6 +91,13 @@ void logLine(benchmark::State& state) {
 
 BENCHMARK(logLine)->Name("log/fileLine");
 BENCHMARK(coinSave)->Name("save/CoinStore");
-BENCHMARK(payout)->Name("payout500")->Arg(0)->Arg(60)->Arg(250)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(payout)
+    ->Name("payout500")
+    ->Arg(0)
+    ->Arg(60)
+    ->Arg(250)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -25,8 +25,8 @@ void freeTower(benchmark::State& state) {
         e.step(1.0f / 60.0f);
     }
     state.SetComplexityN(rings);
-    state.counters["ns per ring"] = benchmark::Counter(static_cast<double>(rings), benchmark::Counter::kIsIterationInvariantRate |
-                                                                                        benchmark::Counter::kInvert);
+    state.counters["ns per ring"] = benchmark::Counter(
+        static_cast<double>(rings), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/core/Camera.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/core/Camera.h"
 #include "platform/render/Frustum.h"
 #include "platform/render/SceneCollector.h"
 #include "scene/Game.h"
@@ -42,8 +42,9 @@ engine::render::Frustum cameraFrustum(const engine::Engine& engine) {
     const glm::mat4 look = glm::lookAt(position, position + forward, rotation * glm::vec3(0.0f, 1.0f, 0.0f));
     const glm::mat4 mirror = glm::scale(glm::mat4(1.0f), {-1.0f, 1.0f, 1.0f});
     const float nearPlane = std::max(camera.nearPlane, 0.001f);
-    return engine::render::Frustum(glm::perspective(glm::radians(std::clamp(camera.fieldOfView, 1.0f, 179.0f)), 540.0f / 960.0f,
-                                                    nearPlane, std::max(camera.farPlane, nearPlane * 2.0f)) *
+    return engine::render::Frustum(glm::perspective(glm::radians(std::clamp(camera.fieldOfView, 1.0f, 179.0f)),
+                                                    540.0f / 960.0f, nearPlane,
+                                                    std::max(camera.farPlane, nearPlane * 2.0f)) *
                                    mirror * look);
 }
 

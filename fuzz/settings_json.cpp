@@ -7,7 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
-    const auto values = services::SettingsStore::parse(std::string_view(reinterpret_cast<const char*>(data), size), error);
+    const auto values =
+        services::SettingsStore::parse(std::string_view(reinterpret_cast<const char*>(data), size), error);
     if (!values && error.empty()) std::abort();
     return 0;
 }

@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actors/ActiveRun.h"
 #include "data/LocalDBManager.h"
 #include "platform/core/Engine.h"
-#include "actors/ActiveRun.h"
 
-void AutoPlayer::onStart() {
-    creator_ = ActiveRun::Find(engine());
-}
+void AutoPlayer::onStart() { creator_ = ActiveRun::Find(engine()); }
 
 void AutoPlayer::update(float) {
     engine::Input& in = engine().input();

@@ -1,5 +1,6 @@
 #include "actors/Ball.h"
 
+#include "actors/ActiveRun.h"
 #include "actors/MultiStairBottom.h"
 #include "actors/Stair.h"
 #include "actors/StairBase.h"
@@ -9,7 +10,6 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/TextFormat.h"
-#include "actors/ActiveRun.h"
 
 ActiveRun* Ball::creator() const { return ActiveRun::Find(engine()); }
 

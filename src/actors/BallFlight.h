@@ -3,12 +3,12 @@
 // The ball's bounce as the ball's fixed tick makes it (a loss of `fall` per tick, then a move by
 // the speed over the tick), and the heights of the tower that depend on it.
 
-#include "platform/core/Engine.h"
 #include "actors/RingLayout.h"
+#include "platform/core/Engine.h"
 
 namespace ballflight {
 
-inline constexpr float kFall = 0.5f;         // vertical speed lost per fixed tick
+inline constexpr float kFall = 0.5f;  // vertical speed lost per fixed tick
 // The same as speed lost per second, as a player comes to feel the ball's arc.
 inline constexpr float kGravity = kFall / engine::Engine::fixedDeltaTime;
 inline constexpr float kRingSpacing = 2.0f;  // rings stand this far apart

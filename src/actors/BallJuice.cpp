@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "actors/ActiveRun.h"
 #include "actors/Ball.h"
 #include "actors/CameraFollow.h"
 #include "platform/core/AudioSource.h"
@@ -11,12 +12,11 @@
 #include "platform/core/MeshRenderer.h"
 #include "platform/core/Ui.h"
 #include "platform/core/WorldStretch.h"
-#include "actors/ActiveRun.h"
 
 namespace {
 
-constexpr float kSquash = 0.22f;       // how much flatter the ball is at the moment of landing
-constexpr float kFloorHeight = 1.0f;   // a landing below this is on the safety floor
+constexpr float kSquash = 0.22f;      // how much flatter the ball is at the moment of landing
+constexpr float kFloorHeight = 1.0f;  // a landing below this is on the safety floor
 
 }  // namespace
 
@@ -89,7 +89,9 @@ void BallJuice::update(float dt) {
     }
     flashKnock(dt);
     sinceLanding_ += dt;
-    if (stretch_) stretch_->scale = landingStretch(sinceLanding_) * (sinceLanding_ > 0.12f ? flightStretch(speed) : glm::vec3(1.0f));
+    if (stretch_)
+        stretch_->scale =
+            landingStretch(sinceLanding_) * (sinceLanding_ > 0.12f ? flightStretch(speed) : glm::vec3(1.0f));
     popLabels(dt);
 }
 
@@ -142,7 +144,8 @@ void BallJuice::flashKnock(float dt) {
     const auto mix = [k](float a, float b) { return a + (b - a) * k; };
     const engine::Color& from = flashBase_;
     const engine::Color to = kKnockColor;
-    mesh->material.color = k > 0.0f ? engine::Color{mix(from.r, to.r), mix(from.g, to.g), mix(from.b, to.b), from.a} : from;
+    mesh->material.color =
+        k > 0.0f ? engine::Color{mix(from.r, to.r), mix(from.g, to.g), mix(from.b, to.b), from.a} : from;
     flashShown_ = mesh->material.color;
     if (k <= 0.0f && sinceKnock_ > kKnockFlashLength) flashed_ = {};
 }

@@ -53,7 +53,7 @@ private:
     engine::Ref<engine::WorldStretch> stretch_;
     engine::Ref<engine::AudioSource> note_, thud_, knock_;
     int lastKnocks_ = 0;
-    engine::ObjectRef flashed_;           // the stair that knocked the ball, while it flashes
+    engine::ObjectRef flashed_;             // the stair that knocked the ball, while it flashes
     engine::Color flashBase_, flashShown_;  // its own colour, and the one the flash last gave it
     float sinceKnock_ = 10.0f;
     float lastSpeed_ = 0.0f;

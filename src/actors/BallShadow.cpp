@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr float kDarkest = 0.45f;   // right under a resting ball
+constexpr float kDarkest = 0.45f;    // right under a resting ball
 constexpr float kFadeHeight = 5.0f;  // the shadow is faintest from this height on
 constexpr float kFaintest = 0.3f;    // of the darkest
 
@@ -42,7 +42,8 @@ std::optional<float> BallShadow::surfaceBelow(const engine::Engine& engine, cons
     std::optional<float> best;
     for (const char* tag : kSurfaceTags)
         for (const engine::GameObject* o : engine.findAllWithTag(tag))
-            if (const std::optional<float> top = topUnder(*o, point, margin); top && (!best || *top > *best)) best = top;
+            if (const std::optional<float> top = topUnder(*o, point, margin); top && (!best || *top > *best))
+                best = top;
     return best;
 }
 
@@ -81,13 +82,14 @@ void BallShadow::Surfaces::rebuild(const engine::Engine& engine) {
 }
 
 std::optional<float> BallShadow::Surfaces::below(const engine::Engine& engine, const glm::vec3& point, float margin) {
-    if (!built_ || engine.taggings() != taggings_ || engine::Transform::watchedHeightChanges(kShadowWatch) != heightChanges_)
+    if (!built_ || engine.taggings() != taggings_ ||
+        engine::Transform::watchedHeightChanges(kShadowWatch) != heightChanges_)
         rebuild(engine);
     const float widen = margin * tilt_;
     // Shapes whose top reaches above point.y + tallest_ start above the point altogether.
     const float start = point.y + tallest_ + 2.0f * widen;
-    auto it = std::lower_bound(entries_.begin(), entries_.end(), start,
-                               [](const Entry& e, float y) { return e.high > y; });
+    auto it =
+        std::lower_bound(entries_.begin(), entries_.end(), start, [](const Entry& e, float y) { return e.high > y; });
     std::optional<float> best;
     for (; it != entries_.end(); ++it) {
         if (best && it->high + widen < *best) break;  // nothing from here on reaches the best top

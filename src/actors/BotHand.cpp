@@ -1,10 +1,10 @@
 #include "actors/BotHand.h"
 
+#include "actors/ActiveRun.h"
 #include "data/LocalDBManager.h"
 #include "platform/core/Engine.h"
 #include "platform/render/UiInput.h"
 #include "platform/render/UiLayout.h"
-#include "actors/ActiveRun.h"
 
 namespace {
 
@@ -28,9 +28,7 @@ bool visible(const engine::Engine& e, const engine::render::CanvasFrame& frame, 
 
 }  // namespace
 
-void BotHand::onStart() {
-    run_ = ActiveRun::Find(engine());
-}
+void BotHand::onStart() { run_ = ActiveRun::Find(engine()); }
 
 bool BotHand::tapAt(float x, float y) {
     engine::Input& in = engine().input();
@@ -44,7 +42,8 @@ bool BotHand::tapAt(float x, float y) {
 
 bool BotHand::pressButton(std::string_view text) {
     const engine::render::CanvasFrame frame = screenOf(engine().input());
-    for (const engine::render::Tappable& t : engine::render::findTappable(engine::render::collectUi(engine(), frame), text)) {
+    for (const engine::render::Tappable& t :
+         engine::render::findTappable(engine::render::collectUi(engine(), frame), text)) {
         if (!t.button || !t.button->interactable) continue;
         const glm::vec4 r = frame.toScreen(t.rect);
         return tapAt(r.x + r.z * 0.5f, r.y + r.w * 0.5f);

@@ -11,8 +11,8 @@ class CameraFollow : public engine::Component {
 public:
     engine::ObjectRef target;
     glm::vec3 offset{0.0f, 4.0f, 10.5f};
-    float lookAhead = 1.2f;     // look this far above the ball
-    float smoothing = 3.5f;     // per second
+    float lookAhead = 1.2f;  // look this far above the ball
+    float smoothing = 3.5f;  // per second
     // On a screen wider than tall the view narrows by this much, so the tower stays large in
     // the middle instead of a thin strip between wide margins of sky.
     float landscapeZoom = 0.7f;

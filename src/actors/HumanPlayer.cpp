@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actors/ActiveRun.h"
 #include "actors/BallFlight.h"
 #include "data/LocalDBManager.h"
 #include "platform/core/Engine.h"
-#include "actors/ActiveRun.h"
 
 namespace {
 

@@ -70,7 +70,7 @@ private:
     float pressX_ = 0.0f;
     float dragAtPress_ = 0.0f;  // the summed travel when the finger last went down
     float drag_ = 0.0f;
-    float regrip_ = 0.0f;       // seconds left with the finger up before it goes down again
+    float regrip_ = 0.0f;  // seconds left with the finger up before it goes down again
     double actedAge_ = 0.0;
     int presses_ = 0;
 };

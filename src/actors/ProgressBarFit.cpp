@@ -1,7 +1,7 @@
 #include "actors/ProgressBarFit.h"
 
-#include "platform/core/Engine.h"
 #include "actors/ActiveRun.h"
+#include "platform/core/Engine.h"
 
 float ProgressBarFit::scaleFor(int maxcount, float span) {
     if (maxcount < 2) return 1.0f;
@@ -10,8 +10,7 @@ float ProgressBarFit::scaleFor(int maxcount, float span) {
 }
 
 void ProgressBarFit::update(float) {
-    if (!run_)
-        run_ = ActiveRun::Find(engine());
+    if (!run_) run_ = ActiveRun::Find(engine());
     const float scale = run_ ? scaleFor(run_->maxcount, span) : 1.0f;
     const glm::vec3 s{1.0f, scale, 1.0f};
     if (transform().localScale() != s) transform().setLocalScale(s);

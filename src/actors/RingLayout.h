@@ -9,7 +9,7 @@
 // 3.87 against 3.92 here, which is why the remote settings' ballSpeed stops at 13.5. The VS
 // chest's platform follows the bounce at the scene's speed (actors/BallFlight.h).
 namespace ringlayout {
-inline constexpr float kStairRadius = 1.6f;   // stair piece centre from the axis
+inline constexpr float kStairRadius = 1.6f;  // stair piece centre from the axis
 // Narrow enough that a stair turned kBallClearance from the ball's column lets a rising ball pass,
 // so that a person can keep the next stair out of the way by the level's layout alone; wide
 // enough that a turn a few degrees off still lands.

@@ -1,10 +1,10 @@
 #include "actors/Rotation.h"
 
+#include "actors/ActiveRun.h"
 #include "data/LocalDBManager.h"
 #include "platform/core/Engine.h"
 #include "platform/services/Ads.h"
 #include "platform/services/Locator.h"
-#include "actors/ActiveRun.h"
 
 void Rotation::onStart() {
     screenSize = engine().input().screenWidth;

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actors/ActiveRun.h"
 #include "actors/Ball.h"
 #include "actors/BallFlight.h"
 #include "actors/CircleGold.h"
-#include "platform/core/Engine.h"
-#include "actors/ActiveRun.h"
 #include "actors/RingLayout.h"
+#include "platform/core/Engine.h"
 
 float signedAngle(float degrees) {
     float a = std::fmod(degrees, 360.0f);

@@ -25,7 +25,7 @@ struct RunView {
     bool hasSupport = false;  // the highest ring at or below the ball's underside
     float supportHeight = 0.0f;
     float supportYaw = 0.0f;
-    bool hasCoin = false;     // the lowest coin of the spiral still at or above the ball
+    bool hasCoin = false;  // the lowest coin of the spiral still at or above the ball
     float coinHeight = 0.0f;
     float coinYaw = 0.0f;
 };

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "ads/AdItemReceiver.h"
+#include "ads/AdRewardReceiver.h"
+#include "ads/DateTimeText.h"
 #include "data/LocalDBManager.h"
 #include "data/PlayerSwitches.h"
 #include "data/Tunables.h"
@@ -18,9 +21,6 @@
 #include "platform/services/Analytics.h"
 #include "platform/services/Locator.h"
 #include "platform/services/RemoteConfigValues.h"
-#include "ads/AdItemReceiver.h"
-#include "ads/AdRewardReceiver.h"
-#include "ads/DateTimeText.h"
 #include "store/StoreResource.h"
 
 using engine::Log;
@@ -34,18 +34,17 @@ using tunables::Tunable;
 constexpr const char* kCopyOrder[] = {"interTimeLimit", "ballSpeed",   "rotSpeed",
                                       "enemyChance",    "enemySecond", "secureCount"};
 
-std::string timeText(std::chrono::system_clock::time_point t) {
-    return FormatDateTime(engine::Clock::toLocal(t));
-}
+std::string timeText(std::chrono::system_clock::time_point t) { return FormatDateTime(engine::Clock::toLocal(t)); }
 
 }  // namespace
 
 void AdManager::onCreate() {
     services::Ads& ads = services::Locator::ads();
     if (!ads.isInitialized()) ads.initialize();
-    services::Locator::remoteConfig().checkDependencies([self = engine::Ref<AdManager>(this)](services::DependencyStatus s) {
-        if (self) self->DependenciesChecked(s);
-    });
+    services::Locator::remoteConfig().checkDependencies(
+        [self = engine::Ref<AdManager>(this)](services::DependencyStatus s) {
+            if (self) self->DependenciesChecked(s);
+        });
 }
 
 void AdManager::onStart() {
@@ -164,17 +163,24 @@ void AdManager::InitializeRemoteConfig() {
 
 void AdManager::FetchDataAsync() {
     Log::info("Fetching data...");
-    services::Locator::remoteConfig().fetch(std::chrono::seconds(0), [self = engine::Ref<AdManager>(this)](services::TaskEnd end) {
-        if (self) self->FetchComplete(end);
-    });
+    services::Locator::remoteConfig().fetch(std::chrono::seconds(0),
+                                            [self = engine::Ref<AdManager>(this)](services::TaskEnd end) {
+                                                if (self) self->FetchComplete(end);
+                                            });
 }
 
 void AdManager::FetchComplete(services::TaskEnd fetchTask) {
     using services::FetchStatus;
     switch (fetchTask) {
-        case services::TaskEnd::Canceled: Log::info("Fetch canceled."); break;
-        case services::TaskEnd::Faulted: Log::info("Fetch encountered an error."); break;
-        case services::TaskEnd::Completed: Log::info("Fetch completed successfully!"); break;
+        case services::TaskEnd::Canceled:
+            Log::info("Fetch canceled.");
+            break;
+        case services::TaskEnd::Faulted:
+            Log::info("Fetch encountered an error.");
+            break;
+        case services::TaskEnd::Completed:
+            Log::info("Fetch completed successfully!");
+            break;
     }
     services::RemoteConfig& config = services::Locator::remoteConfig();
     const services::FetchInfo info = config.fetchInfo();
@@ -189,7 +195,9 @@ void AdManager::FetchComplete(services::TaskEnd fetchTask) {
             else if (info.lastFetchFailureReason == services::FetchFailureReason::Error)
                 Log::info("Fetch failed for unknown reason");
             break;
-        case FetchStatus::Pending: Log::info("Latest Fetch call still pending."); break;
+        case FetchStatus::Pending:
+            Log::info("Latest Fetch call still pending.");
+            break;
     }
     CopyRemoteSettings();
 }
@@ -203,8 +211,8 @@ void AdManager::CopyRemoteSettings() {
         std::string why;
         const std::optional<double> v = tunables::check(t, config.getDouble(key), why);
         if (!v)
-            Log::error(std::string(key) + ": the remote value '" + config.getString(key) + "' " + why + "; the default " +
-                       services::RemoteConfigValues::numberText(t.fallback) + " stays");
+            Log::error(std::string(key) + ": the remote value '" + config.getString(key) + "' " + why +
+                       "; the default " + services::RemoteConfigValues::numberText(t.fallback) + " stays");
         tunables::store(t, v ? *v : t.fallback);
         Log::info(std::string(key) + ": " + config.getString(key));
     }

@@ -28,8 +28,8 @@ long long secondsOf(const engine::LocalDateTime& t) {
 
 bool valid(const engine::LocalDateTime& t) {
     return t.year >= 1 && t.year <= 9999 && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
-           t.day <= daysInMonth(t.year, t.month) && t.hour >= 0 && t.hour <= 23 && t.minute >= 0 &&
-           t.minute <= 59 && t.second >= 0 && t.second <= 59;
+           t.day <= daysInMonth(t.year, t.month) && t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 &&
+           t.second >= 0 && t.second <= 59;
 }
 
 // A left-to-right reader over the text.
@@ -98,8 +98,7 @@ bool readClock(Cursor& c, engine::LocalDateTime& t, bool fraction) {
 std::optional<engine::LocalDateTime> readIso(std::string_view text) {
     Cursor c(text);
     engine::LocalDateTime t{};
-    if (!c.number(4, 4, t.year) || !c.take('-') || !c.number(2, 2, t.month) || !c.take('-') ||
-        !c.number(2, 2, t.day))
+    if (!c.number(4, 4, t.year) || !c.take('-') || !c.number(2, 2, t.month) || !c.take('-') || !c.number(2, 2, t.day))
         return std::nullopt;
     t.hour = t.minute = t.second = 0;
     if (c.done()) return valid(t) ? std::optional(t) : std::nullopt;
@@ -130,8 +129,7 @@ std::optional<engine::LocalDateTime> readIso(std::string_view text) {
 std::optional<engine::LocalDateTime> readMonthDayYear(std::string_view text) {
     Cursor c(text);
     engine::LocalDateTime t{};
-    if (!c.number(1, 2, t.month) || !c.take('/') || !c.number(1, 2, t.day) || !c.take('/') ||
-        !c.number(4, 4, t.year))
+    if (!c.number(1, 2, t.month) || !c.take('/') || !c.number(1, 2, t.day) || !c.take('/') || !c.number(4, 4, t.year))
         return std::nullopt;
     t.hour = t.minute = t.second = 0;
     c.skipBlanks();
@@ -153,8 +151,7 @@ std::optional<engine::LocalDateTime> readMonthDayYear(std::string_view text) {
 
 std::string FormatDateTime(const engine::LocalDateTime& t) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
     return buf;
 }
 

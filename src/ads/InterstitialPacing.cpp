@@ -3,12 +3,12 @@
 #include <chrono>
 #include <string>
 
+#include "ads/AdManager.h"
+#include "ads/DateTimeText.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/services/Locator.h"
 #include "platform/services/SettingsStore.h"
-#include "ads/AdManager.h"
-#include "ads/DateTimeText.h"
 
 engine::LocalDateTime ReadInterLastTime(const services::SettingsStore& settings) {
     const std::string text = settings.getString(kInterLastTimeKey);

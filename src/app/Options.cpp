@@ -74,7 +74,8 @@ std::optional<std::string> checkAds(const std::string& v, GameConfig& g) {
 std::optional<std::string> checkAddress(const char* flag, const std::string& v, std::string& into) {
     std::string why;
     if (!services::parseHttpUrl(v, &why))
-        return std::string(flag) + ": '" + services::withoutCredentials(v) + "' is not an http or https address (" + why + ")";
+        return std::string(flag) + ": '" + services::withoutCredentials(v) + "' is not an http or https address (" +
+               why + ")";
     into = v;
     return std::nullopt;
 }
@@ -157,71 +158,93 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& o) {
 
     std::vector<std::pair<std::string, ValueFlag>> values = {
         {"--frames",
-         {{}, [&](const std::string& v) -> std::optional<std::string> {
+         {{},
+          [&](const std::string& v) -> std::optional<std::string> {
               if (!parseNumber(std::string_view(v), o.frames) || o.frames < 0)
                   return "--frames: '" + v + "' is not a whole number of frames";
               return std::nullopt;
           }}},
         {"--seconds",
-         {{}, [&](const std::string& v) -> std::optional<std::string> {
+         {{},
+          [&](const std::string& v) -> std::optional<std::string> {
               if (!parseNumber(std::string_view(v), o.seconds) || !std::isfinite(o.seconds) || o.seconds < 0)
                   return "--seconds: '" + v + "' is not a number of seconds";
               return std::nullopt;
           }}},
         {"--runs",
-         {{}, [&](const std::string& v) -> std::optional<std::string> {
+         {{},
+          [&](const std::string& v) -> std::optional<std::string> {
               if (!parseNumber(std::string_view(v), o.runs) || o.runs < 1)
                   return "--runs: '" + v + "' is not a whole number of runs (1 or more)";
               return std::nullopt;
           }}},
         {"--seed",
-         {{}, [&](const std::string& v) -> std::optional<std::string> {
+         {{},
+          [&](const std::string& v) -> std::optional<std::string> {
               std::uint64_t seed = 0;
               if (!parseNumber(std::string_view(v), seed)) return "--seed: '" + v + "' is not a whole number";
               o.game.seed = seed;
               return std::nullopt;
           }}},
         {"--level",
-         {{}, [&](const std::string& v) -> std::optional<std::string> {
+         {{},
+          [&](const std::string& v) -> std::optional<std::string> {
               int level = 0;
-              if (!parseNumber(std::string_view(v), level) || level < 0) return "--level: '" + v + "' is not a level index";
+              if (!parseNumber(std::string_view(v), level) || level < 0)
+                  return "--level: '" + v + "' is not a level index";
               o.game.level = level;
               return std::nullopt;
           }}},
         {"--mode", {{}, [&](const std::string& v) { return checkMode(v, o.game); }}},
-        {"--data-dir", {{}, [&](const std::string& v) -> std::optional<std::string> {
-                            if (v.empty()) return "--data-dir needs a folder, not an empty name";
-                            o.game.dataDir = v;
-                            return std::nullopt;
-                        }}},
-        {"--config-dir", {{}, [&](const std::string& v) -> std::optional<std::string> {
-                              o.game.configDir = v;
-                              return std::nullopt;
-                          }}},
-        {"--level-file", {{}, [&](const std::string& v) -> std::optional<std::string> {
-                              o.game.levelFile = v;
-                              return std::nullopt;
-                          }}},
-        {"--screenshot", {{}, [&](const std::string& v) -> std::optional<std::string> {
-                              o.screenshot = v;
-                              return std::nullopt;
-                          }}},
+        {"--data-dir",
+         {{},
+          [&](const std::string& v) -> std::optional<std::string> {
+              if (v.empty()) return "--data-dir needs a folder, not an empty name";
+              o.game.dataDir = v;
+              return std::nullopt;
+          }}},
+        {"--config-dir",
+         {{},
+          [&](const std::string& v) -> std::optional<std::string> {
+              o.game.configDir = v;
+              return std::nullopt;
+          }}},
+        {"--level-file",
+         {{},
+          [&](const std::string& v) -> std::optional<std::string> {
+              o.game.levelFile = v;
+              return std::nullopt;
+          }}},
+        {"--screenshot",
+         {{},
+          [&](const std::string& v) -> std::optional<std::string> {
+              o.screenshot = v;
+              return std::nullopt;
+          }}},
         {"--window", {{}, [&](const std::string& v) { return checkWindow(v, o); }}},
         {"--ads", {{}, [&](const std::string& v) { return checkAds(v, o.game); }}},
-        {"--remote-config", {{}, [&](const std::string& v) { return checkAddress("--remote-config", v, o.game.remoteConfigUrl); }}},
+        {"--remote-config",
+         {{}, [&](const std::string& v) { return checkAddress("--remote-config", v, o.game.remoteConfigUrl); }}},
         {"--analytics-collector",
-         {{}, [&](const std::string& v) { return checkAddress("--analytics-collector", v, o.game.analyticsCollectorUrl); }}},
-        {"--bot", {{}, [&](const std::string& v) -> std::optional<std::string> {
-                       if (v != "perfect" && v != "human") return "--bot: '" + v + "' is not perfect or human";
-                       o.game.humanBot = v == "human";
-                       botGiven = true;
-                       return std::nullopt;
-                   }}},
-        {"--script", {{}, [&](const std::string& v) -> std::optional<std::string> {
-                          if (v.empty()) return "--script needs a file";
-                          o.script = v;
-                          return std::nullopt;
-                      }}},
+         {{},
+          [&](const std::string& v) {
+              return checkAddress("--analytics-collector", v, o.game.analyticsCollectorUrl);
+          }}},
+        {"--bot",
+         {{},
+          [&](const std::string& v) -> std::optional<std::string> {
+              if (v != "perfect" && v != "human") return "--bot: '" + v + "' is not perfect or human";
+              o.game.humanBot = v == "human";
+              botGiven = true;
+              return std::nullopt;
+          }}},
+        {"--script",
+         {{},
+          [&](const std::string& v) -> std::optional<std::string> {
+              if (v.empty()) return "--script needs a file";
+              o.script = v;
+              return std::nullopt;
+          }}},
     };
     std::vector<CLI::Option*> added;
     for (auto& [name, flag] : values)

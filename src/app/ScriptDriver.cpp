@@ -53,9 +53,12 @@ std::optional<std::string> splitWords(std::string_view line, std::vector<Word>& 
                 }
                 if (i >= line.size()) return "a \\ at the end of the line";
                 const char e = line[i++];
-                if (e == 'n') w.text += '\n';
-                else if (e == '"' || e == '\\') w.text += e;
-                else return std::string("unknown escape \\") + e + " (use \\\" \\\\ or \\n)";
+                if (e == 'n')
+                    w.text += '\n';
+                else if (e == '"' || e == '\\')
+                    w.text += e;
+                else
+                    return std::string("unknown escape \\") + e + " (use \\\" \\\\ or \\n)";
             }
             if (!closed) return "a text in quotes has no closing \"";
         } else {
@@ -86,9 +89,12 @@ bool number(const Word& w, float& out) {
 std::string inQuotes(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
-        if (c == '\n') out += "\\n";
-        else if (c == '"' || c == '\\') (out += '\\') += c;
-        else out += c;
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '"' || c == '\\')
+            (out += '\\') += c;
+        else
+            out += c;
     }
     return out + "\"";
 }
@@ -96,7 +102,8 @@ std::string inQuotes(const std::string& text) {
 // A screenshot goes beside the script: a relative path that stays inside the script's folder.
 std::optional<std::string> screenshotPath(const std::string& scriptPath, const std::string& given, std::string& out) {
     const fs::path p(given);
-    if (p.is_absolute() || given.empty()) return "screenshot: '" + given + "' must be a path relative to the script's folder";
+    if (p.is_absolute() || given.empty())
+        return "screenshot: '" + given + "' must be a path relative to the script's folder";
     for (const fs::path& part : p)
         if (part == "..") return "screenshot: '" + given + "' must not leave the script's folder (no ..)";
     if (p.extension() != ".png") return "screenshot: '" + given + "' must end in .png";
@@ -121,7 +128,7 @@ const char* const kUsage[] = {
 };
 
 std::optional<std::string> parseLine(const std::vector<Word>& words, const std::string& path, bool windowed,
-                                      ScriptDriver::Command& c) {
+                                     ScriptDriver::Command& c) {
     using Kind = ScriptDriver::Kind;
     const std::string& verb = words[0].text;
     const std::size_t n = words.size() - 1;
@@ -208,7 +215,8 @@ std::optional<std::string> parseLine(const std::vector<Word>& words, const std::
         return std::nullopt;
     }
     if (verb == "focus") {
-        if (n != 1 || words[1].quoted || (words[1].text != "on" && words[1].text != "off")) return "focus takes on or off";
+        if (n != 1 || words[1].quoted || (words[1].text != "on" && words[1].text != "off"))
+            return "focus takes on or off";
         c.kind = Kind::Focus;
         c.on = words[1].text == "on";
         return std::nullopt;
@@ -320,147 +328,149 @@ bool ScriptDriver::step(Command& c) {
     engine::Input& in = engine_.input();
     const double now = engine_.unscaledTime();
     switch (c.kind) {
-    case Kind::TapText:
-    case Kind::TapPoint:
-        // Down in one frame, up in the next, and one more frame for what the tap set off (a panel
-        // opening, a scene loading) to settle before the next command looks.
-        if (phase_ == 0) {
-            if (c.kind == Kind::TapText) {
-                std::vector<UiElement> elements;
-                const std::vector<Tappable> found = onScreen(engine_, screenOf(engine_), c.text, elements);
-                if (found.size() != 1) {
-                    fail(c, found.empty() ? "nothing on screen shows " + inQuotes(c.text) + "; it shows " + shownTexts()
-                                          : std::to_string(found.size()) + " things on screen show " + inQuotes(c.text) +
-                                                "; tap one by its place (tap X Y) instead");
-                    return false;
+        case Kind::TapText:
+        case Kind::TapPoint:
+            // Down in one frame, up in the next, and one more frame for what the tap set off (a panel
+            // opening, a scene loading) to settle before the next command looks.
+            if (phase_ == 0) {
+                if (c.kind == Kind::TapText) {
+                    std::vector<UiElement> elements;
+                    const std::vector<Tappable> found = onScreen(engine_, screenOf(engine_), c.text, elements);
+                    if (found.size() != 1) {
+                        fail(c, found.empty()
+                                    ? "nothing on screen shows " + inQuotes(c.text) + "; it shows " + shownTexts()
+                                    : std::to_string(found.size()) + " things on screen show " + inQuotes(c.text) +
+                                          "; tap one by its place (tap X Y) instead");
+                        return false;
+                    }
+                    const engine::render::UiRect& r = found.front().rect;
+                    pressAtCanvas(r.min.x + r.size.x / 2.0f, r.min.y + r.size.y / 2.0f);
+                } else {
+                    pressAtCanvas(c.numbers[0], c.numbers[1]);
                 }
-                const engine::render::UiRect& r = found.front().rect;
-                pressAtCanvas(r.min.x + r.size.x / 2.0f, r.min.y + r.size.y / 2.0f);
-            } else {
-                pressAtCanvas(c.numbers[0], c.numbers[1]);
+                phase_ = 1;
+                return true;
             }
-            phase_ = 1;
-            return true;
-        }
-        if (phase_ == 1) {
-            in.release();
-            phase_ = 2;
-            return true;
-        }
-        if (phase_ == 2) {
-            phase_ = 3;
-            return true;
-        }
-        next();
-        return false;
-    case Kind::Drag: {
-        if (phase_ == 0) {
-            pressAtCanvas(c.numbers[0], c.numbers[1]);
-            startedAt_ = now;
-            phase_ = 1;
-            return true;
-        }
-        if (phase_ == 1) {
-            const double seconds = c.numbers[4];
-            const float t = seconds > 0.0 ? static_cast<float>(std::min(1.0, (now - startedAt_) / seconds)) : 1.0f;
-            const glm::vec2 at{c.numbers[0] + (c.numbers[2] - c.numbers[0]) * t, c.numbers[1] + (c.numbers[3] - c.numbers[1]) * t};
-            const glm::vec2 px = screenOf(engine_).toScreen({at, {0.0f, 0.0f}});
-            in.moveTo(px.x, px.y);
-            // The finger reaches the end while still down, and lifts in the frame after.
-            if (t >= 1.0f) phase_ = 2;
-            return true;
-        }
-        if (phase_ == 2) {
-            in.release();
-            phase_ = 3;
-            return true;
-        }
-        next();
-        return false;
-    }
-    case Kind::Wait:
-        if (phase_ == 0) {
-            startedAt_ = now;
-            phase_ = 1;
-        }
-        if (now - startedAt_ + 1e-6 >= c.numbers[0]) {
+            if (phase_ == 1) {
+                in.release();
+                phase_ = 2;
+                return true;
+            }
+            if (phase_ == 2) {
+                phase_ = 3;
+                return true;
+            }
+            next();
+            return false;
+        case Kind::Drag: {
+            if (phase_ == 0) {
+                pressAtCanvas(c.numbers[0], c.numbers[1]);
+                startedAt_ = now;
+                phase_ = 1;
+                return true;
+            }
+            if (phase_ == 1) {
+                const double seconds = c.numbers[4];
+                const float t = seconds > 0.0 ? static_cast<float>(std::min(1.0, (now - startedAt_) / seconds)) : 1.0f;
+                const glm::vec2 at{c.numbers[0] + (c.numbers[2] - c.numbers[0]) * t,
+                                   c.numbers[1] + (c.numbers[3] - c.numbers[1]) * t};
+                const glm::vec2 px = screenOf(engine_).toScreen({at, {0.0f, 0.0f}});
+                in.moveTo(px.x, px.y);
+                // The finger reaches the end while still down, and lifts in the frame after.
+                if (t >= 1.0f) phase_ = 2;
+                return true;
+            }
+            if (phase_ == 2) {
+                in.release();
+                phase_ = 3;
+                return true;
+            }
             next();
             return false;
         }
-        return true;
-    case Kind::WaitFor:
-    case Kind::WaitForNot:
-        if (phase_ == 0) {
-            startedAt_ = now;
-            phase_ = 1;
-        }
-        if (visible(c.text) == (c.kind == Kind::WaitFor)) {
+        case Kind::Wait:
+            if (phase_ == 0) {
+                startedAt_ = now;
+                phase_ = 1;
+            }
+            if (now - startedAt_ + 1e-6 >= c.numbers[0]) {
+                next();
+                return false;
+            }
+            return true;
+        case Kind::WaitFor:
+        case Kind::WaitForNot:
+            if (phase_ == 0) {
+                startedAt_ = now;
+                phase_ = 1;
+            }
+            if (visible(c.text) == (c.kind == Kind::WaitFor)) {
+                next();
+                return false;
+            }
+            if (now - startedAt_ >= c.numbers[0]) {
+                char seconds[32];
+                std::snprintf(seconds, sizeof seconds, "%g", static_cast<double>(c.numbers[0]));
+                fail(c, inQuotes(c.text) + (c.kind == Kind::WaitFor ? " did not show within " : " still shows after ") +
+                            seconds + " s; it shows " + shownTexts());
+                return false;
+            }
+            return true;
+        case Kind::Expect:
+        case Kind::ExpectNot: {
+            const bool shows = visible(c.text);
+            if (shows != (c.kind == Kind::Expect)) {
+                fail(c, c.kind == Kind::Expect ? "expected " + inQuotes(c.text) + " on screen; it shows " + shownTexts()
+                                               : "expected no " + inQuotes(c.text) + " on screen, and it shows");
+                return false;
+            }
             next();
             return false;
         }
-        if (now - startedAt_ >= c.numbers[0]) {
-            char seconds[32];
-            std::snprintf(seconds, sizeof seconds, "%g", static_cast<double>(c.numbers[0]));
-            fail(c, inQuotes(c.text) + (c.kind == Kind::WaitFor ? " did not show within " : " still shows after ") + seconds +
-                        " s; it shows " + shownTexts());
+        case Kind::Screenshot:
+            // The frame drawn next is the picture; its save is heard before the command after.
+            if (phase_ == 0) {
+                shotWanted_ = c.text;
+                shotSaved_.reset();
+                phase_ = 1;
+                return true;
+            }
+            if (!shotSaved_) return true;
+            if (!*shotSaved_) {
+                fail(c, "could not save the screenshot " + c.text);
+                return false;
+            }
+            next();
+            return false;
+        case Kind::Back:
+            // Pressed in one frame, and a frame for what it set off to settle.
+            if (phase_ < 2) {
+                if (phase_ == 0) in.pressBack();
+                ++phase_;
+                return true;
+            }
+            next();
+            return false;
+        case Kind::Focus:
+            in.focused = c.on;
+            next();
+            return false;
+        case Kind::Say:
+            std::fputs((c.text + "\n").c_str(), stdout);
+            std::fflush(stdout);
+            next();
+            return false;
+        case Kind::Hold: {
+            // Real time, whatever the frames' pace; a stop signal ends the hold at once.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(c.numbers[0]);
+            while (!stopsignal::received() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            next();
             return false;
         }
-        return true;
-    case Kind::Expect:
-    case Kind::ExpectNot: {
-        const bool shows = visible(c.text);
-        if (shows != (c.kind == Kind::Expect)) {
-            fail(c, c.kind == Kind::Expect ? "expected " + inQuotes(c.text) + " on screen; it shows " + shownTexts()
-                                           : "expected no " + inQuotes(c.text) + " on screen, and it shows");
+        case Kind::Quit:
+            done_ = true;
             return false;
-        }
-        next();
-        return false;
-    }
-    case Kind::Screenshot:
-        // The frame drawn next is the picture; its save is heard before the command after.
-        if (phase_ == 0) {
-            shotWanted_ = c.text;
-            shotSaved_.reset();
-            phase_ = 1;
-            return true;
-        }
-        if (!shotSaved_) return true;
-        if (!*shotSaved_) {
-            fail(c, "could not save the screenshot " + c.text);
-            return false;
-        }
-        next();
-        return false;
-    case Kind::Back:
-        // Pressed in one frame, and a frame for what it set off to settle.
-        if (phase_ < 2) {
-            if (phase_ == 0) in.pressBack();
-            ++phase_;
-            return true;
-        }
-        next();
-        return false;
-    case Kind::Focus:
-        in.focused = c.on;
-        next();
-        return false;
-    case Kind::Say:
-        std::fputs((c.text + "\n").c_str(), stdout);
-        std::fflush(stdout);
-        next();
-        return false;
-    case Kind::Hold: {
-        // Real time, whatever the frames' pace; a stop signal ends the hold at once.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(c.numbers[0]);
-        while (!stopsignal::received() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        next();
-        return false;
-    }
-    case Kind::Quit:
-        done_ = true;
-        return false;
     }
     return false;
 }

@@ -37,13 +37,28 @@ class Engine;
 // \n inside. A problem stops the run with "FILE:LINE: what went wrong".
 class ScriptDriver {
 public:
-    enum class Kind { TapText, TapPoint, Drag, Wait, WaitFor, WaitForNot, Expect, ExpectNot, Screenshot, Back, Focus, Say, Hold, Quit };
+    enum class Kind {
+        TapText,
+        TapPoint,
+        Drag,
+        Wait,
+        WaitFor,
+        WaitForNot,
+        Expect,
+        ExpectNot,
+        Screenshot,
+        Back,
+        Focus,
+        Say,
+        Hold,
+        Quit
+    };
     struct Command {
         Kind kind = Kind::Quit;
         int line = 0;
-        std::string text;      // the label or text; the screenshot's full path
+        std::string text;       // the label or text; the screenshot's full path
         float numbers[5] = {};  // points, seconds and timeouts, in the order written
-        bool on = true;        // focus on or off
+        bool on = true;         // focus on or off
     };
 
     static constexpr float kDefaultTimeout = 10.0f;

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "actors/Ball.h"
-#include "data/LocalDBManager.h"
-#include "data/LocalDatabase.h"
 #include "data/CoinStore.h"
 #include "data/LastLevel.h"
+#include "data/LocalDBManager.h"
+#include "data/LocalDatabase.h"
 #include "data/VSStat.h"
 #include "levels/GameType.h"
 #include "levels/LevelManager.h"
@@ -21,9 +21,7 @@ namespace {
 // through; the bot reads a screen for longer than this before it presses anything.
 constexpr double kAfterEnd = 0.4;
 
-StairCreator* runController(engine::Engine& e) {
-    return StairCreator::Find(e);
-}
+StairCreator* runController(engine::Engine& e) { return StairCreator::Find(e); }
 
 }  // namespace
 
@@ -80,4 +78,3 @@ nlohmann::json summaryOf(engine::Engine& e, const EndedRuns& runs) {
     j["skin"] = ballLook ? nlohmann::json(ballLook->material.name) : nlohmann::json(nullptr);
     return j;
 }
-

@@ -13,10 +13,10 @@
 #include "platform/core/AssetFolder.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/files/SaveQueue.h"
 #include "platform/render/UiInput.h"
 #include "platform/render/UiLayout.h"
 #include "platform/services/Locator.h"
-#include "platform/files/SaveQueue.h"
 #include "platform/web/BrowserFiles.h"
 #include "platform/web/BrowserLoop.h"
 #include "platform/web/BrowserStorage.h"
@@ -77,24 +77,24 @@ EM_JS(void, ringhop_show_problem, (const char* text), {
 // a second, the effects sounding and the music's gain.
 EM_JS(void, ringhop_page_hooks, (), {
     function text(p) { return JSON.parse(UTF8ToString(p)); }
-    window.ringhop = {
-        summary : function() { return text(_ringhop_summary()); },
+    window.ringhop = {summary : function(){return text(_ringhop_summary()); },
         ui : function() {
-            var ratio = window.devicePixelRatio || 1;
-            return text(_ringhop_ui()).map(function(e) {
-                return {text : e.text, x : e.x / ratio, y : e.y / ratio, width : e.width / ratio, height : e.height / ratio};
-            });
+    var ratio = window.devicePixelRatio || 1;
+    return text(_ringhop_ui()).map(function(e) {
+        return {text : e.text, x : e.x / ratio, y : e.y / ratio, width : e.width / ratio, height : e.height / ratio};
+    });
         },
-        sound : function() { return text(_ringhop_sound()); },
+        sound : function() {
+    return text(_ringhop_sound()); },
         yaw : function(name) {
-            var n = lengthBytesUTF8(name) + 1;
-            var p = _malloc(n);
-            stringToUTF8(name, p, n);
-            var yaw = _ringhop_yaw(p);
-            _free(p);
-            return yaw;
+    var n = lengthBytesUTF8(name) + 1;
+    var p = _malloc(n);
+    stringToUTF8(name, p, n);
+    var yaw = _ringhop_yaw(p);
+    _free(p);
+    return yaw;
         }
-    };
+};
 });
 
 struct Page {

@@ -1,6 +1,6 @@
 #include <cstdio>
-#include <memory>
 #include <iostream>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
@@ -10,10 +10,10 @@
 #include "app/Summary.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/files/SaveQueue.h"
 #include "platform/sdl/OpenUrl.h"
 #include "platform/sdl/RunWindowed.h"
 #include "platform/services/Locator.h"
-#include "platform/files/SaveQueue.h"
 #include "scene/Game.h"
 
 namespace {
@@ -120,7 +120,9 @@ int main(int argc, char** argv) {
     const std::string logPath = game.dataDirectory() + "/" + kLogFileName;
     std::string why;
     if (!engine::Log::keepFile(logPath, why)) engine::Log::error("log: can't write " + logPath + ": " + why);
-    if (!options.quiet) engine::Log::notice("ringhop: saves and the log (" + std::string(kLogFileName) + ") are in " + game.dataDirectory());
+    if (!options.quiet)
+        engine::Log::notice("ringhop: saves and the log (" + std::string(kLogFileName) + ") are in " +
+                            game.dataDirectory());
 
     auto runs = std::make_shared<EndedRuns>(e, options.runs);
     std::unique_ptr<ScriptDriver> script;

@@ -1,13 +1,13 @@
 #include "data/DataDirectory.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -42,7 +42,7 @@ void removeOldProbes(const std::string& dir) {
 
 // Why an existing save file cannot be read, or nothing.
 std::optional<std::string> unreadableSave(const std::string& path) {
-    struct stat info{};
+    struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return std::nullopt;  // missing: made fresh
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {

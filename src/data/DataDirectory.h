@@ -10,8 +10,9 @@
 std::string chooseDataDirectory(const std::string& dataDirFlag);
 
 // The six save files, each with its leading "/".
-inline constexpr std::array<std::string_view, 6> kSaveFileNames = {
-    "/ccs_test_v1.dat", "/lls_test_v1.dat", "/vss_test_v1.dat", "/chlngs_test_v1.dat", "/osi_test_v1.dat", "/at_test_v1.dat"};
+inline constexpr std::array<std::string_view, 6> kSaveFileNames = {"/ccs_test_v1.dat", "/lls_test_v1.dat",
+                                                                   "/vss_test_v1.dat", "/chlngs_test_v1.dat",
+                                                                   "/osi_test_v1.dat", "/at_test_v1.dat"};
 
 // Creates the directory (and its parents) if missing and proves it writable without leaving a
 // file behind, then checks that every save file in it that exists can be read: one that cannot

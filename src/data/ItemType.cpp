@@ -2,8 +2,10 @@
 
 std::string_view itemTypeName(ItemType type) {
     switch (type) {
-    case ItemType::BallSkin: return "BallSkin";
-    case ItemType::TrailSkin: return "TrailSkin";
+        case ItemType::BallSkin:
+            return "BallSkin";
+        case ItemType::TrailSkin:
+            return "TrailSkin";
     }
     return {};
 }

@@ -1,9 +1,9 @@
 #include "data/LocalDBManager.h"
-#include "data/LocalDatabase.h"
+#include "data/Challenges.h"
 #include "data/CoinStore.h"
 #include "data/LastLevel.h"
+#include "data/LocalDatabase.h"
 #include "data/VSStat.h"
-#include "data/Challenges.h"
 
 #include "data/Tunables.h"
 #include "platform/core/Engine.h"
@@ -24,11 +24,12 @@ int LocalDBManager::secureCount = static_cast<int>(tunables::launchValue("secure
 std::string LocalDBManager::rootPath;
 
 const std::array<std::string, 50> LocalDBManager::ballnames = {
-    "Bao",      "Mellissa",   "Cheyenne", "Adrianna", "Cortez",  "Randee",  "Laurene",  "Ngan",     "Allyson", "Rodolfo",
-    "Patty",    "Iris",       "Yon",      "Ai",       "Antonetta", "Lavona", "Alanna",  "Cherie",   "Amira",   "Dan",
-    "Kayla",    "Delphia",    "Bernita",  "Marquitta", "Marhta", "Denisha", "Tandy",    "Myriam",   "Rina",    "Mee",
-    "Joaquina", "Concepcion", "Luigi",    "Sumiko",   "Ema",     "Andy",    "Ashly",    "Ellena",   "Loralee", "Elvina",
-    "Everette", "Ethel",      "Regina",   "Candace",  "Milton",  "Morton",  "Evelyne",  "Genna",    "Phyllis", "Inez",
+    "Bao",     "Mellissa", "Cheyenne", "Adrianna", "Cortez",     "Randee",    "Laurene", "Ngan",    "Allyson",
+    "Rodolfo", "Patty",    "Iris",     "Yon",      "Ai",         "Antonetta", "Lavona",  "Alanna",  "Cherie",
+    "Amira",   "Dan",      "Kayla",    "Delphia",  "Bernita",    "Marquitta", "Marhta",  "Denisha", "Tandy",
+    "Myriam",  "Rina",     "Mee",      "Joaquina", "Concepcion", "Luigi",     "Sumiko",  "Ema",     "Andy",
+    "Ashly",   "Ellena",   "Loralee",  "Elvina",   "Everette",   "Ethel",     "Regina",  "Candace", "Milton",
+    "Morton",  "Evelyne",  "Genna",    "Phyllis",  "Inez",
 };
 
 void LocalDBManager::onCreate() {
@@ -68,4 +69,3 @@ void LocalDBManager::ResetForTests() {
     paused = true;
     tunables::storeLaunchValues();
 }
-

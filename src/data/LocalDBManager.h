@@ -47,6 +47,5 @@ public:
     // The directory that holds the save files; set at start-up.
     static std::string rootPath;
 
-
     static void ResetForTests();
 };

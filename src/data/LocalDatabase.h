@@ -9,9 +9,9 @@
 
 #include "data/RecordFormat.h"
 #include "platform/core/Log.h"
-#include "platform/services/Locator.h"
 #include "platform/files/SafeFile.h"
 #include "platform/files/SaveQueue.h"
+#include "platform/services/Locator.h"
 
 // The file side of a record store, shared by every record type.
 namespace recordfile {
@@ -69,24 +69,24 @@ public:
         T record;
         nrbf::DecodeReport dropped;
         switch (recordfile::readRecord(path(), record, error, &dropped)) {
-        case recordfile::ReadStatus::Read:
-            store = std::move(record);
-            trusted_ = true;
-            engine::Log::info("Data read from " + path());
-            reportDropped(dropped);
-            return;
-        case recordfile::ReadStatus::Missing:
-            if (!recoverMissing()) return;
-            break;
-        case recordfile::ReadStatus::Unreadable:
-            engine::Log::error(error + "; it is left as it is and this record is not saved");
-            blocked_ = error;
-            reported_ = true;
-            store = T{};
-            return;
-        case recordfile::ReadStatus::Failed:
-            if (!recover(path() + ": " + error)) return;
-            break;
+            case recordfile::ReadStatus::Read:
+                store = std::move(record);
+                trusted_ = true;
+                engine::Log::info("Data read from " + path());
+                reportDropped(dropped);
+                return;
+            case recordfile::ReadStatus::Missing:
+                if (!recoverMissing()) return;
+                break;
+            case recordfile::ReadStatus::Unreadable:
+                engine::Log::error(error + "; it is left as it is and this record is not saved");
+                blocked_ = error;
+                reported_ = true;
+                store = T{};
+                return;
+            case recordfile::ReadStatus::Failed:
+                if (!recover(path() + ": " + error)) return;
+                break;
         }
         if (!store) store = T{};
         SaveData();  // a failure is logged, and later saves try again
@@ -161,14 +161,17 @@ private:
         std::string error;
         nrbf::DecodeReport dropped;
         switch (recordfile::readRecord(full, record, error, &dropped)) {
-        case recordfile::ReadStatus::Missing: break;
-        case recordfile::ReadStatus::Failed:
-        case recordfile::ReadStatus::Unreadable: engine::Log::error(full + ": " + error); break;
-        case recordfile::ReadStatus::Read:
-            store = std::move(record);
-            engine::Log::info("Data read from " + full);
-            reportDropped(dropped);
-            break;
+            case recordfile::ReadStatus::Missing:
+                break;
+            case recordfile::ReadStatus::Failed:
+            case recordfile::ReadStatus::Unreadable:
+                engine::Log::error(full + ": " + error);
+                break;
+            case recordfile::ReadStatus::Read:
+                store = std::move(record);
+                engine::Log::info("Data read from " + full);
+                reportDropped(dropped);
+                break;
         }
         return store;
     }
@@ -177,8 +180,8 @@ private:
     // file is: the next save makes the file before it the spare, which would write over it.
     struct Spare {
         std::optional<T> record;
-        std::string note;     // what became of an unusable spare, to end the log line with
-        bool stuck = false;   // unusable and could not be moved aside: the store keeps off the file
+        std::string note;    // what became of an unusable spare, to end the log line with
+        bool stuck = false;  // unusable and could not be moved aside: the store keeps off the file
     };
 
     Spare readSpare() {
@@ -186,15 +189,19 @@ private:
         T record;
         std::string error;
         switch (recordfile::readRecord(at, record, error)) {
-        case recordfile::ReadStatus::Read: return {std::move(record), {}, false};
-        // Not a file (a FIFO, a folder): no progress in it, and nothing the game reads.
-        case recordfile::ReadStatus::Missing:
-        case recordfile::ReadStatus::Unreadable: return {};
-        case recordfile::ReadStatus::Failed: break;
+            case recordfile::ReadStatus::Read:
+                return {std::move(record), {}, false};
+            // Not a file (a FIFO, a folder): no progress in it, and nothing the game reads.
+            case recordfile::ReadStatus::Missing:
+            case recordfile::ReadStatus::Unreadable:
+                return {};
+            case recordfile::ReadStatus::Failed:
+                break;
         }
         std::string moveError;
         if (const std::optional<std::string> kept = safefile::moveAside(at, moveError))
-            return {std::nullopt, "; its spare could not be used either (" + error + ") and was kept as " + *kept, false};
+            return {std::nullopt, "; its spare could not be used either (" + error + ") and was kept as " + *kept,
+                    false};
         return {std::nullopt,
                 "; its spare " + at + " could not be used (" + error + ") nor moved aside (" + moveError +
                     "), so both are left untouched and this record is not saved",
@@ -214,7 +221,8 @@ private:
         Spare spare = readSpare();
         if (spare.record) {
             store = std::move(spare.record);
-            engine::Log::error(path() + " is missing; the save before it was recovered from " + safefile::sparePath(path()));
+            engine::Log::error(path() + " is missing; the save before it was recovered from " +
+                               safefile::sparePath(path()));
             return true;
         }
         if (spare.note.empty()) return true;  // no spare either: a first start
@@ -238,8 +246,8 @@ private:
         }
         if (spare.record) {
             store = std::move(spare.record);
-            engine::Log::error(damage + "; the damaged file was kept as " + *kept + " and the save before it was recovered from " +
-                               safefile::sparePath(path()));
+            engine::Log::error(damage + "; the damaged file was kept as " + *kept +
+                               " and the save before it was recovered from " + safefile::sparePath(path()));
             return true;
         }
         engine::Log::error(damage + "; the damaged file was kept as " + *kept + spare.note);
@@ -250,7 +258,8 @@ private:
     void reportDropped(const nrbf::DecodeReport& report) {
         if (report.droppedCount == 0) return;
         std::string line = path() + ": left out " + std::to_string(report.droppedCount) +
-                           (report.droppedCount == 1 ? " entry" : " entries") + " that could not be read, kept the rest: ";
+                           (report.droppedCount == 1 ? " entry" : " entries") +
+                           " that could not be read, kept the rest: ";
         for (size_t i = 0; i < report.dropped.size() && i < 3; ++i) line += (i ? "; " : "") + report.dropped[i];
         if (report.droppedCount > 3) line += "; ...";
         engine::Log::error(line);
@@ -274,8 +283,8 @@ private:
 
     std::string root_path, file_name;
     mutable std::string full_path;
-    bool trusted_ = false;   // the file took a write, or was read, this run
-    bool reported_ = false;  // the current failure is in the log already
-    bool announced_ = false; // a save of this store is in the log already
-    std::string blocked_;    // why the file is not to be written, when it is not
+    bool trusted_ = false;    // the file took a write, or was read, this run
+    bool reported_ = false;   // the current failure is in the log already
+    bool announced_ = false;  // a save of this store is in the log already
+    std::string blocked_;     // why the file is not to be written, when it is not
 };

@@ -19,7 +19,9 @@
 inline constexpr std::string_view kGameLibrary = "Ringhop, Version=1.0.0.0, Culture=neutral, PublicKeyToken=null";
 
 template <class T>
-concept SaveRecord = requires(const T& r) { recordFormat(r); };
+concept SaveRecord = requires(const T& r) {
+    recordFormat(r);
+};
 
 // The stored form of a record (appends). Throws std::invalid_argument for a value the format
 // cannot hold.

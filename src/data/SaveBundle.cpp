@@ -6,14 +6,14 @@
 
 #include "data/Challenges.h"
 #include "data/CoinStore.h"
+#include "data/ItemType.h"
 #include "data/ItemTypeRecord.h"
 #include "data/KVStore.h"
-#include "data/RecordFormat.h"
 #include "data/LastLevel.h"
+#include "data/RecordFormat.h"
 #include "data/VSStat.h"
 #include "platform/files/SafeFile.h"
 #include "platform/files/ZipReader.h"
-#include "data/ItemType.h"
 
 namespace savebundle {
 namespace {
@@ -50,10 +50,15 @@ std::optional<std::vector<uint8_t>> pack(const std::string& dir, std::string& er
         std::vector<uint8_t> bytes;
         std::string why;
         switch (safefile::readWhole(dir + "/" + name, bytes, why)) {
-            case safefile::ReadStatus::Missing: continue;
+            case safefile::ReadStatus::Missing:
+                continue;
             case safefile::ReadStatus::Failed:
-            case safefile::ReadStatus::Unreadable: error = "could not read " + name + " (" + why + ")"; return std::nullopt;
-            case safefile::ReadStatus::Read: entries.push_back({name, std::move(bytes)}); break;
+            case safefile::ReadStatus::Unreadable:
+                error = "could not read " + name + " (" + why + ")";
+                return std::nullopt;
+            case safefile::ReadStatus::Read:
+                entries.push_back({name, std::move(bytes)});
+                break;
         }
     }
     return storedzip::write(entries);
@@ -103,12 +108,14 @@ bool install(const std::string& dir, const std::vector<storedzip::Entry>& entrie
         std::vector<uint8_t> bytes;
         std::string why;
         switch (safefile::readWhole(path, bytes, why)) {
-            case safefile::ReadStatus::Missing: continue;
+            case safefile::ReadStatus::Missing:
+                continue;
             case safefile::ReadStatus::Failed:
             case safefile::ReadStatus::Unreadable:
                 error = "could not keep " + name + " aside before the import (" + why + ")";
                 return false;
-            case safefile::ReadStatus::Read: break;
+            case safefile::ReadStatus::Read:
+                break;
         }
         if (!safefile::keepCopy(path, bytes, kBeforeImport, why)) {
             error = "could not keep " + name + " aside before the import (" + why + ")";
@@ -116,7 +123,8 @@ bool install(const std::string& dir, const std::vector<storedzip::Entry>& entrie
         }
     }
     for (const std::string& name : saveFileNames()) {
-        const auto it = std::find_if(entries.begin(), entries.end(), [&](const storedzip::Entry& e) { return e.name == name; });
+        const auto it =
+            std::find_if(entries.begin(), entries.end(), [&](const storedzip::Entry& e) { return e.name == name; });
         if (it == entries.end()) {
             error = "the bundle lacks " + name;
             return false;
@@ -131,7 +139,8 @@ std::string bundleName(long long unixSeconds) {
     std::tm utc{};
     gmtime_r(&t, &utc);
     char name[48];
-    std::snprintf(name, sizeof name, "ringhop-saves-%04d-%02d-%02d.zip", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday);
+    std::snprintf(name, sizeof name, "ringhop-saves-%04d-%02d-%02d.zip", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday);
     return name;
 }
 

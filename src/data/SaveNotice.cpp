@@ -1,8 +1,8 @@
 #include "data/SaveNotice.h"
 
 #include "platform/core/Ui.h"
-#include "platform/services/Locator.h"
 #include "platform/files/SaveQueue.h"
+#include "platform/services/Locator.h"
 
 std::string SaveNotice::Message() {
     const std::vector<services::SaveProblem> problems = services::Locator::saves().problems();

@@ -77,12 +77,18 @@ std::optional<double> check(const Tunable& t, std::string_view text, std::string
 
 void store(const Tunable& t, double value) {
     const std::string_view key = t.key;
-    if (key == "interTimeLimit") LocalDBManager::interTimeLimit = static_cast<int>(value);
-    else if (key == "ballSpeed") LocalDBManager::ballSpeed = static_cast<float>(value);
-    else if (key == "rotSpeed") LocalDBManager::rotSpeed = static_cast<float>(value);
-    else if (key == "enemySecond") LocalDBManager::enemySecond = static_cast<float>(value);
-    else if (key == "enemyChance") LocalDBManager::enemyChance = static_cast<int>(value);
-    else if (key == "secureCount") LocalDBManager::secureCount = static_cast<int>(value);
+    if (key == "interTimeLimit")
+        LocalDBManager::interTimeLimit = static_cast<int>(value);
+    else if (key == "ballSpeed")
+        LocalDBManager::ballSpeed = static_cast<float>(value);
+    else if (key == "rotSpeed")
+        LocalDBManager::rotSpeed = static_cast<float>(value);
+    else if (key == "enemySecond")
+        LocalDBManager::enemySecond = static_cast<float>(value);
+    else if (key == "enemyChance")
+        LocalDBManager::enemyChance = static_cast<int>(value);
+    else if (key == "secureCount")
+        LocalDBManager::secureCount = static_cast<int>(value);
 }
 
 }  // namespace tunables

@@ -101,8 +101,7 @@ std::vector<GeneratedLevel> buildLevelCurve(engine::Random& rng, int count) {
     for (int i = 0; i < count; ++i) {
         const double p = count == 1 ? 0.0 : static_cast<double>(i) / (count - 1);
         const double ringProgress = std::min(1.0, p / kFullRingsAt);
-        const int targetRings =
-            kFirstRings + static_cast<int>(std::lround(ringProgress * (kRingsMax - kFirstRings)));
+        const int targetRings = kFirstRings + static_cast<int>(std::lround(ringProgress * (kRingsMax - kFirstRings)));
         const double targetTurn = turnLow + (turnHigh - turnLow) * p;
         Candidate* pick = nearest(pool, targetRings, targetTurn);
         if (!pick) pick = nearest(pool, 1, targetTurn);  // the pool ran out of long ones
@@ -113,9 +112,8 @@ std::vector<GeneratedLevel> buildLevelCurve(engine::Random& rng, int count) {
         shaped.difficulty = measureDifficulty(shaped.level.angles);
         chosen.push_back(std::move(shaped));
     }
-    std::stable_sort(chosen.begin(), chosen.end(), [](const Candidate& a, const Candidate& b) {
-        return a.difficulty.score < b.difficulty.score;
-    });
+    std::stable_sort(chosen.begin(), chosen.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.difficulty.score < b.difficulty.score; });
     std::vector<GeneratedLevel> levels;
     levels.reserve(chosen.size());
     for (Candidate& c : chosen) levels.push_back(std::move(c.level));

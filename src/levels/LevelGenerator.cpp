@@ -60,8 +60,8 @@ GeneratedLevel generateLevel(engine::Random& rng) {
     level.b = rng.rangeFloat(kSamplesPerUnitMin, kSamplesPerUnitMax);
     level.angles = noiseAngles(level.n, level.c, level.b);
     level.bare = joinAngles(level.angles);
-    level.annotated = "n:" + std::to_string(level.n) + ",c:" + std::to_string(level.c) +
-                      ",b:" + floatText(level.b) + "|" + level.bare;
+    level.annotated = "n:" + std::to_string(level.n) + ",c:" + std::to_string(level.c) + ",b:" + floatText(level.b) +
+                      "|" + level.bare;
     return level;
 }
 

@@ -1,8 +1,8 @@
 #include "levels/LevelManager.h"
 
+#include "data/LastLevel.h"
 #include "data/LocalDBManager.h"
 #include "data/LocalDatabase.h"
-#include "data/LastLevel.h"
 #include "levels/LevelText.h"
 #include "platform/core/Log.h"
 #include "platform/core/Resources.h"

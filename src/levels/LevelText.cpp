@@ -24,13 +24,26 @@ std::string_view trimmed(std::string_view s) {
 
 void appendEscaped(std::string& out, unsigned char c) {
     switch (c) {
-        case '\t': out += "\\t"; return;
-        case '\n': out += "\\n"; return;
-        case '\v': out += "\\v"; return;
-        case '\f': out += "\\f"; return;
-        case '\r': out += "\\r"; return;
-        case '\\': out += "\\\\"; return;
-        default: break;
+        case '\t':
+            out += "\\t";
+            return;
+        case '\n':
+            out += "\\n";
+            return;
+        case '\v':
+            out += "\\v";
+            return;
+        case '\f':
+            out += "\\f";
+            return;
+        case '\r':
+            out += "\\r";
+            return;
+        case '\\':
+            out += "\\\\";
+            return;
+        default:
+            break;
     }
     if (c < 0x20 || c == 0x7F) {
         static constexpr char hex[] = "0123456789abcdef";
@@ -72,8 +85,8 @@ std::string unreadableReason(const std::string& problem, const std::string& path
 std::string LevelTextError::describe() const {
     if (line <= 0) return file + ": " + message;
     if (field <= 0) return file + ":" + std::to_string(line) + ": " + message;
-    return file + ":" + std::to_string(line) + ": field " + std::to_string(field) + ": '" +
-           quoteLevelField(text) + "' " + message;
+    return file + ":" + std::to_string(line) + ": field " + std::to_string(field) + ": '" + quoteLevelField(text) +
+           "' " + message;
 }
 
 std::optional<int> parseLevelField(std::string_view field, bool* outOfRange) {
@@ -144,9 +157,9 @@ LevelText parseLevelText(std::string_view text, std::string_view fileLabel) {
                     bool outOfRange = false;
                     const std::optional<int> angle = parseLevelField(field, &outOfRange);
                     if (!angle) {
-                        result.error = LevelTextError{std::string(fileLabel), recordIndex + 1,
-                                                      static_cast<int>(fieldIndex) + 1, std::string(field),
-                                                      outOfRange ? "is out of range" : "is not an integer"};
+                        result.error =
+                            LevelTextError{std::string(fileLabel), recordIndex + 1, static_cast<int>(fieldIndex) + 1,
+                                           std::string(field), outOfRange ? "is out of range" : "is not an integer"};
                         break;
                     }
                     level.angles.push_back(*angle);
@@ -178,7 +191,8 @@ LevelText readLevelFile(const std::filesystem::path& path, std::string* textOut)
     std::string problem;
     LevelText failed;
     switch (safefile::readWhole(label, bytes, problem, kMaxLevelFileBytes)) {
-        case safefile::ReadStatus::Read: break;
+        case safefile::ReadStatus::Read:
+            break;
         case safefile::ReadStatus::Missing:
             failed.error = LevelTextError{label, 0, 0, "", "cannot read the level text: No such file or directory"};
             return failed;
@@ -188,7 +202,8 @@ LevelText readLevelFile(const std::filesystem::path& path, std::string* textOut)
                                               " bytes a level file may be"};
             return failed;
         case safefile::ReadStatus::Unreadable:
-            failed.error = LevelTextError{label, 0, 0, "", "cannot read the level text: " + unreadableReason(problem, label)};
+            failed.error =
+                LevelTextError{label, 0, 0, "", "cannot read the level text: " + unreadableReason(problem, label)};
             return failed;
     }
     // Loading as text drops the byte order mark an editor may have put in front.
@@ -200,13 +215,12 @@ LevelText readLevelFile(const std::filesystem::path& path, std::string* textOut)
     return result;
 }
 
-std::optional<std::string> levelCountError(const LevelText& text, std::string_view fileLabel,
-                                           int minimum) {
+std::optional<std::string> levelCountError(const LevelText& text, std::string_view fileLabel, int minimum) {
     const std::size_t have = text.levels.size();
     if (minimum <= 0 || have >= static_cast<std::size_t>(minimum)) return std::nullopt;
     std::ostringstream out;
-    out << fileLabel << ": holds " << have << (have == 1 ? " level" : " levels")
-        << "; the game needs at least " << minimum;
+    out << fileLabel << ": holds " << have << (have == 1 ? " level" : " levels") << "; the game needs at least "
+        << minimum;
     return out.str();
 }
 

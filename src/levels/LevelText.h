@@ -48,8 +48,7 @@ std::optional<int> parseLevelField(std::string_view field, bool* outOfRange = nu
 std::string quoteLevelField(std::string_view field);
 
 // "FILE: holds 80 levels; the game needs at least 95" when there are fewer than minimum.
-std::optional<std::string> levelCountError(const LevelText& text, std::string_view fileLabel,
-                                           int minimum);
+std::optional<std::string> levelCountError(const LevelText& text, std::string_view fileLabel, int minimum);
 
 // "FILE:LINE: the level under key K has no rings" for the first level without angles: the tower of such a
 // level would have no top ring, so the game must not play it.

@@ -7,14 +7,17 @@
 
 #include "actors/Ball.h"
 #include "actors/CircleGold.h"
+#include "actors/RingLayout.h"
 #include "actors/RunView.h"
 #include "actors/StairBase.h"
+#include "ads/AdManager.h"
+#include "ads/DateTimeText.h"
+#include "ads/InterstitialPacing.h"
+#include "data/KVStore.h"
+#include "data/LastLevel.h"
 #include "data/LocalDBManager.h"
 #include "data/LocalDatabase.h"
-#include "data/LastLevel.h"
 #include "data/VSStat.h"
-#include "run/LevelEndFail.h"
-#include "run/LevelEndSuccess.h"
 #include "levels/LevelManager.h"
 #include "platform/core/Animator.h"
 #include "platform/core/Assert.h"
@@ -25,15 +28,11 @@
 #include "platform/services/Analytics.h"
 #include "platform/services/Locator.h"
 #include "platform/services/SettingsStore.h"
-#include "actors/RingLayout.h"
-#include "ads/AdManager.h"
-#include "ads/DateTimeText.h"
-#include "ads/InterstitialPacing.h"
+#include "run/LevelEndFail.h"
+#include "run/LevelEndSuccess.h"
 #include "store/CoinManager.h"
 #include "store/PayoutPending.h"
 #include "store/StoreResource.h"
-#include "data/KVStore.h"
-#include "data/LocalDatabase.h"
 
 namespace {
 
@@ -101,10 +100,18 @@ void StairCreator::onStart() {
     ApplyBallSkin();
     lastIndex = 0;
     switch (LevelManager::type) {
-        case Levels: BuildLevelsTower(); break;
-        case Multi: BuildMultiTower(); break;
-        case Endless: BuildEndlessTower(); break;
-        default: engine::Log::error("unknown game type " + std::to_string(LevelManager::type)); break;
+        case Levels:
+            BuildLevelsTower();
+            break;
+        case Multi:
+            BuildMultiTower();
+            break;
+        case Endless:
+            BuildEndlessTower();
+            break;
+        default:
+            engine::Log::error("unknown game type " + std::to_string(LevelManager::type));
+            break;
     }
     FaceFirstRing();
 }
@@ -180,16 +187,16 @@ void StairCreator::BuildLevelsTower() {
     }
     const float top = 2.0f * static_cast<float>(L.count);
     for (int i = 0; i < 6; ++i) {
-        engine::GameObject& ring =
-            engine().instantiate(*CircleGold, {0.0f, top + 0.7f * static_cast<float>(i + 1), 0.0f}, kNoTurn, Cylinder.get());
+        engine::GameObject& ring = engine().instantiate(
+            *CircleGold, {0.0f, top + 0.7f * static_cast<float>(i + 1), 0.0f}, kNoTurn, Cylinder.get());
         ring.transform.rotate({0.0f, 10.0f * static_cast<float>(i), 0.0f});
         ring.getComponent<::CircleGold>()->Init(false, i);
     }
     const int b = engine().random().rangeInt(2, 10);
     const int s = engine().random().rangeInt(0, 2) == 1 ? -b : b;
     for (int j = 5; j <= 55; ++j) {
-        engine::GameObject& ring =
-            engine().instantiate(*CircleGold, {0.0f, top + 0.7f * static_cast<float>(j + 2), 0.0f}, kNoTurn, Cylinder.get());
+        engine::GameObject& ring = engine().instantiate(
+            *CircleGold, {0.0f, top + 0.7f * static_cast<float>(j + 2), 0.0f}, kNoTurn, Cylinder.get());
         ring.transform.rotate({0.0f, lastAng + static_cast<float>((j - 5) * s), 0.0f});
         ring.getComponent<::CircleGold>()->Init(true, j + 1);
     }
@@ -420,7 +427,8 @@ void StairCreator::EndGame(bool success) {
             levelName_levelEndFailUI->text = "Level " + std::to_string(LevelManager::levelId + 1);
             LogLevelsResult("Level_Failed");
         }
-        LogEvent("Level_End", {{"level_id", std::to_string(LevelManager::levelId + 1)}, {"completed", success ? 1 : 0}});
+        LogEvent("Level_End",
+                 {{"level_id", std::to_string(LevelManager::levelId + 1)}, {"completed", success ? 1 : 0}});
         LogEvent("Game_Played", {{"level_type", "0"}});
     }
     finish = true;
@@ -580,7 +588,8 @@ int StairCreator::Owed() const {
     int owed = boostLeft_;
     if (payouts_ > 0) owed += std::max(currentCoin, 0);
     // A won VS run whose chest waits for its tap.
-    else if (successFinish && chestExists) owed += std::max(currentCoin, 0) + kChestCoins;
+    else if (successFinish && chestExists)
+        owed += std::max(currentCoin, 0) + kChestCoins;
     return owed;
 }
 
@@ -633,7 +642,8 @@ engine::Routine StairCreator::MoveEnemy() {
     std::size_t i = 0;
     while (true) {
         if (i >= stairlist.size()) co_return;
-        if (enemyBar && maxcount > 0) enemyBar->setSize(45.0f, static_cast<float>(static_cast<int>(i) * (800 / maxcount)));
+        if (enemyBar && maxcount > 0)
+            enemyBar->setSize(45.0f, static_cast<float>(static_cast<int>(i) * (800 / maxcount)));
         if (successFinish) co_return;
         engine::GameObject* ring = stairlist[i].get();
         const StairBase* base = ring ? ring->getComponent<StairBase>() : nullptr;

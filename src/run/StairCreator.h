@@ -8,13 +8,13 @@
 
 #include "actors/ActiveRun.h"
 #include "ads/AdRewardReceiver.h"
+#include "platform/core/AudioSource.h"
 #include "platform/core/Color.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Routine.h"
 #include "platform/core/SpriteRenderer.h"
-#include "platform/core/AudioSource.h"
 #include "platform/core/Ui.h"
 
 // The run controller, on the main camera: builds the tower of the current game type, counts

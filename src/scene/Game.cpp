@@ -1,5 +1,6 @@
 #include "scene/Game.h"
 
+#include "ads/HousePromotions.h"
 #include "data/DataDirectory.h"
 #include "data/LocalDBManager.h"
 #include "levels/LevelManager.h"
@@ -19,7 +20,6 @@
 #include "scene/MainScene.h"
 #include "scene/Templates.h"
 #include "screens/PromotionLinks.h"
-#include "ads/HousePromotions.h"
 #include "store/CoinManager.h"
 #include "store/PayoutPending.h"
 #include "store/StoreResource.h"
@@ -64,7 +64,8 @@ std::optional<std::string> Game::start(const GameConfig& config) {
     if (busy) return "the saves in " + dataDir_ + " are being imported; start the game again once that is done";
 
     if (config.levelFile.empty() && !engine::assetFolder())
-        return "cannot find the game's data folder (share/ringhop beside the folder of the executable); reinstall the game";
+        return "cannot find the game's data folder (share/ringhop beside the folder of the executable); reinstall the "
+               "game";
     const std::string levelFile = config.levelFile.empty() ? shippedLevelFile() : config.levelFile;
     std::string levelText;
     LevelText levels = readLevelFile(levelFile, &levelText);
@@ -104,15 +105,16 @@ std::optional<std::string> Game::start(const GameConfig& config) {
 }
 
 std::optional<services::HttpUrl> Game::address(const std::string& key, const std::string& otherwise,
-                                              const std::string& fromFlag, const char* flag) const {
+                                               const std::string& fromFlag, const char* flag) const {
     const bool flagged = !fromFlag.empty();
     const std::string text = flagged ? fromFlag : settings_->getString(key);
     if (text.empty()) return std::nullopt;
     std::string why;
     std::optional<services::HttpUrl> url = services::parseHttpUrl(text, &why);
     if (!url)
-        engine::Log::error((flagged ? std::string(flag) : "settings: " + key) + " '" + services::withoutCredentials(text) +
-                           "' is not an http or https address (" + why + "); " + otherwise);
+        engine::Log::error((flagged ? std::string(flag) : "settings: " + key) + " '" +
+                           services::withoutCredentials(text) + "' is not an http or https address (" + why + "); " +
+                           otherwise);
     return url;
 }
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "data/DataDirectory.h"
+#include "platform/net/HttpUrl.h"
 #include "platform/render/UiInput.h"
 #include "platform/services/Ads.h"
-#include "platform/net/HttpUrl.h"
 
 namespace engine {
 class Engine;
@@ -20,7 +20,7 @@ class Analytics;
 class RemoteConfig;
 class ReviewPrompt;
 class SettingsStore;
-}
+}  // namespace services
 
 // Services a test brings to the game; the game makes its own for each left empty.
 struct GameServices {
@@ -36,7 +36,7 @@ struct GameConfig {
     std::string levelFile;  // empty: the shipped level text
     std::optional<std::uint64_t> seed;
     bool autoplay = false;
-    bool humanBot = false;  // with autoplay: the player with a person's limits plays
+    bool humanBot = false;     // with autoplay: the player with a person's limits plays
     std::optional<int> mode;   // a GameType
     std::optional<int> level;  // a level index
     // No window: house ads (as with the bot at the controls) close by themselves at the end of

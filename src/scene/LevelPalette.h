@@ -9,10 +9,10 @@
 // skin stands out against the stairs it lands on and the tower behind it.
 struct LevelPalette {
     const char* name;
-    engine::Color stair;       // a stair piece not yet climbed
-    engine::Color tower;       // the column and the arms that hold the stairs
-    engine::Color ring;        // the tint of the coin rings above the top
-    engine::Color background;  // the sky before its tint comes in
+    engine::Color stair;               // a stair piece not yet climbed
+    engine::Color tower;               // the column and the arms that hold the stairs
+    engine::Color ring;                // the tint of the coin rings above the top
+    engine::Color background;          // the sky before its tint comes in
     std::array<engine::Color, 5> sky;  // the tints the run draws one of
 
     // The palettes, in the order levels take them.

@@ -1,7 +1,6 @@
 #include "scene/MainScene.h"
 
 #include "actors/AutoPlayer.h"
-#include "actors/HumanPlayer.h"
 #include "actors/Ball.h"
 #include "actors/BallJuice.h"
 #include "actors/BallShadow.h"
@@ -10,11 +9,14 @@
 #include "actors/CameraFollow.h"
 #include "actors/CoinLabel.h"
 #include "actors/EnemyBall.h"
+#include "actors/HumanPlayer.h"
 #include "actors/LevelProgressUI.h"
 #include "actors/MultiStairBottom.h"
 #include "actors/PlayerName.h"
 #include "actors/ProgressBarFit.h"
+#include "actors/RingLayout.h"
 #include "actors/Rotation.h"
+#include "ads/AdManagerHandler.h"
 #include "data/SaveNotice.h"
 #include "platform/core/AudioSource.h"
 #include "platform/core/Camera.h"
@@ -28,13 +30,11 @@
 #include "run/StairCreator.h"
 #include "scene/LevelLook.h"
 #include "scene/MenuScreens.h"
-#include "scene/ResultScreens.h"
 #include "scene/MusicPlayer.h"
+#include "scene/ResultScreens.h"
 #include "scene/SceneBuilding.h"
-#include "actors/RingLayout.h"
 #include "scene/Templates.h"
 #include "scene/UiBuilding.h"
-#include "ads/AdManagerHandler.h"
 
 using engine::Color;
 using engine::GameObject;

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "run/LevelEndFail.h"
-#include "run/LevelEndSuccess.h"
 #include "platform/core/Engine.h"
 #include "platform/services/Locator.h"
 #include "platform/services/ReviewPrompt.h"
+#include "run/LevelEndFail.h"
+#include "run/LevelEndSuccess.h"
 #include "run/StairCreator.h"
 #include "scene/SettingsScreens.h"
 #include "scene/StoreScreens.h"
@@ -40,7 +40,8 @@ constexpr glm::vec2 kCornerPill{200, 130};
 GameObject& buildPauseButton(GameObject& canvas, PauseManager& pause) {
     GameObject& b = node(canvas, "pauseButton", kTopLeft, {40, -40}, {130, 130});
     image(b, Color{0.1f, 0.08f, 0.2f, 0.35f}, 65.0f, "ui/circle");
-    button(b, [&pause] { pause.Pause(); }, "pause");
+    button(
+        b, [&pause] { pause.Pause(); }, "pause");
     for (float x : {-20.0f, 20.0f}) image(node(b, "bar", kCentre, {x, 0}, {22, 56}), Color::white(), 6.0f);
     b.setActive(false);
     return b;
@@ -51,7 +52,8 @@ GameObject& buildSlideTutorial(GameObject& canvas) {
     GameObject& tutorial = node(canvas, "slideTutorial", kBottom, {0, 30}, {900, 320});
     // Sideways it is narrower, its lines wrapped, so that it fits beside the stairs.
     wide(tutorial, kBottom, {0, 30}, {550, 440});
-    wide(text(tutorial, "words", kTop, {0, 0}, {900, 80}, "Drag to turn the tower", 58).gameObject(), kTop, {0, 0}, {550, 150});
+    wide(text(tutorial, "words", kTop, {0, 0}, {900, 80}, "Drag to turn the tower", 58).gameObject(), kTop, {0, 0},
+         {550, 150});
     engine::TextLabel& timing = text(tutorial, "timing", kTop, {0, -80}, {900, 110},
                                      "when the ball is high,\nturn the next stair under it", 42);
     wide(timing.gameObject(), kTop, {0, -150}, {550, 160});
@@ -93,13 +95,14 @@ void fillMainMenu(GameObject& ui, MainMenuManager& menu, StoreTabManager& store,
     name.enabled = false;
     menu.playerName = &name;
 
-    GameObject& start = textButton(ui, "startButton", kBottom, {0, 610}, {620, 190}, "PLAY",
-                                   [&menu] { menu.PlayGame(menu.MainMenuUI.get()); }, {kAccent, Color::white(), 100.0f});
+    GameObject& start =
+        textButton(ui, "startButton", kBottom, {0, 610}, {620, 190}, "PLAY",
+                   [&menu] { menu.PlayGame(menu.MainMenuUI.get()); }, {kAccent, Color::white(), 100.0f});
     wideAt(start, {0, 240});
     menu.startButton = start;
 
-    wideAt(textButton(ui, "EndlessButton", kBottom, {-195, 420}, {360, 140}, "ENDLESS", [&menu] { menu.PlayGameEndless(nullptr); },
-                      {kPill, kInk, 52.0f}),
+    wideAt(textButton(ui, "EndlessButton", kBottom, {-195, 420}, {360, 140}, "ENDLESS",
+                      [&menu] { menu.PlayGameEndless(nullptr); }, {kPill, kInk, 52.0f}),
            {-560, 265});
     menu.VSButton = textButton(ui, "VSButton", kBottom, {195, 420}, {360, 140}, "VS",
                                [&menu] { menu.PlayGameMulti(nullptr); }, {kPill, kInk, 52.0f});
@@ -119,22 +122,28 @@ void fillMainMenu(GameObject& ui, MainMenuManager& menu, StoreTabManager& store,
     preview.picture = &image(node(storeButton, "skin", kTop, {0, -12}, {92, 92}), Color::white());
     text(storeButton, "label", kBottom, {0, 6}, {300, 60}, "STORE", 40, kInk);
 
-    wideAt(textButton(ui, "ChallengesButton", kBottom, {0, 200}, {300, 170}, "CHALLENGES",
-                      [&menu] { menu.ShowChallenges(menu.challanges.get()); }, kRowButton),
+    wideAt(textButton(
+               ui, "ChallengesButton", kBottom, {0, 200}, {300, 170}, "CHALLENGES",
+               [&menu] { menu.ShowChallenges(menu.challanges.get()); }, kRowButton),
            {0, 40});
-    wideAt(textButton(ui, "SettingsButton", kBottom, {330, 200}, {300, 170}, "SETTINGS", [&settings] { settings.setActive(true); },
-                      kRowButton),
+    wideAt(textButton(
+               ui, "SettingsButton", kBottom, {330, 200}, {300, 170}, "SETTINGS",
+               [&settings] { settings.setActive(true); }, kRowButton),
            {330, 40});
 
-    textButton(ui, "InfoButton", kTopLeft, {40, -40}, kCornerPill, "INFO", [&menu] { menu.ShowInfo(); }, kSmallPill);
+    textButton(
+        ui, "InfoButton", kTopLeft, {40, -40}, kCornerPill, "INFO", [&menu] { menu.ShowInfo(); }, kSmallPill);
     // RATE only where there is a rating page to go to.
     // Sideways RATE stands beside INFO, over the progress bar's column rather than in it.
     if (services::Locator::reviewPrompt().canRate())
-        wideAt(textButton(ui, "RateButton", kTopLeft, {40, -192}, kCornerPill, "RATE", [&menu] { menu.ShowReview(); }, kSmallPill),
+        wideAt(textButton(
+                   ui, "RateButton", kTopLeft, {40, -192}, kCornerPill, "RATE", [&menu] { menu.ShowReview(); },
+                   kSmallPill),
                {270, -40});
     // BACK under the wallet, clear of the corner pills and of the VS title between them.
-    GameObject& back = textButton(ui, "backButton", kTopRight, {-40, -150}, kCornerPill, "BACK",
-                                  [&menu] { menu.PlayGameLevels(nullptr); }, kSmallPill);
+    GameObject& back = textButton(
+        ui, "backButton", kTopRight, {-40, -150}, kCornerPill, "BACK", [&menu] { menu.PlayGameLevels(nullptr); },
+        kSmallPill);
     back.setActive(false);
     menu.backButton = back;
 
@@ -149,8 +158,8 @@ GameObject& buildInfo(GameObject& canvas, MainMenuManager& menu) {
         "The ball bounces by itself. Drag left and right to turn the tower, so that the next stair is under the "
         "ball as it falls.\n\nA stair that catches the ball from below knocks it back down. Fall through the gaps "
         "onto the catcher below and the run is over.\n\nCoins you pick up pay for new balls in the store.";
-    wide(text(card, "body", kTop, {0, -190}, {780, 760}, body, 44, kInk, false, engine::TextAlign::Left).gameObject(), kTop,
-         {0, -170}, {1380, 460});
+    wide(text(card, "body", kTop, {0, -190}, {780, 760}, body, 44, kInk, false, engine::TextAlign::Left).gameObject(),
+         kTop, {0, -170}, {1380, 460});
     textButton(card, "close", kBottom, {0, 50}, {360, 130}, "CLOSE", [&menu] { menu.ShowInfo(); },
                {kAccent, Color::white(), 52.0f});
     GameObject& panel = *card.parent();
@@ -173,21 +182,23 @@ GameObject& buildChallenges(GameObject& canvas) {
         const float column = i < 3 ? -405.0f : 405.0f;
         wide(row, kTop, {column, -180 - 210.0f * static_cast<float>(i % 3)}, {790, 190});
         image(row, Color::rgb255(238, 235, 248), 30.0f);
-        wide(text(row, "what", kLeft, {36, 42}, {540, 70}, ChallengeManager::Describe(c), 46, kInk, true, engine::TextAlign::Left)
+        wide(text(row, "what", kLeft, {36, 42}, {540, 70}, ChallengeManager::Describe(c), 46, kInk, true,
+                  engine::TextAlign::Left)
                  .gameObject(),
              kLeft, {36, 42}, {480, 70});
-        wide(text(row, "pays", kLeft, {36, -14}, {540, 50}, "Pays " + ChallengeManager::DescribeReward(c), 36, kMuted, false,
-                  engine::TextAlign::Left)
+        wide(text(row, "pays", kLeft, {36, -14}, {540, 50}, "Pays " + ChallengeManager::DescribeReward(c), 36, kMuted,
+                  false, engine::TextAlign::Left)
                  .gameObject(),
              kLeft, {36, -14}, {480, 50});
         const std::string id = c.id;
-        GameObject& claim = textButton(row, "claim", kRight, {-30, 0}, {230, 130}, "CLAIM",
-                                       [&manager, id] { manager.ClaimReward(id); }, {kGreen, Color::white(), 46.0f},
-                                       "claim " + id);
+        GameObject& claim = textButton(
+            row, "claim", kRight, {-30, 0}, {230, 130}, "CLAIM", [&manager, id] { manager.ClaimReward(id); },
+            {kGreen, Color::white(), 46.0f}, "claim " + id);
         // Locked until UpdateGUI finds the challenge unlocked; meanwhile the button shows how
         // far the player has come.
         claim.getComponent<engine::Button>()->interactable = false;
-        manager.progressText[i] = &text(row, "progress", kLeft, {36, -62}, {540, 44}, "", 34, kProgressInk, true, engine::TextAlign::Left);
+        manager.progressText[i] =
+            &text(row, "progress", kLeft, {36, -62}, {540, 44}, "", 34, kProgressInk, true, engine::TextAlign::Left);
         wide(manager.progressText[i]->gameObject(), kLeft, {36, -62}, {480, 44});
         *controls[i] = claim;
         GameObject& mark = node(row, "claimed", kRight, {-30, 0}, {230, 130});
@@ -215,7 +226,8 @@ GameObject& buildRewardReveal(GameObject& canvas, RewardReveal& reveal) {
     wideAt(glow, {-380, 0});
     image(glow, Color::rgb255(255, 236, 170), 160.0f, "ui/circle");
     reveal.picture = &image(node(glow, "picture", kCentre, {0, 0}, {240, 240}), Color::white());
-    wideAt(textButton(card, "ok", kBottom, {0, 60}, {360, 130}, "OK", [&reveal] { reveal.Close(); }, {kAccent, Color::white(), 56.0f}),
+    wideAt(textButton(card, "ok", kBottom, {0, 60}, {360, 130}, "OK", [&reveal] { reveal.Close(); },
+                      {kAccent, Color::white(), 56.0f}),
            {230, 80});
     panel.setActive(false);
     reveal.panel = panel;
@@ -225,7 +237,8 @@ GameObject& buildRewardReveal(GameObject& canvas, RewardReveal& reveal) {
 GameObject& buildPauseOverlay(GameObject& canvas, PauseManager& pause, MainMenuManager& menu) {
     GameObject& overlay = node(canvas, "pauseOverlay", kCentre, {0, 0}, kCover);
     image(overlay, kDim);
-    button(overlay, [&pause] { pause.Resume(); }, "resume");
+    button(
+        overlay, [&pause] { pause.Resume(); }, "resume");
     GameObject& middle = node(overlay, "middle", kCentre, {0, 0}, {engine::kCanvasWidth, engine::kCanvasHeight});
     wide(middle, kCentre, {0, 0}, kWideScreen);
     text(middle, "title", kCentre, {0, 160}, {900, 160}, "PAUSED", 120);

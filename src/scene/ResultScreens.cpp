@@ -3,13 +3,13 @@
 #include <functional>
 #include <string>
 
-#include "run/LevelEndFail.h"
-#include "run/LevelEndSuccess.h"
 #include "levels/VSModeStat.h"
 #include "platform/core/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Ui.h"
+#include "run/LevelEndFail.h"
+#include "run/LevelEndSuccess.h"
 #include "run/StairCreator.h"
 #include "scene/UiBuilding.h"
 
@@ -66,19 +66,22 @@ GameObject& button(engine::Engine& e, const char* name, GameObject& parent, glm:
     GameObject& b = uibuild::node(parent, name, uibuild::kCentre, pos, size);
     uibuild::image(b, shade(color, 0.72f), size.y / 2.0f);
     auto& press = b.addComponent<engine::Button>();
-    if (action) press.onClick = [&e, action = std::move(action)] {
-        e.playSound("button");
-        action();
-    };
+    if (action)
+        press.onClick = [&e, action = std::move(action)] {
+            e.playSound("button");
+            action();
+        };
     GameObject& face = uibuild::node(b, "face", uibuild::kCentre, {0.0f, 9.0f}, size);
     uibuild::image(face, color, size.y / 2.0f);
-    uibuild::text(face, "text", uibuild::kCentre, {0.0f, 0.0f}, {size.x - 40.0f, size.y}, words, fontSize, Color::white());
+    uibuild::text(face, "text", uibuild::kCentre, {0.0f, 0.0f}, {size.x - 40.0f, size.y}, words, fontSize,
+                  Color::white());
     return b;
 }
 
 // The small mark on an offer that says a video ad pays for it.
 void adBadge(GameObject& offer, float width) {
-    GameObject& badge = uibuild::node(*offer.find("face"), "adBadge", uibuild::kCentre, {width / 2.0f - 90.0f, 0.0f}, {116.0f, 66.0f});
+    GameObject& badge =
+        uibuild::node(*offer.find("face"), "adBadge", uibuild::kCentre, {width / 2.0f - 90.0f, 0.0f}, {116.0f, 66.0f});
     uibuild::image(badge, Color{0.0f, 0.0f, 0.0f, 0.22f}, 33.0f);
     uibuild::text(badge, "adText", uibuild::kCentre, {0.0f, 0.0f}, {116.0f, 66.0f}, "\u25B6 AD", 34.0f, Color::white());
 }
@@ -87,7 +90,8 @@ void adBadge(GameObject& offer, float width) {
 engine::Image& countdownBar(GameObject& offer, const char* name) {
     GameObject& track = uibuild::node(offer, "barTrack", uibuild::kCentre, {0.0f, kBarBelowOffer}, {600.0f, 30.0f});
     uibuild::image(track, Color{1.0f, 1.0f, 1.0f, 0.3f}, 15.0f);
-    engine::Image& bar = uibuild::image(uibuild::node(track, name, uibuild::kCentre, {0.0f, 0.0f}, {600.0f, 30.0f}), kGold, 15.0f);
+    engine::Image& bar =
+        uibuild::image(uibuild::node(track, name, uibuild::kCentre, {0.0f, 0.0f}, {600.0f, 30.0f}), kGold, 15.0f);
     bar.fill = engine::FillMethod::Horizontal;
     bar.fillAmount = 0.0f;
     return bar;
@@ -97,10 +101,12 @@ engine::Image& countdownBar(GameObject& offer, const char* name) {
 // in any window shape) and keeps the pointer off the HUD underneath. Its clip sounds each time
 // it is shown.
 GameObject& screen(GameObject& canvas, const char* name, const char* clip) {
-    GameObject& s = uibuild::node(canvas, name, uibuild::kCentre, {0.0f, 0.0f}, {engine::kCanvasWidth, engine::kCanvasHeight});
+    GameObject& s =
+        uibuild::node(canvas, name, uibuild::kCentre, {0.0f, 0.0f}, {engine::kCanvasWidth, engine::kCanvasHeight});
     uibuild::wide(s, uibuild::kCentre, {0.0f, 0.0f}, uibuild::kWideScreen);
     if (clip) s.addComponent<engine::AudioSource>(clip, true);
-    uibuild::image(uibuild::node(s, "backdrop", uibuild::kCentre, {0.0f, 0.0f}, {8000.0f, 8000.0f}), Color{0.08f, 0.05f, 0.16f, 0.64f});
+    uibuild::image(uibuild::node(s, "backdrop", uibuild::kCentre, {0.0f, 0.0f}, {8000.0f, 8000.0f}),
+                   Color{0.08f, 0.05f, 0.16f, 0.64f});
     return s;
 }
 
@@ -129,8 +135,10 @@ GameObject& vsStatistics(GameObject& screenObject) {
     engine::TextLabel* labels[3] = {};
     for (int i = 0; i < 3; ++i) {
         const float x = 290.0f * static_cast<float>(i - 1);
-        uibuild::text(panel, "caption", uibuild::kCentre, {x, 44.0f}, {280.0f, 50.0f}, captions[i], 36.0f, kInk.withAlpha(0.6f));
-        labels[i] = &uibuild::text(panel, "value", uibuild::kCentre, {x, -22.0f}, {280.0f, 90.0f}, values[i], 72.0f, kInk);
+        uibuild::text(panel, "caption", uibuild::kCentre, {x, 44.0f}, {280.0f, 50.0f}, captions[i], 36.0f,
+                      kInk.withAlpha(0.6f));
+        labels[i] =
+            &uibuild::text(panel, "value", uibuild::kCentre, {x, -22.0f}, {280.0f, 90.0f}, values[i], 72.0f, kInk);
     }
     stat.win = labels[0];
     stat.lost = labels[1];
@@ -146,14 +154,16 @@ constexpr float kSwitchX = 150.0f;
 const Color kRowColour = Color::rgb255(88, 64, 170);
 
 GameObject& modeSwitch(engine::Engine& e, GameObject& screenObject, const char* name, const char* words) {
-    GameObject& b = button(e, name, screenObject, {kSwitchX, kSwitchY}, {520.0f, 130.0f}, kRowColour, words, 50.0f, nullptr);
+    GameObject& b =
+        button(e, name, screenObject, {kSwitchX, kSwitchY}, {520.0f, 130.0f}, kRowColour, words, 50.0f, nullptr);
     wideAt(b, kWideRightX + 170.0f, kWideRowY);
     b.setActive(false);
     return b;
 }
 
 void menuControl(engine::Engine& e, GameObject& screenObject, float x) {
-    GameObject& b = button(e, "menuButton", screenObject, {x, kSwitchY}, {300.0f, 130.0f}, kRowColour, "MENU", 50.0f, nullptr);
+    GameObject& b =
+        button(e, "menuButton", screenObject, {x, kSwitchY}, {300.0f, 130.0f}, kRowColour, "MENU", 50.0f, nullptr);
     wideAt(b, x == 0.0f ? kWideRightX : kWideRightX - 265.0f, kWideRowY);
 }
 
@@ -175,8 +185,8 @@ LevelEndFail& failOffer(engine::Engine& e, GameObject& s, StairCreator& run) {
     go.setActive(false);
     offer.continueButton = go;
     offer.continueBar = &countdownBar(go, "continueBar");
-    offer.restartButton =
-        button(e, "restartButton", s, {0.0f, kPlainY}, {540.0f, 140.0f}, kPurple, "Retry", 66.0f, call(run, &StairCreator::RestartLevel));
+    offer.restartButton = button(e, "restartButton", s, {0.0f, kPlainY}, {540.0f, 140.0f}, kPurple, "Retry", 66.0f,
+                                 call(run, &StairCreator::RestartLevel));
     wideAt(*offer.restartButton, kWideRightX, kWidePlainY);
     offer.VSButton = modeSwitch(e, s, "VSButton", "Play VS");
     offer.LevelsButton = modeSwitch(e, s, "LevelsButton", "Play Levels");
@@ -185,11 +195,14 @@ LevelEndFail& failOffer(engine::Engine& e, GameObject& s, StairCreator& run) {
 
 void buildFailScreen(engine::Engine& e, GameObject& canvas, StairCreator& run) {
     GameObject& s = screen(canvas, "levelEndFailUI", "lose");
-    run.levelName_levelEndFailUI = &uibuild::text(s, "levelName", uibuild::kCentre, {0.0f, kTitleY}, {1000.0f, 140.0f}, "", 104.0f, Color::white());
-    uibuild::wide(run.levelName_levelEndFailUI->gameObject(), uibuild::kCentre, {kWideLeftX, kWideTitleY}, {760.0f, 140.0f});
+    run.levelName_levelEndFailUI = &uibuild::text(s, "levelName", uibuild::kCentre, {0.0f, kTitleY}, {1000.0f, 140.0f},
+                                                  "", 104.0f, Color::white());
+    uibuild::wide(run.levelName_levelEndFailUI->gameObject(), uibuild::kCentre, {kWideLeftX, kWideTitleY},
+                  {760.0f, 140.0f});
     ribbon(s, "Oh no!", kRed);
     GameObject& c = card(s, kCardY, 300.0f);
-    run.percentage_levelEndFailUI = &uibuild::text(c, "percentage", uibuild::kCentre, {0.0f, 0.0f}, {820.0f, 280.0f}, "", 140.0f, kInk);
+    run.percentage_levelEndFailUI =
+        &uibuild::text(c, "percentage", uibuild::kCentre, {0.0f, 0.0f}, {820.0f, 280.0f}, "", 140.0f, kInk);
     LevelEndFail& offer = failOffer(e, s, run);
     offer.VSModeStats = vsStatistics(s);
     menuControl(e, s, kMenuX);
@@ -199,13 +212,18 @@ void buildFailScreen(engine::Engine& e, GameObject& canvas, StairCreator& run) {
 
 void buildEndlessScreen(engine::Engine& e, GameObject& canvas, StairCreator& run) {
     GameObject& s = screen(canvas, "levelEndEndlessUI", "lose");
-    uibuild::wide(uibuild::text(s, "title", uibuild::kCentre, {0.0f, kTitleY}, {1000.0f, 140.0f}, "Game over", 104.0f, Color::white()).gameObject(),
+    uibuild::wide(uibuild::text(s, "title", uibuild::kCentre, {0.0f, kTitleY}, {1000.0f, 140.0f}, "Game over", 104.0f,
+                                Color::white())
+                      .gameObject(),
                   uibuild::kCentre, {kWideLeftX, kWideTitleY}, {760.0f, 140.0f});
     ribbon(s, "Endless", kPurple);
     GameObject& c = card(s, kCardY - 30.0f, 380.0f);
-    uibuild::text(c, "caption", uibuild::kCentre, {0.0f, 132.0f}, {820.0f, 70.0f}, "SCORE", 46.0f, kInk.withAlpha(0.55f));
-    run.lastScoreText = &uibuild::text(c, "lastScore", uibuild::kCentre, {0.0f, 0.0f}, {820.0f, 200.0f}, "0", 170.0f, kInk);
-    run.highScoreText = &uibuild::text(c, "highScore", uibuild::kCentre, {0.0f, -130.0f}, {820.0f, 80.0f}, "", 54.0f, kOrange);
+    uibuild::text(c, "caption", uibuild::kCentre, {0.0f, 132.0f}, {820.0f, 70.0f}, "SCORE", 46.0f,
+                  kInk.withAlpha(0.55f));
+    run.lastScoreText =
+        &uibuild::text(c, "lastScore", uibuild::kCentre, {0.0f, 0.0f}, {820.0f, 200.0f}, "0", 170.0f, kInk);
+    run.highScoreText =
+        &uibuild::text(c, "highScore", uibuild::kCentre, {0.0f, -130.0f}, {820.0f, 80.0f}, "", 54.0f, kOrange);
     failOffer(e, s, run);
     // Endless play switches no mode from here: the menu control stands alone in the middle.
     menuControl(e, s, 0.0f);
@@ -216,30 +234,34 @@ void buildEndlessScreen(engine::Engine& e, GameObject& canvas, StairCreator& run
 void buildSuccessScreen(engine::Engine& e, GameObject& canvas, StairCreator& run) {
     GameObject& s = screen(canvas, "levelEndSuccessUI", "win");
     auto& offer = s.addComponent<LevelEndSuccess>();
-    run.levelName_levelEndSuccessUI = &uibuild::text(s, "levelName", uibuild::kCentre, {0.0f, kTitleY}, {1000.0f, 140.0f}, "", 104.0f, Color::white());
-    uibuild::wide(run.levelName_levelEndSuccessUI->gameObject(), uibuild::kCentre, {kWideLeftX, kWideTitleY}, {760.0f, 140.0f});
+    run.levelName_levelEndSuccessUI = &uibuild::text(s, "levelName", uibuild::kCentre, {0.0f, kTitleY},
+                                                     {1000.0f, 140.0f}, "", 104.0f, Color::white());
+    uibuild::wide(run.levelName_levelEndSuccessUI->gameObject(), uibuild::kCentre, {kWideLeftX, kWideTitleY},
+                  {760.0f, 140.0f});
     ribbon(s, "Well done!", kGreen);
     GameObject& c = card(s, kCardY, 300.0f);
-    run.percentage_levelEndSuccessUI = &uibuild::text(c, "percentage", uibuild::kCentre, {0.0f, 20.0f}, {820.0f, 240.0f}, "", 140.0f, kInk);
+    run.percentage_levelEndSuccessUI =
+        &uibuild::text(c, "percentage", uibuild::kCentre, {0.0f, 20.0f}, {820.0f, 240.0f}, "", 140.0f, kInk);
     GameObject& rating = uibuild::node(c, "reqRat", uibuild::kCentre, {0.0f, -100.0f}, {760.0f, 76.0f});
     uibuild::image(rating, kGold.withAlpha(0.25f), 42.0f);
-    uibuild::text(rating, "rateText", uibuild::kCentre, {0.0f, 0.0f}, {740.0f, 76.0f}, "Enjoying it? Rate us \u2605\u2605\u2605\u2605\u2605", 42.0f,
-         kOrange);
+    uibuild::text(rating, "rateText", uibuild::kCentre, {0.0f, 0.0f}, {740.0f, 76.0f},
+                  "Enjoying it? Rate us \u2605\u2605\u2605\u2605\u2605", 42.0f, kOrange);
     rating.setActive(false);
     offer.reqRat = rating;
     offer.VSModeStats = vsStatistics(s);
 
     GameObject& boost = button(e, "coinButton", s, {0.0f, kOfferY}, {720.0f, 170.0f}, kOrange, "x3 Coins", 76.0f,
                                call(run, &StairCreator::CoinBoost));
-    GameObject& coin = uibuild::node(*boost.find("face"), "coinIcon", uibuild::kCentre, {-360.0f + 95.0f, 0.0f}, {92.0f, 92.0f});
+    GameObject& coin =
+        uibuild::node(*boost.find("face"), "coinIcon", uibuild::kCentre, {-360.0f + 95.0f, 0.0f}, {92.0f, 92.0f});
     uibuild::image(coin, Color::white(), 0.0f, "ui/coin");
     adBadge(boost, 720.0f);
     wideAt(boost, kWideRightX, kWideOfferY);
     boost.setActive(false);
     offer.coinButton = boost;
     offer.coinBar = &countdownBar(boost, "coinBar");
-    offer.nextButton =
-        button(e, "nextButton", s, {0.0f, kPlainY}, {540.0f, 140.0f}, kGreen, "Next", 66.0f, call(run, &StairCreator::NextLevel));
+    offer.nextButton = button(e, "nextButton", s, {0.0f, kPlainY}, {540.0f, 140.0f}, kGreen, "Next", 66.0f,
+                              call(run, &StairCreator::NextLevel));
     wideAt(*offer.nextButton, kWideRightX, kWidePlainY);
     offer.VSButton = modeSwitch(e, s, "VSButton", "Play VS");
     offer.LevelsButton = modeSwitch(e, s, "LevelsButton", "Play Levels");
@@ -250,9 +272,11 @@ void buildSuccessScreen(engine::Engine& e, GameObject& canvas, StairCreator& run
 
 // Low on the screen, clear of the ball and the chest above it that the camera keeps in view.
 void buildChestPrompt(GameObject& canvas, StairCreator& run) {
-    GameObject& prompt = uibuild::node(canvas, "tapToCollect_chestTap", uibuild::kCentre, {0.0f, -600.0f}, {820.0f, 170.0f});
+    GameObject& prompt =
+        uibuild::node(canvas, "tapToCollect_chestTap", uibuild::kCentre, {0.0f, -600.0f}, {820.0f, 170.0f});
     uibuild::image(prompt, Color{0.08f, 0.05f, 0.16f, 0.5f}, 85.0f);
-    uibuild::image(uibuild::node(prompt, "chestIcon", uibuild::kCentre, {-300.0f, 4.0f}, {120.0f, 120.0f}), Color::white(), 0.0f, "ui/chest");
+    uibuild::image(uibuild::node(prompt, "chestIcon", uibuild::kCentre, {-300.0f, 4.0f}, {120.0f, 120.0f}),
+                   Color::white(), 0.0f, "ui/chest");
     uibuild::text(prompt, "tapText", uibuild::kCentre, {60.0f, 0.0f}, {620.0f, 150.0f}, "Tap to collect", 76.0f, kGold);
     wideAt(prompt, 0.0f, -330.0f);
     prompt.setActive(false);
@@ -264,7 +288,8 @@ void buildChestPrompt(GameObject& canvas, StairCreator& run) {
 void buildResultScreens(engine::Engine& e, GameObject& canvas, StairCreator& run) {
     buildChestPrompt(canvas, run);
     // Nothing in a run shows this panel; a continue hides it with the failure screen.
-    GameObject& endGame = uibuild::node(canvas, "endGame", uibuild::kCentre, {0.0f, 0.0f}, {engine::kCanvasWidth, engine::kCanvasHeight});
+    GameObject& endGame =
+        uibuild::node(canvas, "endGame", uibuild::kCentre, {0.0f, 0.0f}, {engine::kCanvasWidth, engine::kCanvasHeight});
     uibuild::wide(endGame, uibuild::kCentre, {0.0f, 0.0f}, uibuild::kWideScreen);
     endGame.setActive(false);
     run.endGame = endGame;

@@ -23,29 +23,40 @@ engine::GameObject& buildSettingsScreens(GameObject& canvas, SettingsManager& se
         wideAt(o, {x, y});
         return o;
     };
-    settings.soundText = at(textButton(card, "sound", kTop, {0, -210}, size, "", [&settings] { settings.ToggleSound(); }, look, "sound"),
-                            -390, -170)
-                             .find("label")
-                             ->getComponent<engine::TextLabel>();
-    settings.musicText = at(textButton(card, "music", kTop, {0, -380}, size, "", [&settings] { settings.ToggleMusic(); }, look, "music"),
-                            -390, -335)
-                             .find("label")
-                             ->getComponent<engine::TextLabel>();
-    settings.analyticsText =
-        at(textButton(card, "analytics", kTop, {0, -550}, size, "", [&settings] { settings.ToggleAnalytics(); }, look, "analytics"),
-           -390, -500)
+    settings.soundText =
+        at(textButton(
+               card, "sound", kTop, {0, -210}, size, "", [&settings] { settings.ToggleSound(); }, look, "sound"),
+           -390, -170)
             .find("label")
             ->getComponent<engine::TextLabel>();
-    settings.analyticsNote = text(card, "analyticsNote", kTop, {0, -705}, {680, 110}, SettingsManager::kAnalyticsNote, 36, kMuted, false);
+    settings.musicText =
+        at(textButton(
+               card, "music", kTop, {0, -380}, size, "", [&settings] { settings.ToggleMusic(); }, look, "music"),
+           -390, -335)
+            .find("label")
+            ->getComponent<engine::TextLabel>();
+    settings.analyticsText = at(textButton(
+                                    card, "analytics", kTop, {0, -550}, size, "",
+                                    [&settings] { settings.ToggleAnalytics(); }, look, "analytics"),
+                                -390, -500)
+                                 .find("label")
+                                 ->getComponent<engine::TextLabel>();
+    settings.analyticsNote =
+        text(card, "analyticsNote", kTop, {0, -705}, {680, 110}, SettingsManager::kAnalyticsNote, 36, kMuted, false);
     // The notes stand at the feet of the columns, clear of CLOSE between them.
     wide(settings.analyticsNote->gameObject(), kTop, {-450, -640}, {560, 110});
-    at(textButton(card, "analyticsId", kTop, {0, -860}, {680, 130}, "NEW ANONYMOUS ID", [&settings] { settings.ResetAnalyticsId(); },
-                  look, "analyticsId"),
+    at(textButton(
+           card, "analyticsId", kTop, {0, -860}, {680, 130}, "NEW ANONYMOUS ID",
+           [&settings] { settings.ResetAnalyticsId(); }, look, "analyticsId"),
        390, -170);
     if (transfer) {
-        at(textButton(card, "export", kTop, {0, -1030}, {680, 130}, "EXPORT SAVES", [&settings] { settings.ExportSaves(); }, look, "export"),
+        at(textButton(
+               card, "export", kTop, {0, -1030}, {680, 130}, "EXPORT SAVES", [&settings] { settings.ExportSaves(); },
+               look, "export"),
            390, -335);
-        at(textButton(card, "import", kTop, {0, -1190}, {680, 130}, "IMPORT SAVES", [&settings] { settings.ImportSaves(); }, look, "import"),
+        at(textButton(
+               card, "import", kTop, {0, -1190}, {680, 130}, "IMPORT SAVES", [&settings] { settings.ImportSaves(); },
+               look, "import"),
            390, -500);
         settings.transferText = text(card, "transferNote", kTop, {0, -1340}, {780, 90}, "", 32, kMuted, false);
         wide(settings.transferText->gameObject(), kTop, {450, -650}, {560, 90});

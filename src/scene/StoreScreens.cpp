@@ -7,8 +7,8 @@
 #include "scene/UiBuilding.h"
 #include "screens/MenuLooks.h"
 #include "screens/StoreGridManager.h"
-#include "screens/StoreTabManager.h"
 #include "screens/StoreItem.h"
+#include "screens/StoreTabManager.h"
 
 using engine::Color;
 using engine::GameObject;
@@ -70,8 +70,8 @@ void buildStoreCell(GameObject& root) {
         if (ShortOfCoins* s = shaker.get()) s->Show();
     };
 
-    GameObject& ad = textButton(root, "buyWithAd", kTopLeft, {kControlX + kControlSide + kControlGap, kControlY}, square, "AD",
-                                [&item] { item.BuyWithAd(); }, {kAccent, Color::white(), 40.0f, 30.0f});
+    GameObject& ad = textButton(root, "buyWithAd", kTopLeft, {kControlX + kControlSide + kControlGap, kControlY},
+                                square, "AD", [&item] { item.BuyWithAd(); }, {kAccent, Color::white(), 40.0f, 30.0f});
     ad.setActive(false);
     item.buyWithAd = ad;
 
@@ -81,8 +81,8 @@ void buildStoreCell(GameObject& root) {
     lock.setActive(false);
     item.unlockWarning = lock;
 
-    GameObject& use = textButton(root, "activateButton", kTopLeft, {kControlX, kControlY}, wide, "USE", [&item] { item.ActivateItem(); },
-                                 {kGreen, Color::white(), 46.0f, 30.0f});
+    GameObject& use = textButton(root, "activateButton", kTopLeft, {kControlX, kControlY}, wide, "USE",
+                                 [&item] { item.ActivateItem(); }, {kGreen, Color::white(), 46.0f, 30.0f});
     use.setActive(false);
     item.activateButton = use;
 
@@ -150,7 +150,8 @@ StoreTabManager& buildStoreScreens(GameObject& canvas) {
         GameObject& tab = node(card, t.name, kTop, {t.x, -160}, {440, 130});
         wide(tab, kTopLeft, {t.x < 0 ? 50.0f : 345.0f, -200}, {270, 130});
         engine::Image& look = image(tab, Color::white(), 65.0f);
-        wide(text(tab, "label", kCentre, {0, 0}, {440, 130}, t.words, 48, kInk).gameObject(), kCentre, {0, 0}, {270, 130});
+        wide(text(tab, "label", kCentre, {0, 0}, {440, 130}, t.words, 48, kInk).gameObject(), kCentre, {0, 0},
+             {270, 130});
         button(tab, [&tabs, &tab, view] {
             tabs.ClickTabButton(&tab);
             tabs.ClickTabButtonS(view);

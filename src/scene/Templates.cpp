@@ -5,8 +5,8 @@
 #include "actors/CircleGold.h"
 #include "actors/Stair.h"
 #include "actors/StairBase.h"
+#include "ads/AdManager.h"
 #include "data/LocalDBManager.h"
-#include "store/PayoutPending.h"
 #include "platform/core/Animator.h"
 #include "platform/core/AudioSource.h"
 #include "platform/core/Collider.h"
@@ -15,7 +15,7 @@
 #include "platform/core/ParticleEffect.h"
 #include "scene/LevelPalette.h"
 #include "scene/SceneBuilding.h"
-#include "ads/AdManager.h"
+#include "store/PayoutPending.h"
 
 using engine::Color;
 using engine::GameObject;
@@ -28,8 +28,6 @@ using scenebuild::child;
 using scenebuild::mesh;
 
 const Color kGold = Color::rgb255(255, 196, 38);
-
-
 
 // The stair piece's box has its top face at the ring's own height.
 GameObject& stairPiece(GameObject& parent, glm::vec3 pos, bool oneWay) {
@@ -95,7 +93,8 @@ void buildChest(GameObject& root) {
     root.addComponent<StairBase>();
     root.addComponent<engine::Animator>();
     root.addComponent<engine::AudioSource>("chest");
-    const float rise = ballflight::chestPlatformAboveTopRing(LocalDBManager::ballSpeed) - ballflight::kChestAboveTopRing;
+    const float rise =
+        ballflight::chestPlatformAboveTopRing(LocalDBManager::ballSpeed) - ballflight::kChestAboveTopRing;
     GameObject& platform = stairPiece(root, {0.0f, rise, -kStairRadius}, true);
     platform.getComponent<engine::MeshRenderer>()->material.color = Color::rgb255(140, 96, 62);
     GameObject& body = child(root, "chestBody", {0.0f, rise, -0.55f});
@@ -106,7 +105,9 @@ void buildChest(GameObject& root) {
 }
 
 // The cloth's unpainted checks take the material colour: white between the black ones.
-void buildFinish(GameObject& root) { mesh(root, "flag", Color::rgb255(246, 246, 242), glm::vec3(1.0f), {0.0f, 0.0f, 0.0f}); }
+void buildFinish(GameObject& root) {
+    mesh(root, "flag", Color::rgb255(246, 246, 242), glm::vec3(1.0f), {0.0f, 0.0f, 0.0f});
+}
 
 void buildRegistry(GameObject& root) {
     root.tag = "LocalDBManager";

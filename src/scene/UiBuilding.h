@@ -35,7 +35,8 @@ inline constexpr engine::Color kMuted = engine::Color::rgb255(140, 134, 160);
 inline constexpr engine::Color kPill = engine::Color{1.0f, 1.0f, 1.0f, 0.92f};
 
 // A rectangle on `obj`, with the anchor and the pivot apart.
-inline engine::RectTransform& rect(engine::GameObject& obj, glm::vec2 anchor, glm::vec2 pivot, glm::vec2 pos, glm::vec2 size) {
+inline engine::RectTransform& rect(engine::GameObject& obj, glm::vec2 anchor, glm::vec2 pivot, glm::vec2 pos,
+                                   glm::vec2 size) {
     auto& r = obj.addComponent<engine::RectTransform>();
     r.anchor = anchor;
     r.pivot = pivot;
@@ -69,7 +70,8 @@ inline void wideAt(engine::GameObject& obj, glm::vec2 pos) {
 // turned sideways, less the banner's strip.
 inline const glm::vec2 kWideScreen{1920.0f, 900.0f};
 
-inline engine::Image& image(engine::GameObject& obj, engine::Color color, float corner = 0.0f, std::string sprite = "") {
+inline engine::Image& image(engine::GameObject& obj, engine::Color color, float corner = 0.0f,
+                            std::string sprite = "") {
     auto& i = obj.addComponent<engine::Image>();
     i.color = color;
     i.cornerRadius = corner;
@@ -77,8 +79,9 @@ inline engine::Image& image(engine::GameObject& obj, engine::Color color, float 
     return i;
 }
 
-inline engine::TextLabel& label(engine::GameObject& obj, std::string text, float size, engine::Color color = engine::Color::white(),
-                                bool bold = true, engine::TextAlign align = engine::TextAlign::Center) {
+inline engine::TextLabel& label(engine::GameObject& obj, std::string text, float size,
+                                engine::Color color = engine::Color::white(), bool bold = true,
+                                engine::TextAlign align = engine::TextAlign::Center) {
     auto& t = obj.addComponent<engine::TextLabel>(std::move(text));
     t.fontSize = size;
     t.color = color;
@@ -88,8 +91,9 @@ inline engine::TextLabel& label(engine::GameObject& obj, std::string text, float
 }
 
 // A label filling its own rectangle under `parent`.
-inline engine::TextLabel& text(engine::GameObject& parent, const char* name, glm::vec2 anchor, glm::vec2 pos, glm::vec2 size,
-                               std::string words, float fontSize, engine::Color color = engine::Color::white(), bool bold = true,
+inline engine::TextLabel& text(engine::GameObject& parent, const char* name, glm::vec2 anchor, glm::vec2 pos,
+                               glm::vec2 size, std::string words, float fontSize,
+                               engine::Color color = engine::Color::white(), bool bold = true,
                                engine::TextAlign align = engine::TextAlign::Center) {
     return label(node(parent, name, anchor, pos, size), std::move(words), fontSize, color, bold, align);
 }
@@ -110,9 +114,9 @@ struct ButtonLook {
 
 // A rounded button with its text in the middle; `name` is what a script taps it by besides
 // its text.
-inline engine::GameObject& textButton(engine::GameObject& parent, const char* objectName, glm::vec2 anchor, glm::vec2 pos,
-                                      glm::vec2 size, std::string words, std::function<void()> onClick, ButtonLook look = {},
-                                      std::string name = "") {
+inline engine::GameObject& textButton(engine::GameObject& parent, const char* objectName, glm::vec2 anchor,
+                                      glm::vec2 pos, glm::vec2 size, std::string words, std::function<void()> onClick,
+                                      ButtonLook look = {}, std::string name = "") {
     engine::GameObject& b = node(parent, objectName, anchor, pos, size);
     image(b, look.fill, look.corner < 0.0f ? size.y / 2.0f : look.corner);
     button(b, std::move(onClick), std::move(name));
@@ -122,7 +126,8 @@ inline engine::GameObject& textButton(engine::GameObject& parent, const char* ob
 
 // A panel over the whole screen: a dimmed backdrop that takes every touch, and a card on it.
 // Returns the card; the panel is its parent.
-inline engine::GameObject& panelCard(engine::GameObject& parent, const char* name, glm::vec2 cardSize, float cardY = 0.0f) {
+inline engine::GameObject& panelCard(engine::GameObject& parent, const char* name, glm::vec2 cardSize,
+                                     float cardY = 0.0f) {
     engine::GameObject& panel = node(parent, name, kCentre, {0, 0}, kCover);
     image(panel, kDim);
     engine::GameObject& card = node(panel, "card", kCentre, {0, cardY}, cardSize);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "data/Challenges.h"
+#include "data/LastLevel.h"
 #include "data/LocalDBManager.h"
 #include "data/LocalDatabase.h"
-#include "data/LastLevel.h"
-#include "data/Challenges.h"
 #include "levels/LevelManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Ui.h"
@@ -53,7 +53,8 @@ std::string ChallengeManager::DescribeProgress(const Challenge& challenge) {
     LevelManager::Initialize();
     if (challenge.progress == Progress::LevelIndex)
         return "Level " + std::to_string(LevelManager::levelId + 1) + " / " + std::to_string(challenge.threshold + 1);
-    return "Score " + std::to_string(LocalDBManager::lastLevel->store->endlessScore) + " / " + std::to_string(challenge.threshold);
+    return "Score " + std::to_string(LocalDBManager::lastLevel->store->endlessScore) + " / " +
+           std::to_string(challenge.threshold);
 }
 
 void ChallengeManager::UpdateGUI() {
@@ -78,8 +79,8 @@ void ChallengeManager::ClaimReward(const std::string& name) {
     LocalDBManager::challengesStore->store->list.push_back(name);
     LocalDBManager::challengesStore->SaveData();
     services::Locator::analytics().logEvent("Challenge_Claimed", {{"challenge_name", name}});
-    const auto found = std::find_if(kChallenges.begin(), kChallenges.end(),
-                                    [&name](const Challenge& c) { return name == c.id; });
+    const auto found =
+        std::find_if(kChallenges.begin(), kChallenges.end(), [&name](const Challenge& c) { return name == c.id; });
     if (found == kChallenges.end()) return;
     if (found->reward == Reward::Coins)
         CoinManager::AddCoin(found->coins);

@@ -25,7 +25,7 @@ public:
         Progress progress;
         int threshold;  // the level index, or the score, that unlocks it
         Reward reward;
-        int coins;      // with Reward::Coins
+        int coins;  // with Reward::Coins
     };
     static constexpr std::array<Challenge, 5> kChallenges{{
         {"chl1", Progress::LevelIndex, 5, Reward::Coins, 250},

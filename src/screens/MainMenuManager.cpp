@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "actors/EnemyBall.h"
+#include "ads/InterstitialPacing.h"
 #include "data/LocalDBManager.h"
 #include "data/LocalDatabase.h"
 #include "data/VSStat.h"
@@ -16,7 +17,6 @@
 #include "platform/services/ReviewPrompt.h"
 #include "platform/services/SettingsStore.h"
 #include "run/StairCreator.h"
-#include "ads/InterstitialPacing.h"
 #include "store/StoreResource.h"
 
 namespace {
@@ -91,8 +91,9 @@ void MainMenuManager::ReturnMenu() {
         const std::string chance = std::to_string(LocalDBManager::enemyChance);
         const int win = WinPercentage();
         services::Analytics& analytics = services::Locator::analytics();
-        analytics.logEvent("Multi_Quit",
-                           {{"level_id", "QUIT"}, {"enemySecond", second}, {"enemyChance", chance}, {"winpercentage", win}});
+        analytics.logEvent(
+            "Multi_Quit",
+            {{"level_id", "QUIT"}, {"enemySecond", second}, {"enemyChance", chance}, {"winpercentage", win}});
         analytics.logEvent("Multi_End", {{"level_id", "QUIT"},
                                          {"completed", 0},
                                          {"enemySecond", second},
@@ -135,8 +136,8 @@ engine::Routine MainMenuManager::PlayerSelect() {
         const float green = random.rangeFloat(0.0f, 1.0f);
         const float blue = random.rangeFloat(0.0f, 1.0f);
         const engine::Color colour{red, green, blue, 1.0f};
-        const std::string& name =
-            LocalDBManager::ballnames[static_cast<std::size_t>(random.rangeInt(0, static_cast<int>(LocalDBManager::ballnames.size())))];
+        const std::string& name = LocalDBManager::ballnames[static_cast<std::size_t>(
+            random.rangeInt(0, static_cast<int>(LocalDBManager::ballnames.size())))];
         if (playerName) {
             playerName->color = colour;
             playerName->text = name;
@@ -146,7 +147,8 @@ engine::Routine MainMenuManager::PlayerSelect() {
             enemy->nickname->color = colour;
         }
         if (!skins.empty()) {
-            const std::string& skin = skins[static_cast<std::size_t>(random.rangeInt(0, static_cast<int>(skins.size())))];
+            const std::string& skin =
+                skins[static_cast<std::size_t>(random.rangeInt(0, static_cast<int>(skins.size())))];
             const engine::Material* material = engine().resources().findMaterial("BallSkins/" + skin);
             if (mesh && material) mesh->material = *material;
         }

@@ -9,8 +9,8 @@
 #include "platform/core/Engine.h"
 #include "platform/render/UiInput.h"
 
-#include "run/StairCreator.h"
 #include "actors/RingLayout.h"
+#include "run/StairCreator.h"
 #include "screens/StoreItem.h"
 #include "store/StoreItemObject.h"
 #include "store/StoreResource.h"
@@ -141,7 +141,8 @@ void SlideHint::follow(const Cue& cue, float dt) {
     }
     if (finger) {
         finger->anchoredPosition.x = x;
-        if (auto* disc = finger->gameObject().getComponent<engine::Image>()) disc->color = kFinger.withAlpha(kFinger.a * shown);
+        if (auto* disc = finger->gameObject().getComponent<engine::Image>())
+            disc->color = kFinger.withAlpha(kFinger.a * shown);
     }
     if (tip) {
         const engine::Color c = linedUp ? kLinedUpColor : cue.high ? kAccent : kResting;

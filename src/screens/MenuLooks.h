@@ -20,11 +20,11 @@ class StairCreator;
 class SlideHint : public engine::Component {
 public:
     engine::Ref<engine::RectTransform> finger;
-    engine::Ref<engine::Image> tip;          // the finger's tip: accent while it swipes, green once lined up
-    engine::Ref<engine::TextLabel> timing;   // "when the ball is high": lit while it is
-    float reach = 260.0f;  // canvas units either side of the middle
-    float period = 1.6f;   // seconds for one slide there and back, with no run to follow
-    float swipe = 0.6f;    // seconds for one swipe towards the side, and back to the middle
+    engine::Ref<engine::Image> tip;         // the finger's tip: accent while it swipes, green once lined up
+    engine::Ref<engine::TextLabel> timing;  // "when the ball is high": lit while it is
+    float reach = 260.0f;                   // canvas units either side of the middle
+    float period = 1.6f;                    // seconds for one slide there and back, with no run to follow
+    float swipe = 0.6f;                     // seconds for one swipe towards the side, and back to the middle
     // How far the stairs reach from the tower's axis on a landscape screen, as a share of the
     // screen's height (the camera's view is set by its height).
     float stairReach = 0.3023f;

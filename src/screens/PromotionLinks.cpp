@@ -4,8 +4,8 @@
 #include "platform/core/Ui.h"
 #include "screens/MainMenuManager.h"
 #include "screens/StoreGridManager.h"
-#include "screens/StoreTabManager.h"
 #include "screens/StoreItem.h"
+#include "screens/StoreTabManager.h"
 #include "store/StoreItemObject.h"
 
 std::string PromotionLinks::pendingSkin;

@@ -7,15 +7,15 @@
 #include "data/PlayerSwitches.h"
 #include "data/SaveBundle.h"
 
+#include "ads/AdManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/files/SaveQueue.h"
+#include "platform/files/SaveTransfer.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/Locator.h"
 #include "platform/services/RemoteConfig.h"
-#include "platform/files/SaveQueue.h"
-#include "platform/files/SaveTransfer.h"
 #include "platform/services/SettingsStore.h"
-#include "ads/AdManager.h"
 
 namespace {
 

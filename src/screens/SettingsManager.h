@@ -27,7 +27,7 @@ public:
     engine::Ref<engine::TextLabel> musicText;
     engine::Ref<engine::TextLabel> analyticsText;
     engine::Ref<engine::TextLabel> analyticsNote;  // what analytics are, and that the id changed
-    engine::Ref<engine::TextLabel> transferText;  // how the last export or import went
+    engine::Ref<engine::TextLabel> transferText;   // how the last export or import went
 
     static constexpr const char* kAnalyticsNote = "Anonymous play statistics; off, nothing is kept or sent.";
     static constexpr const char* kNewIdNote = "A new anonymous id is in use; nothing links it to the old one.";

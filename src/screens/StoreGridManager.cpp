@@ -5,8 +5,8 @@
 #include "platform/core/Ui.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/Locator.h"
-#include "store/CoinManager.h"
 #include "screens/StoreItem.h"
+#include "store/CoinManager.h"
 #include "store/StoreResource.h"
 
 void StoreGridManager::onStart() {
@@ -16,7 +16,9 @@ void StoreGridManager::onStart() {
     auto* area = context ? context->getComponent<engine::RectTransform>() : nullptr;
     const engine::GameObject* view = context ? context->parent() : nullptr;
     const auto* viewRect = view ? view->getComponent<engine::RectTransform>() : nullptr;
-    if (area) area->setSize((viewRect ? viewRect->size.x : 0.0f) + kWidthOffset, ContentHeight(static_cast<int>(catalogue.size())));
+    if (area)
+        area->setSize((viewRect ? viewRect->size.x : 0.0f) + kWidthOffset,
+                      ContentHeight(static_cast<int>(catalogue.size())));
     if (!storeItemTemplate || !context) {
         engine::Log::error("store grid without a cell template or a content area");
         return;
@@ -51,9 +53,8 @@ void StoreGridManager::OwnItemWithAd(const std::string& name) {
     StoreResource::OwnStoreItem(name);
     entry->owned = true;
     UpdateItems();
-    services::Locator::analytics().logEvent(
-        "Item_Buy", {{"item_type", std::string(itemTypeName(entry->itemType))},
-                     {"item_name", name},
-                     {"buy_method", "ad"},
-                     {"current_coin", CoinManager::GetCoin()}});
+    services::Locator::analytics().logEvent("Item_Buy", {{"item_type", std::string(itemTypeName(entry->itemType))},
+                                                         {"item_name", name},
+                                                         {"buy_method", "ad"},
+                                                         {"current_coin", CoinManager::GetCoin()}});
 }

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "ads/AdItemReceiver.h"
+#include "data/ItemType.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Resources.h"
-#include "ads/AdItemReceiver.h"
-#include "data/ItemType.h"
 
 // One grid of store cells, for one item type: built from the catalogue at its scene start,
 // two cells a row, under its content area. The grid tagged "StoreGridManager" also takes the
@@ -20,9 +20,9 @@ public:
     std::vector<engine::ObjectRef> items;
 
     // The grid's layout in canvas units.
-    static constexpr float kRowHeight = 220.0f;   // per two catalogue entries, for the height
+    static constexpr float kRowHeight = 220.0f;  // per two catalogue entries, for the height
     static constexpr float kHeightPad = 230.0f;
-    static constexpr float kWidthOffset = 0.0f;   // on the width of the view around the content
+    static constexpr float kWidthOffset = 0.0f;  // on the width of the view around the content
     static constexpr float kColumnSpacing = 460.0f;
     static constexpr float kRowSpacing = 210.0f;
     static constexpr float kFirstX = 30.0f;

@@ -2,12 +2,12 @@
 
 #include <cctype>
 
+#include "ads/AdManager.h"
 #include "levels/LevelManager.h"
 #include "platform/core/Engine.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/Locator.h"
 #include "screens/StoreGridManager.h"
-#include "ads/AdManager.h"
 #include "store/CoinManager.h"
 #include "store/StoreItemObject.h"
 #include "store/StoreResource.h"
@@ -64,7 +64,8 @@ void StoreItem::UpdateGUI() {
     const StoreItemObject& item = *storeItemObject;
     if (item.owned) {
         if (background)
-            if (auto* back = background->getComponent<engine::Image>()) back->sprite = item.active ? activeBackground : ownedBackground;
+            if (auto* back = background->getComponent<engine::Image>())
+                back->sprite = item.active ? activeBackground : ownedBackground;
         if (activateButton) {
             activateButton->setActive(true);
             if (auto* button = activateButton->getComponent<engine::Button>()) button->interactable = !item.active;

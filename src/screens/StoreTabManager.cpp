@@ -1,10 +1,10 @@
 #include "screens/StoreTabManager.h"
 
+#include "ads/AdManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Ui.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/Locator.h"
-#include "ads/AdManager.h"
 
 namespace {
 

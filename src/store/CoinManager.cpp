@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "data/CoinStore.h"
 #include "data/LocalDBManager.h"
 #include "data/LocalDatabase.h"
-#include "data/CoinStore.h"
 #include "platform/core/Log.h"
 
 int CoinManager::coin = 0;

@@ -5,15 +5,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "data/LocalDBManager.h"
-#include "data/LocalDatabase.h"
 #include "data/CoinStore.h"
 #include "data/LastLevel.h"
+#include "data/LocalDBManager.h"
+#include "data/LocalDatabase.h"
 #include "data/VSStat.h"
 #include "platform/core/Log.h"
-#include "platform/services/Locator.h"
 #include "platform/files/SafeFile.h"
 #include "platform/files/SaveQueue.h"
+#include "platform/services/Locator.h"
 #include "store/CoinManager.h"
 
 namespace {
@@ -90,7 +90,8 @@ bool PayoutPending::Parse(const std::string& text, int& owed, long long& wallet,
     if (coins < 0 || coins > INT32_MAX) return false;
     PayoutProgress p;
     long long v = 0;
-    const std::pair<const char*, int*> optional[] = {{"level", &p.levelId}, {"vswin", &p.vswin}, {"best", &p.endlessBest}};
+    const std::pair<const char*, int*> optional[] = {
+        {"level", &p.levelId}, {"vswin", &p.vswin}, {"best", &p.endlessBest}};
     for (const auto& [name, into] : optional) {
         if (!field(rest, name, v)) continue;
         if (v < 0 || v > INT32_MAX) return false;
@@ -110,13 +111,16 @@ void PayoutPending::Open(const std::string& root_path) {
     std::vector<uint8_t> bytes;
     std::string error;
     switch (safefile::readWhole(path_, bytes, error, kMaxRecordSize)) {
-    case safefile::ReadStatus::Missing: open_ = true; return;
-    case safefile::ReadStatus::Unreadable:
-        // Whatever it owes stays owed: it is never written over, and read again at the next start.
-        engine::Log::error(error + "; the coins it may owe are not paid, and it is left as it is");
-        return;
-    case safefile::ReadStatus::Failed:
-    case safefile::ReadStatus::Read: break;
+        case safefile::ReadStatus::Missing:
+            open_ = true;
+            return;
+        case safefile::ReadStatus::Unreadable:
+            // Whatever it owes stays owed: it is never written over, and read again at the next start.
+            engine::Log::error(error + "; the coins it may owe are not paid, and it is left as it is");
+            return;
+        case safefile::ReadStatus::Failed:
+        case safefile::ReadStatus::Read:
+            break;
     }
     int owed = 0;
     long long wallet = 0;
@@ -125,7 +129,8 @@ void PayoutPending::Open(const std::string& root_path) {
         std::string moveError;
         const std::optional<std::string> kept = safefile::moveAside(path_, moveError);
         engine::Log::error(path_ + ": not a record of coins owed" + (error.empty() ? "" : " (" + error + ")") +
-                           (kept ? "; kept as " + *kept : "; could not move it aside (" + moveError + ")") + ", nothing paid");
+                           (kept ? "; kept as " + *kept : "; could not move it aside (" + moveError + ")") +
+                           ", nothing paid");
         open_ = kept.has_value();
         return;
     }
@@ -137,7 +142,8 @@ void PayoutPending::Open(const std::string& root_path) {
     owed_ = owed;
     if (left > 0) {
         CoinManager::AddCoin(static_cast<int>(left));
-        engine::Log::info("paid " + std::to_string(left) + " coins still owed by a run that ended before they were counted");
+        engine::Log::info("paid " + std::to_string(left) +
+                          " coins still owed by a run that ended before they were counted");
     }
     saveProgress(progress);
     Settled();

@@ -1,8 +1,8 @@
 #include "store/StoreItemObject.h"
 
-#include "store/StoreResource.h"
 #include "data/KVStore.h"
 #include "data/LocalDatabase.h"
+#include "store/StoreResource.h"
 
 StoreItemObject::StoreItemObject(ItemType _itemType, std::string _name, std::string _storeImagePath, int _coinAmount,
                                  StoreLock _storeLock)

@@ -120,7 +120,7 @@ TEST_F(BallTest, TheSafetyFloorBouncesThreeTimesThenBreaks) {
     for (int t = 0; t < 400 && contacts < 3; ++t) {
         tick();
         if (!floorObject) {
-            ++contacts;  // the third contact took the floor away
+            ++contacts;                            // the third contact took the floor away
             EXPECT_FLOAT_EQ(ball().speed, 12.5f);  // it still bounced
             break;
         }
@@ -202,7 +202,7 @@ TEST_F(BallTest, CoinsAreTriggersWorthTenAndTwo) {
 // menu waits, and the run's three catches are all still there once it starts.
 TEST_F(BallTest, WaitingInTheMenuUsesUpNoneOfTheSafetyFloor) {
     sc().Cylinder->transform.setEulerAngles({0, 45, 0});  // no stair over the ball
-    for (int t = 0; t < 1500; ++t) tick();  // half a minute of bounces
+    for (int t = 0; t < 1500; ++t) tick();                // half a minute of bounces
     ASSERT_TRUE(sc().MultiStair);
     EXPECT_EQ(sc().MultiStair->getComponent<MultiStairBottom>()->contacts(), 0);
     EXPECT_FALSE(sc().finish);

@@ -8,11 +8,11 @@
 #include "actors/BallShadow.h"
 #include "actors/CameraFollow.h"
 #include "actors/ProgressBarFit.h"
-#include "actors/Stair.h"
-#include "platform/core/MeshRenderer.h"
 #include "actors/RingLayout.h"
+#include "actors/Stair.h"
 #include "platform/core/AudioSource.h"
 #include "platform/core/Camera.h"
+#include "platform/core/MeshRenderer.h"
 #include "platform/core/WorldStretch.h"
 #include "platform/render/UiLayout.h"
 #include "platform/services/Locator.h"
@@ -60,7 +60,8 @@ TEST(BallJuiceNotes, AStreakClimbsAMajorScaleAndHoldsItsTopNote) {
         float semitones;
     };
     const Case cases[] = {{0, 0}, {1, 0}, {2, 2}, {3, 4}, {4, 5}, {8, 12}, {14, 23}, {15, 24}, {16, 24}, {1000, 24}};
-    for (const Case& c : cases) EXPECT_NEAR(BallJuice::streakPitch(c.climb), std::pow(2.0f, c.semitones / 12.0f), 1e-5f) << c.climb;
+    for (const Case& c : cases)
+        EXPECT_NEAR(BallJuice::streakPitch(c.climb), std::pow(2.0f, c.semitones / 12.0f), 1e-5f) << c.climb;
 }
 
 TEST_F(GameFeelTest, EachClimbInARowPlaysAHigherNoteAndALandingThatClimbsNothingStartsAgain) {
@@ -167,10 +168,10 @@ TEST_F(GameFeelTest, TheShadowLiesOnTheHighestSurfaceUnderTheBallAndNoneOverAGap
         float height;
     };
     const Case cases[] = {
-        {{ballAt.x, top + 1.0f, ballAt.z}, true, top},          // over the piece
-        {{ballAt.x, top, ballAt.z}, true, top},                 // right on it
-        {{ballAt.x, top - 0.01f, ballAt.z}, true, 0.0f},        // just under it: the rings below are turned away
-        {{ballAt.x + 5.0f, top + 1.0f, ballAt.z}, false, 0},    // out in the air
+        {{ballAt.x, top + 1.0f, ballAt.z}, true, top},        // over the piece
+        {{ballAt.x, top, ballAt.z}, true, top},               // right on it
+        {{ballAt.x, top - 0.01f, ballAt.z}, true, 0.0f},      // just under it: the rings below are turned away
+        {{ballAt.x + 5.0f, top + 1.0f, ballAt.z}, false, 0},  // out in the air
     };
     for (const Case& c : cases) {
         const std::optional<float> found = BallShadow::surfaceBelow(*engine, c.point, 0.15f);
@@ -207,8 +208,13 @@ TEST_F(GameFeelTest, AFullLevelsBarMeetsTheTopBubbleAndTheLandingBeforeItFallsSh
         int maxcount;
         float scale;
     };
-    const Case cases[] = {{0, 1.0f}, {1, 1.0f}, {2, 881.0f / 400.0f}, {20, 881.0f / 760.0f}, {25, 881.0f / 768.0f},
-                          {800, 881.0f / 799.0f}, {801, 1.0f}};
+    const Case cases[] = {{0, 1.0f},
+                          {1, 1.0f},
+                          {2, 881.0f / 400.0f},
+                          {20, 881.0f / 760.0f},
+                          {25, 881.0f / 768.0f},
+                          {800, 881.0f / 799.0f},
+                          {801, 1.0f}};
     for (const Case& c : cases) EXPECT_FLOAT_EQ(ProgressBarFit::scaleFor(c.maxcount, 881.0f), c.scale) << c.maxcount;
 }
 

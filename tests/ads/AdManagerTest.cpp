@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "ServicesFixture.h"
+#include "ads/AdItemReceiver.h"
 #include "data/LocalDBManager.h"
 #include "levels/LevelManager.h"
 #include "screens/MainMenuManager.h"
-#include "ads/AdItemReceiver.h"
 #include "store/StoreResource.h"
 
 using services::AnalyticsRecorder;
@@ -167,7 +167,8 @@ TEST_F(AdManagerTest, ASkippedRewardedAdPaysNothingAndIsLogged) {
         frame();
         EXPECT_EQ(linesLogged("Rewarded ad was skipped. The user should NOT be rewarded."), 1);
         ASSERT_EQ(analytics->events().size(), 1u);
-        EXPECT_EQ(analytics->events()[0], (AnalyticsRecorder::Event{"RewardAd_Not_Completed", {{"reward_type", type}}}));
+        EXPECT_EQ(analytics->events()[0],
+                  (AnalyticsRecorder::Event{"RewardAd_Not_Completed", {{"reward_type", type}}}));
         EXPECT_FALSE(owns("goldBall"));
         EXPECT_EQ(engine->sceneLoads(), loads);
         for (const auto& l : log.lines()) EXPECT_FALSE(l.text.starts_with("Rewarded ad has completed")) << l.text;

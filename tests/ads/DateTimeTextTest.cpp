@@ -12,7 +12,8 @@ TEST(DateTimeText, WritesOneFixedFormWithWholeSeconds) {
     EXPECT_EQ(FormatDateTime({2024, 3, 9, 7, 5, 3}), "2024-03-09 07:05:03");
     EXPECT_EQ(FormatDateTime(kEarliestDateTime), "0001-01-01 00:00:00");
     EXPECT_EQ(FormatDateTime({9999, 12, 31, 23, 59, 59}), "9999-12-31 23:59:59");
-    for (const LocalDateTime& t : {LocalDateTime{2024, 2, 29, 23, 59, 59}, kEarliestDateTime, LocalDateTime{1999, 12, 31, 0, 0, 0}})
+    for (const LocalDateTime& t :
+         {LocalDateTime{2024, 2, 29, 23, 59, 59}, kEarliestDateTime, LocalDateTime{1999, 12, 31, 0, 0, 0}})
         EXPECT_EQ(ParseDateTime(FormatDateTime(t)), t) << FormatDateTime(t);
 }
 
@@ -55,12 +56,36 @@ TEST(DateTimeText, AZoneIsTurnedIntoLocalTime) {
 
 TEST(DateTimeText, RejectsTextThatIsNoDateOrNamesADayThatDoesNotExist) {
     const char* bad[] = {
-        "", " ", "garbage", "yesterday", "2024-05-01x", "2024-5-1", "20240-05-01", "2024-05-01 14",
-        "2024-05-01 14:3", "2024-05-01 24:00:00", "2024-05-01 23:60:00", "2024-05-01 23:59:60",
-        "2024-13-01", "2024-00-10", "2024-04-31", "2023-02-29", "1900-02-29", "0000-01-01",
-        "2024-05-01T14:03:07+", "2024-05-01T14:03:07+24:00", "2024-05-01T14:03:07Zulu",
-        "2024-05-01T14:03:07.", "13/1/2024", "2/30/2024", "5/1/24", "5/1/2024 0:00 AM",
-        "5/1/2024 13:00 PM", "5/1/2024 10:00 XM", "5-1-2024", "\xff\xfe",
+        "",
+        " ",
+        "garbage",
+        "yesterday",
+        "2024-05-01x",
+        "2024-5-1",
+        "20240-05-01",
+        "2024-05-01 14",
+        "2024-05-01 14:3",
+        "2024-05-01 24:00:00",
+        "2024-05-01 23:60:00",
+        "2024-05-01 23:59:60",
+        "2024-13-01",
+        "2024-00-10",
+        "2024-04-31",
+        "2023-02-29",
+        "1900-02-29",
+        "0000-01-01",
+        "2024-05-01T14:03:07+",
+        "2024-05-01T14:03:07+24:00",
+        "2024-05-01T14:03:07Zulu",
+        "2024-05-01T14:03:07.",
+        "13/1/2024",
+        "2/30/2024",
+        "5/1/24",
+        "5/1/2024 0:00 AM",
+        "5/1/2024 13:00 PM",
+        "5/1/2024 10:00 XM",
+        "5-1-2024",
+        "\xff\xfe",
     };
     for (const char* text : bad) EXPECT_EQ(ParseDateTime(text), std::nullopt) << text;
 }

@@ -8,12 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ads/AdManager.h"
 #include "levels/LevelManager.h"
 #include "platform/render/UiInput.h"
 #include "platform/render/UiLayout.h"
 #include "platform/services/HouseAds.h"
 #include "platform/services/Locator.h"
-#include "ads/AdManager.h"
 #include "store/StoreResource.h"
 #include "support/GameFixture.h"
 
@@ -61,7 +61,8 @@ TEST_F(HouseAdsInGame, ARewardedHouseAdRunToItsEndIsPaidAndJournalled) {
         if (event["name"] == "RewardAd_Completed") events.push_back(std::move(event));
     }
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0]["parameters"], nlohmann::json::parse(R"([{"name":"reward_type","type":"text","value":"goldBall"},
+    EXPECT_EQ(events[0]["parameters"],
+              nlohmann::json::parse(R"([{"name":"reward_type","type":"text","value":"goldBall"},
                                                                   {"name":"level_id","type":"text","value":"1"}])"));
 }
 
@@ -102,7 +103,9 @@ TEST_F(HouseAdsInGame, TheBackKeyClosesACardOnlyWhereItsCloseWould) {
 TEST_F(HouseAdsInGame, PlayNowGoesWhereTheCardPromotes) {
     ASSERT_NO_FATAL_FAILURE(launch());
     auto& ads = dynamic_cast<services::HouseAds&>(services::Locator::ads());
-    const auto frame0 = [&] { return engine::render::CanvasFrame::fit(engine->input().screenWidth, engine->input().screenHeight); };
+    const auto frame0 = [&] {
+        return engine::render::CanvasFrame::fit(engine->input().screenWidth, engine->input().screenHeight);
+    };
     auto reachable = [&](const std::string& text) {
         return engine::render::findReachable(engine::render::collectUi(*engine, frame0()), text);
     };

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "ServicesFixture.h"
-#include "data/LocalDBManager.h"
 #include "ads/DateTimeText.h"
 #include "ads/InterstitialPacing.h"
+#include "data/LocalDBManager.h"
 
 using namespace std::chrono;
 using engine::Clock;
@@ -89,8 +89,8 @@ TEST_F(InterstitialPacingTest, OtherWrittenFormsCountAsTheTimeTheyName) {
     ASSERT_NO_FATAL_FAILURE(start());
     const engine::LocalDateTime t = Clock::toLocal(kLaunchTime);
     char us[64];
-    std::snprintf(us, sizeof us, "%d/%d/%04d %d:%02d:%02d %s", t.month, t.day, t.year, t.hour % 12 == 0 ? 12 : t.hour % 12,
-                  t.minute, t.second, t.hour < 12 ? "AM" : "PM");
+    std::snprintf(us, sizeof us, "%d/%d/%04d %d:%02d:%02d %s", t.month, t.day, t.year,
+                  t.hour % 12 == 0 ? 12 : t.hour % 12, t.minute, t.second, t.hour < 12 ? "AM" : "PM");
     std::string iso = textAt(kLaunchTime);
     iso[10] = 'T';
     for (const std::string& form : {std::string(us), iso}) {

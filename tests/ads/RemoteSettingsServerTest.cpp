@@ -118,11 +118,13 @@ TEST_F(RemoteSettingsServerTest, ADocumentWithOneBadNumberKeepsEveryOtherKey) {
     EXPECT_EQ(log.count(engine::LogLevel::Error), 2);
     EXPECT_EQ(linesLogged("ballSpeed: 1e400"), 1);
     EXPECT_TRUE(log.contains("ballSpeed: the remote value '1e400' is not a number; the default 13.5 stays"));
-    EXPECT_TRUE(log.contains("enemyChance: the remote value '101' is outside the safe range 50 to 95; the default 85 stays"));
+    EXPECT_TRUE(
+        log.contains("enemyChance: the remote value '101' is outside the safe range 50 to 95; the default 85 stays"));
 }
 
 TEST_F(RemoteSettingsServerTest, AnAddressInTheSettingsThatIsNoHttpAddressIsReportedAndNotFetched) {
-    for (const char* bad : {"ftp://example.org/x.json", "file:///etc/passwd", "http://user:secret@example.org/", "not a url"}) {
+    for (const char* bad :
+         {"ftp://example.org/x.json", "file:///etc/passwd", "http://user:secret@example.org/", "not a url"}) {
         SCOPED_TRACE(bad);
         quit();
         log.clear();

@@ -7,9 +7,9 @@
 
 #include "ServicesFixture.h"
 #include "actors/Ball.h"
+#include "ads/DateTimeText.h"
 #include "data/LocalDBManager.h"
 #include "run/StairCreator.h"
-#include "ads/DateTimeText.h"
 
 using services::ScriptedRemoteConfig;
 using Outcome = services::ScriptedRemoteConfig::FetchOutcome;
@@ -33,8 +33,8 @@ protected:
     }
     // The lines the copy logs, in order.
     std::vector<std::string> copyLines() const {
-        static const char* const keys[] = {"interTimeLimit: ", "ballSpeed: ",   "rotSpeed: ",
-                                           "enemyChance: ",    "enemySecond: ", "secureCount: "};
+        static const char* const keys[] = {
+            "interTimeLimit: ", "ballSpeed: ", "rotSpeed: ", "enemyChance: ", "enemySecond: ", "secureCount: "};
         std::vector<std::string> out;
         for (const auto& line : log.lines())
             for (const char* k : keys)
@@ -89,8 +89,12 @@ TEST_F(RemoteSettingsTest, WithNoNetworkTheRegisteredDefaultsReplaceTheRegistrys
 }
 
 TEST_F(RemoteSettingsTest, AServedDocumentsValuesAreActivatedAndConverted) {
-    serve({{"interTimeLimit", "90.9"}, {"ballSpeed", "13.25"}, {"rotSpeed", "300"},
-           {"enemySecond", "1.75"},    {"enemyChance", "70.5"},  {"secureCount", "7.99"}});
+    serve({{"interTimeLimit", "90.9"},
+           {"ballSpeed", "13.25"},
+           {"rotSpeed", "300"},
+           {"enemySecond", "1.75"},
+           {"enemyChance", "70.5"},
+           {"secureCount", "7.99"}});
     ASSERT_NO_FATAL_FAILURE(start());
     EXPECT_EQ(registry(), (Tunables{90, 13.25f, 300.0f, 1.75f, 70, 7}));
     EXPECT_EQ(linesLogged("Fetch completed successfully!"), 1);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "ads/AdManager.h"
 #include "platform/core/Engine.h"
 #include "platform/services/AnalyticsRecorder.h"
 #include "platform/services/Locator.h"
@@ -14,7 +15,6 @@
 #include "platform/services/ScriptedRemoteConfig.h"
 #include "platform/services/ScriptedReviewPrompt.h"
 #include "platform/services/SettingsStore.h"
-#include "ads/AdManager.h"
 #include "support/GameFixture.h"
 
 class ServicesFixture : public GameFixture {

@@ -2,9 +2,9 @@
 // a data folder of its own, the shipped schema, headless games whose uploader posts to it, and
 // the shipped queries, whose answers must be what the games' summaries and journals say.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -12,10 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -67,7 +67,8 @@ std::vector<int> freePorts(int n) {
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof a;
-        if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+        if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) != 0)
             return {};
         sockets.push_back(s);
         ports.push_back(ntohs(a.sin_port));
@@ -90,10 +91,13 @@ public:
         const std::string d = dir_.string();
         writeText(dir_ / "config.xml", R"(<?xml version="1.0"?>
 <yandex>
-    <logger><level>warning</level><log>)" + d + R"(/server.log</log><errorlog>)" + d + R"(/error.log</errorlog></logger>
+    <logger><level>warning</level><log>)" + d +
+                                           R"(/server.log</log><errorlog>)" + d + R"(/error.log</errorlog></logger>
     <listen_host>127.0.0.1</listen_host>
-    <http_port>)" + std::to_string(ports[0]) + R"(</http_port>
-    <tcp_port>)" + std::to_string(ports[1]) + R"(</tcp_port>
+    <http_port>)" + std::to_string(ports[0]) +
+                                           R"(</http_port>
+    <tcp_port>)" + std::to_string(ports[1]) +
+                                           R"(</tcp_port>
     <path>)" + d + R"(/data/</path>
     <tmp_path>)" + d + R"(/tmp/</tmp_path>
     <format_schema_path>)" + d + R"(/format_schemas/</format_schema_path>
@@ -103,7 +107,8 @@ public:
     <mark_cache_size>268435456</mark_cache_size>
     <timezone>UTC</timezone>
     <remote_servers>
-        <ringhop><shard><replica><host>127.0.0.1</host><port>)" + std::to_string(ports[1]) + R"(</port></replica></shard></ringhop>
+        <ringhop><shard><replica><host>127.0.0.1</host><port>)" +
+                                           std::to_string(ports[1]) + R"(</port></replica></shard></ringhop>
     </remote_servers>
 </yandex>
 )");
@@ -176,7 +181,8 @@ public:
     // A shipped query's rows, as JSON objects.
     std::vector<json> rows(const fs::path& file) {
         std::string sql = readText(file);
-        while (!sql.empty() && (std::isspace(static_cast<unsigned char>(sql.back())) || sql.back() == ';')) sql.pop_back();
+        while (!sql.empty() && (std::isspace(static_cast<unsigned char>(sql.back())) || sql.back() == ';'))
+            sql.pop_back();
         std::vector<json> out;
         std::istringstream lines(run(sql + "\nFORMAT JSONEachRow"));
         for (std::string l; std::getline(lines, l);)
@@ -237,8 +243,8 @@ std::string nextDay(const std::string& day) {
                            std::chrono::day{static_cast<unsigned>(std::stoi(day.substr(8, 2)))}};
     const year_month_day next{sys_days{d} + days{1}};
     char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(next.year()), static_cast<unsigned>(next.month()),
-                  static_cast<unsigned>(next.day()));
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(next.year()),
+                  static_cast<unsigned>(next.month()), static_cast<unsigned>(next.day()));
     return text;
 }
 
@@ -286,8 +292,8 @@ TEST(ClickHouseAnalytics, TheQueriesAnswerWhatTheGamesPlayed) {
     // first (text/plain), and the answer lets any page read it.
     {
         httplib::Client page("127.0.0.1", server.port());
-        auto r = page.Post("/?query=INSERT%20INTO%20ringhop.events_buffer%20FORMAT%20JSONEachRow", {{"Origin", "http://127.0.0.1:8080"}}, "",
-                           "text/plain; charset=utf-8");
+        auto r = page.Post("/?query=INSERT%20INTO%20ringhop.events_buffer%20FORMAT%20JSONEachRow",
+                           {{"Origin", "http://127.0.0.1:8080"}}, "", "text/plain; charset=utf-8");
         ASSERT_TRUE(r);
         EXPECT_EQ(r->status, 200) << r->body;
         EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), "*");
@@ -300,27 +306,30 @@ TEST(ClickHouseAnalytics, TheQueriesAnswerWhatTheGamesPlayed) {
     // E's settings name that wrong table too, and its launches the right one with the flag,
     // which wins.
     const std::string wrongTable = base + "nosuch%20FORMAT%20JSONEachRow";
-    const std::map<std::string, json> settings = {
-        {"A", {{"analyticsCollectorUrl", collector}}}, {"B", {{"analyticsCollectorUrl", collector}}},
-        {"C", {{"analyticsCollectorUrl", collector}}}, {"D", {{"analyticsCollectorUrl", collector}}},
-        {"E", {{"analyticsCollectorUrl", wrongTable}}}, {"off", {{"analyticsCollectorUrl", collector}, {"analytics", 0}}},
-        {"wrong", {{"analyticsCollectorUrl", wrongTable}}}};
+    const std::map<std::string, json> settings = {{"A", {{"analyticsCollectorUrl", collector}}},
+                                                  {"B", {{"analyticsCollectorUrl", collector}}},
+                                                  {"C", {{"analyticsCollectorUrl", collector}}},
+                                                  {"D", {{"analyticsCollectorUrl", collector}}},
+                                                  {"E", {{"analyticsCollectorUrl", wrongTable}}},
+                                                  {"off", {{"analyticsCollectorUrl", collector}, {"analytics", 0}}},
+                                                  {"wrong", {{"analyticsCollectorUrl", wrongTable}}}};
     const std::string lose = "--script " + (dir / "lose.txt").string();
     const std::string flag = "--analytics-collector '" + collector + "'";
     const std::vector<Launch> launches = {
-        {"A", lose + " --ads fill --seed 1"}, {"A", "--autoplay --runs 3 --seed 2"},
-        {"B", lose + " --ads skip --seed 3"}, {"B", "--autoplay --runs 1 --seed 4"},
-        {"C", "--autoplay --runs 5 --seed 5"}, {"D", "--autoplay --mode vs --runs 4 --seed 6"},
+        {"A", lose + " --ads fill --seed 1"},          {"A", "--autoplay --runs 3 --seed 2"},
+        {"B", lose + " --ads skip --seed 3"},          {"B", "--autoplay --runs 1 --seed 4"},
+        {"C", "--autoplay --runs 5 --seed 5"},         {"D", "--autoplay --mode vs --runs 4 --seed 6"},
         {"E", flag + " --autoplay --runs 2 --seed 7"}, {"E", flag + " --autoplay --mode vs --runs 2 --seed 8"},
-        {"off", "--autoplay --runs 2 --seed 9"}, {"wrong", "--autoplay --runs 1 --seed 10"}};
+        {"off", "--autoplay --runs 2 --seed 9"},       {"wrong", "--autoplay --runs 1 --seed 10"}};
     for (const auto& [install, s] : settings) writeText(dir / install / "config/settings.json", s.dump());
 
     std::map<std::string, int> topLevel;  // from the summaries: the highest level played
     int vsWon = 0, vsLost = 0;
     for (const Launch& l : launches) {
         const fs::path home = dir / l.install;
-        const std::string cmd = kGame.string() + " --headless --quiet --summary --data-dir " + (home / "data").string() +
-                                " --config-dir " + (home / "config").string() + " " + l.flags + " 2>>" + (dir / "games.log").string();
+        const std::string cmd = kGame.string() + " --headless --quiet --summary --data-dir " +
+                                (home / "data").string() + " --config-dir " + (home / "config").string() + " " +
+                                l.flags + " 2>>" + (dir / "games.log").string();
         FILE* p = ::popen(cmd.c_str(), "r");
         ASSERT_NE(p, nullptr);
         std::string out;
@@ -345,10 +354,12 @@ TEST(ClickHouseAnalytics, TheQueriesAnswerWhatTheGamesPlayed) {
     // The wrong table: the batch is dropped with one line, not tried again and again.
     const std::string wrongLog = readText(dir / "wrong/data/ringhop.log");
     std::size_t refusals = 0;
-    for (std::size_t at = wrongLog.find(" refused "); at != std::string::npos; at = wrongLog.find(" refused ", at + 1)) ++refusals;
+    for (std::size_t at = wrongLog.find(" refused "); at != std::string::npos; at = wrongLog.find(" refused ", at + 1))
+        ++refusals;
     EXPECT_EQ(refusals, 1u) << "the log of that launch is " << dir / "wrong/data/ringhop.log";
     EXPECT_NE(wrongLog.find("HTTP 404"), std::string::npos);
-    EXPECT_EQ(readText(dir / "E/data/ringhop.log").find(" refused "), std::string::npos) << "the flag's address is the one used";
+    EXPECT_EQ(readText(dir / "E/data/ringhop.log").find(" refused "), std::string::npos)
+        << "the flag's address is the one used";
 
     // What the journals of the five say, to hold the answers against.
     const std::vector<std::string> players = {"A", "B", "C", "D", "E"};
@@ -400,11 +411,12 @@ TEST(ClickHouseAnalytics, TheQueriesAnswerWhatTheGamesPlayed) {
     EXPECT_EQ(json::parse(server.run("SELECT count() AS n FROM ringhop.events FORMAT JSONEachRow"))["n"], events);
     for (const std::string& who : players) {
         const std::string id = json::parse(readText(dir / who / "config/settings.json")).at("analyticsInstallId");
-        const json n = json::parse(server.run("SELECT count() AS n FROM ringhop.events WHERE install_id = toUUID('" + id +
-                                              "') FORMAT JSONEachRow"));
+        const json n = json::parse(server.run("SELECT count() AS n FROM ringhop.events WHERE install_id = toUUID('" +
+                                              id + "') FORMAT JSONEachRow"));
         EXPECT_EQ(n["n"], journal(dir / who / "data/events.jsonl").size()) << who;
     }
-    EXPECT_EQ(json::parse(server.run("SELECT uniqExact(session_id) AS n FROM ringhop.events FORMAT JSONEachRow"))["n"], 8)
+    EXPECT_EQ(json::parse(server.run("SELECT uniqExact(session_id) AS n FROM ringhop.events FORMAT JSONEachRow"))["n"],
+              8)
         << "a session for each launch that collected";
 
     const fs::path queries = kSource / "packaging/analytics/queries";
@@ -415,7 +427,8 @@ TEST(ClickHouseAnalytics, TheQueriesAnswerWhatTheGamesPlayed) {
         for (const auto& [who, level] : topLevel) top = std::max(top, level);
         ASSERT_EQ(rows.size(), static_cast<std::size_t>(top));
         for (int level = 1; level <= top; ++level) {
-            const auto reached = std::count_if(topLevel.begin(), topLevel.end(), [level](const auto& t) { return t.second >= level; });
+            const auto reached =
+                std::count_if(topLevel.begin(), topLevel.end(), [level](const auto& t) { return t.second >= level; });
             EXPECT_EQ(rows[level - 1]["level"], level);
             EXPECT_EQ(rows[level - 1]["installs"], reached) << "level " << level;
             EXPECT_NEAR(rows[level - 1]["percent_of_players"].get<double>(), 100.0 * reached / topLevel.size(), 0.05);
@@ -444,7 +457,8 @@ TEST(ClickHouseAnalytics, TheQueriesAnswerWhatTheGamesPlayed) {
             EXPECT_EQ(r["installs_won"], a.size());
             EXPECT_DOUBLE_EQ(r["median_attempts"].get<double>(), median) << "level " << r["level"];
         }
-        EXPECT_GT(*std::max_element(attempts.at(1).begin(), attempts.at(1).end()), 1.0) << "a level taken at a later try";
+        EXPECT_GT(*std::max_element(attempts.at(1).begin(), attempts.at(1).end()), 1.0)
+            << "a level taken at a later try";
     }
     {
         const std::vector<json> rows = server.rows(queries / "rewarded_ad_completion.sql");
@@ -479,10 +493,11 @@ TEST(ClickHouseAnalytics, TheQueriesAnswerWhatTheGamesPlayed) {
     }
 
     // The report draws its charts from the same server.
-    if (::access("/usr/bin/python3", X_OK) == 0 && std::system("/usr/bin/python3 -c 'import matplotlib' 2>/dev/null") == 0) {
-        const std::string report = (kSource / "scripts/analytics-report").string() + " --url http://127.0.0.1:" +
-                                   std::to_string(server.port()) + " --out " + (dir / "report").string() + " >" +
-                                   (dir / "report.log").string() + " 2>&1";
+    if (::access("/usr/bin/python3", X_OK) == 0 &&
+        std::system("/usr/bin/python3 -c 'import matplotlib' 2>/dev/null") == 0) {
+        const std::string report = (kSource / "scripts/analytics-report").string() +
+                                   " --url http://127.0.0.1:" + std::to_string(server.port()) + " --out " +
+                                   (dir / "report").string() + " >" + (dir / "report.log").string() + " 2>&1";
         ASSERT_EQ(std::system(report.c_str()), 0) << readText(dir / "report.log");
         for (const char* chart : {"level_funnel.png", "fail_rate_per_level.png"}) {
             const std::string png = readText(dir / "report" / chart);

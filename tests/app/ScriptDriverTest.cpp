@@ -30,8 +30,9 @@ TEST(ScriptParse, ReadsEachCommandWithItsLineAndTexts) {
         "quit\n";
     ASSERT_EQ(ScriptDriver::parse(script, "dir/s.txt", true, c), std::nullopt);
     ASSERT_EQ(c.size(), 13u);
-    const Kind kinds[] = {Kind::TapText, Kind::TapPoint, Kind::Drag,       Kind::Drag, Kind::Wait,  Kind::WaitFor, Kind::WaitFor,
-                          Kind::Expect,  Kind::ExpectNot, Kind::Screenshot, Kind::Back, Kind::Focus, Kind::Quit};
+    const Kind kinds[] = {Kind::TapText, Kind::TapPoint, Kind::Drag,   Kind::Drag,      Kind::Wait,
+                          Kind::WaitFor, Kind::WaitFor,  Kind::Expect, Kind::ExpectNot, Kind::Screenshot,
+                          Kind::Back,    Kind::Focus,    Kind::Quit};
     for (std::size_t i = 0; i < c.size(); ++i) {
         EXPECT_EQ(c[i].kind, kinds[i]) << i;
         EXPECT_EQ(c[i].line, static_cast<int>(i) + 3) << i;
@@ -134,9 +135,7 @@ TEST_F(ScriptRunTest, TapsStartTheRunAndADragTurnsTheTower) {
 // A tap by text lands where the UI lays the button out, on a portrait phone, a landscape window
 // and a tall one alike.
 TEST_F(ScriptRunTest, ATapByTextFindsItsButtonOnEveryScreenShape) {
-    const struct {
-        float width, height;
-    } screens[] = {{1080, 1920}, {1280, 720}, {720, 1600}};
+    const struct { float width, height; } screens[] = {{1080, 1920}, {1280, 720}, {720, 1600}};
     for (const auto& screen : screens) {
         SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
         TearDown();
@@ -145,7 +144,9 @@ TEST_F(ScriptRunTest, ATapByTextFindsItsButtonOnEveryScreenShape) {
         engine->input().screenWidth = screen.width;
         engine->input().screenHeight = screen.height;
         ScriptDriver* d = nullptr;
-        run("wait-for \"PLAY\"\ntap \"SETTINGS\"\nexpect \"CLOSE\"\ntap \"CLOSE\"\ntap \"STORE\"\nexpect \"BALLS\"\ntap \"CLOSE\"\ntap \"CHALLENGES\"\nexpect \"CLOSE\"\ntap \"CLOSE\"\ntap \"PLAY\"\n", d);
+        run("wait-for \"PLAY\"\ntap \"SETTINGS\"\nexpect \"CLOSE\"\ntap \"CLOSE\"\ntap \"STORE\"\nexpect "
+            "\"BALLS\"\ntap \"CLOSE\"\ntap \"CHALLENGES\"\nexpect \"CLOSE\"\ntap \"CLOSE\"\ntap \"PLAY\"\n",
+            d);
         EXPECT_FALSE(d->failed()) << "[" << d->error() << "]";
         EXPECT_FALSE(LocalDBManager::paused);
     }
@@ -169,7 +170,8 @@ TEST_F(ScriptRunTest, WhatFailsStopsTheScriptWithItsLineAndWhatShows) {
         const char* listed;  // among what the message says shows
     } cases[] = {
         {"wait 0\ntap \"NOPE\"\nquit\n", "s.txt:2: nothing on screen shows \"NOPE\"; it shows ", "\"PLAY\""},
-        {"expect \"Level 1\"\nexpect \"Level 2\"\n", "s.txt:2: expected \"Level 2\" on screen; it shows ", "\"Level 1\""},
+        {"expect \"Level 1\"\nexpect \"Level 2\"\n", "s.txt:2: expected \"Level 2\" on screen; it shows ",
+         "\"Level 1\""},
         {"expect-not \"PLAY\"\n", "s.txt:1: expected no \"PLAY\" on screen", ""},
         {"wait-for \"READY TO GO!\" 0.5\n", "s.txt:1: \"READY TO GO!\" did not show within 0.5 s", "\"VS\""},
         // The store's panel covers the menu.
@@ -211,7 +213,8 @@ TEST_F(ScriptRunTest, TwoThingsShowingTheSameTextAreNoTapTarget) {
 TEST_F(ScriptRunTest, BackFocusAndQuit) {
     start();
     ScriptDriver* d = nullptr;
-    run("wait-for \"PLAY\"\ntap \"PLAY\"\nfocus off\nwait 0.1\nexpect \"tap to resume\"\nfocus on\ntap \"tap to resume\"\n"
+    run("wait-for \"PLAY\"\ntap \"PLAY\"\nfocus off\nwait 0.1\nexpect \"tap to resume\"\nfocus on\ntap \"tap to "
+        "resume\"\n"
         "back\nexpect \"PLAY\"\nquit\ntap \"PLAY\"\n",
         d);
     EXPECT_FALSE(d->failed()) << "[" << d->error() << "]";
@@ -223,7 +226,8 @@ TEST_F(ScriptRunTest, BackFocusAndQuit) {
 // Each limit itself is allowed.
 TEST(ScriptParse, TheLongestWaitTimeoutAndDragAreAllowed) {
     std::vector<ScriptDriver::Command> c;
-    EXPECT_EQ(ScriptDriver::parse("wait 600\nwait-for \"X\" 600\ndrag 0 0 10 10 600\ntap 0 0\n", "s.txt", false, c), std::nullopt);
+    EXPECT_EQ(ScriptDriver::parse("wait 600\nwait-for \"X\" 600\ndrag 0 0 10 10 600\ntap 0 0\n", "s.txt", false, c),
+              std::nullopt);
     EXPECT_EQ(c.size(), 4u);
 }
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sys/stat.h>
 #include <vector>
 
 #include "data/DataDirectory.h"
@@ -18,11 +18,18 @@ class Env {
 public:
     Env(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        if (value) ::setenv(name, value, 1); else ::unsetenv(name);
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
     }
     ~Env() {
-        if (old_) ::setenv(name_, old_->c_str(), 1); else ::unsetenv(name_);
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
     }
+
 private:
     const char* name_;
     std::optional<std::string> old_;
@@ -78,12 +85,14 @@ TEST(DataDirectory, ASaveFileThatCannotBeReadStopsTheStartWithItsName) {
         const char* message;  // empty: the start goes on
     };
     const std::vector<Case> cases = {
-        {"a folder at a save", [](const fs::path& d) { fs::create_directories(d / "vss_test_v1.dat"); }, "it is a folder"},
+        {"a folder at a save", [](const fs::path& d) { fs::create_directories(d / "vss_test_v1.dat"); },
+         "it is a folder"},
         {"a FIFO at a save", [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "at_test_v1.dat").c_str(), 0644), 0); },
          "it is a FIFO"},
-        {"a dangling link at a save", [](const fs::path& d) { fs::create_symlink(d / "gone", d / "ccs_test_v1.dat"); }, ""},
-        {"damaged bytes (the store deals with those)", [](const fs::path& d) { std::ofstream(d / "ccs_test_v1.dat") << "x"; },
+        {"a dangling link at a save", [](const fs::path& d) { fs::create_symlink(d / "gone", d / "ccs_test_v1.dat"); },
          ""},
+        {"damaged bytes (the store deals with those)",
+         [](const fs::path& d) { std::ofstream(d / "ccs_test_v1.dat") << "x"; }, ""},
         {"a probe an older build left", [](const fs::path& d) { std::ofstream(d / ".write-test-4242") << ""; }, ""},
     };
     for (const Case& c : cases) {

@@ -2,21 +2,21 @@
 // damaged file behind, and the log lines the game shows.
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <functional>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
 
 #include "data/Challenges.h"
 #include "data/CoinStore.h"
 #include "data/ItemTypeRecord.h"
 #include "data/KVStore.h"
-#include "data/LocalDatabase.h"
 #include "data/LastLevel.h"
+#include "data/LocalDatabase.h"
 #include "platform/core/Log.h"
 #include "platform/nrbf/NrbfWriter.h"
 
@@ -44,8 +44,8 @@ std::vector<fs::path> entries(const fs::path& dir) {
 class LocalDatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("ringhop-db-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("ringhop-db-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -351,7 +351,8 @@ TEST_F(LocalDatabaseTest, HostileEntriesAroundTheSaveNeitherHangNorLoseAnything)
     };
     const std::vector<Case> cases = {
         {"a FIFO at the save", [](const fs::path& d) { fifo(d / "ccs_test_v1.dat"); }, false, true},
-        {"a folder at the save", [](const fs::path& d) { fs::create_directories(d / "ccs_test_v1.dat" / "x"); }, false, true},
+        {"a folder at the save", [](const fs::path& d) { fs::create_directories(d / "ccs_test_v1.dat" / "x"); }, false,
+         true},
         {"a FIFO at the spare", [](const fs::path& d) { fifo(d / "ccs_test_v1.dat.tmp"); }, true, false},
         {"a FIFO at the fresh copy", [](const fs::path& d) { fifo(d / "ccs_test_v1.dat.new"); }, true, false},
         {"a dangling link at the spare",
@@ -405,7 +406,7 @@ TEST_F(LocalDatabaseTest, ADamagedSaveIsRecoveredFromAGoodSpareAndMovedAside) {
         fs::create_directories(dir_);
         put(file("ccs_test_v1.dat"), c.main);
         if (c.spare) put(file("ccs_test_v1.dat.tmp"), *c.spare);
-        struct stat before{};
+        struct stat before {};
         ASSERT_EQ(::stat(file("ccs_test_v1.dat").c_str(), &before), 0);
         log_.clear();
         LocalDatabase<CoinStore> coins;
@@ -423,7 +424,7 @@ TEST_F(LocalDatabaseTest, ADamagedSaveIsRecoveredFromAGoodSpareAndMovedAside) {
             copies.pop_back();
         }
         EXPECT_EQ(bytesOf(copies[0]), c.main);
-        struct stat kept{};
+        struct stat kept {};
         ASSERT_EQ(::stat(copies[0].c_str(), &kept), 0);
         EXPECT_EQ(kept.st_ino, before.st_ino);  // moved, not copied
         LocalDatabase<CoinStore> next;
@@ -456,8 +457,9 @@ TEST_F(LocalDatabaseTest, AMissingSaveIsRecoveredFromAGoodSpareAndAnUnusableSpar
         coins.Initialize(root(), "/ccs_test_v1.dat");
         EXPECT_EQ(coins.store->coin, c.expected);
         EXPECT_EQ(log_.count(engine::LogLevel::Error), c.errors);
-        EXPECT_EQ(log_.contains(coins.path() + " is missing; the save before it was recovered from " + coins.path() + ".tmp"),
-                  c.expected == 1076);
+        EXPECT_EQ(
+            log_.contains(coins.path() + " is missing; the save before it was recovered from " + coins.path() + ".tmp"),
+            c.expected == 1076);
         // A run's worth of saves: the file before each becomes the spare.
         for (int coin = 1; coin <= 3; ++coin) {
             coins.store->coin += 1;
@@ -482,7 +484,7 @@ TEST_F(LocalDatabaseTest, AMissingSaveIsRecoveredFromAGoodSpareAndAnUnusableSpar
 TEST_F(LocalDatabaseTest, AtMostFiveDamagedCopiesAreKeptNewestFirst) {
     // Older copies of earlier starts, oldest first.
     const std::vector<std::string> older = {"20200101-000000", "20200101-000000-1", "20200101-000000-2",
-                                            "20210101-000000", "20220101-000000", "20230101-000000"};
+                                            "20210101-000000", "20220101-000000",   "20230101-000000"};
     for (const std::string& stamp : older) put(file(("ccs_test_v1.dat.corrupt-" + stamp).c_str()), {1});
     put(file("other.dat.corrupt-20200101-000000"), {2});  // another file's copy is not this one's
     put(file("ccs_test_v1.dat"), {0x00, 0x01, 0x02});
@@ -494,17 +496,17 @@ TEST_F(LocalDatabaseTest, AtMostFiveDamagedCopiesAreKeptNewestFirst) {
     ASSERT_EQ(left.size(), 6u);  // five of this file, one of the other
     EXPECT_TRUE(std::find(left.begin(), left.end(), "other.dat.corrupt-20200101-000000") != left.end());
     for (const char* gone : {"20200101-000000", "20200101-000000-1"}) {
-        EXPECT_TRUE(std::find(left.begin(), left.end(), "ccs_test_v1.dat.corrupt-" + std::string(gone)) == left.end()) << gone;
+        EXPECT_TRUE(std::find(left.begin(), left.end(), "ccs_test_v1.dat.corrupt-" + std::string(gone)) == left.end())
+            << gone;
     }
     EXPECT_TRUE(std::find(left.begin(), left.end(), "ccs_test_v1.dat.corrupt-20200101-000000-2") != left.end());
     // This start's copy is among them: the newest.
-    EXPECT_TRUE(std::any_of(left.begin(), left.end(), [](const std::string& n) { return n > "ccs_test_v1.dat.corrupt-2024"; }));
+    EXPECT_TRUE(
+        std::any_of(left.begin(), left.end(), [](const std::string& n) { return n > "ccs_test_v1.dat.corrupt-2024"; }));
 }
 
 TEST_F(LocalDatabaseTest, ASparseGiantSaveIsMovedAsideWithoutBeingRead) {
-    {
-        std::ofstream make(file("ccs_test_v1.dat"));
-    }
+    { std::ofstream make(file("ccs_test_v1.dat")); }
     fs::resize_file(file("ccs_test_v1.dat"), 1ull << 30);  // 1 GiB of holes
     LocalDatabase<CoinStore> coins;
     coins.Initialize(root(), "/ccs_test_v1.dat");
@@ -512,7 +514,7 @@ TEST_F(LocalDatabaseTest, ASparseGiantSaveIsMovedAsideWithoutBeingRead) {
     const std::vector<fs::path> copies = corruptCopies();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(fs::file_size(copies[0]), 1ull << 30);
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(copies[0].c_str(), &info), 0);
     EXPECT_LT(info.st_blocks * 512, 1u << 20);  // still holes: nothing was copied
     EXPECT_TRUE(log_.contains("larger than"));

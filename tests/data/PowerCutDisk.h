@@ -32,9 +32,15 @@ public:
                 continue;
             }
             switch (random_() % 3) {
-            case 0: image[name] = node.synced; break;
-            case 1: image[name] = std::vector<uint8_t>(node.data.size(), 0); break;
-            default: image[name] = node.data; break;
+                case 0:
+                    image[name] = node.synced;
+                    break;
+                case 1:
+                    image[name] = std::vector<uint8_t>(node.data.size(), 0);
+                    break;
+                default:
+                    image[name] = node.data;
+                    break;
             }
         }
         return image;
@@ -168,17 +174,21 @@ private:
 
     static void apply(std::map<std::string, int>& names, const Op& op) {
         switch (op.kind) {
-        case Op::Create: names[op.a] = op.inode; break;
-        case Op::Exchange:
-            if (names.contains(op.a) && names.contains(op.b)) std::swap(names[op.a], names[op.b]);
-            break;
-        case Op::Rename:
-            if (names.contains(op.a)) {
-                names[op.b] = names[op.a];
+            case Op::Create:
+                names[op.a] = op.inode;
+                break;
+            case Op::Exchange:
+                if (names.contains(op.a) && names.contains(op.b)) std::swap(names[op.a], names[op.b]);
+                break;
+            case Op::Rename:
+                if (names.contains(op.a)) {
+                    names[op.b] = names[op.a];
+                    names.erase(op.a);
+                }
+                break;
+            case Op::Remove:
                 names.erase(op.a);
-            }
-            break;
-        case Op::Remove: names.erase(op.a); break;
+                break;
         }
     }
 

@@ -5,28 +5,28 @@
 // drops whatever was not flushed.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fcntl.h>
 #include <iostream>
 #include <random>
-#include <sys/ioctl.h>
 #include <thread>
-#include <unistd.h>
 
 #include "PowerCutDisk.h"
 #include "data/Challenges.h"
 #include "data/CoinStore.h"
 #include "data/ItemTypeRecord.h"
 #include "data/KVStore.h"
-#include "data/LocalDatabase.h"
 #include "data/LastLevel.h"
+#include "data/LocalDatabase.h"
 #include "data/VSStat.h"
 #include "platform/core/Log.h"
-#include "platform/services/Locator.h"
 #include "platform/files/SaveQueue.h"
+#include "platform/services/Locator.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -64,7 +64,8 @@ struct Saves {
         for (int k = 0; k <= i % 9; ++k) owned.store->dict.insert(std::to_string(i) + ":" + std::to_string(k), true);
         active.store->dict.clear();
         // Names that grow and shrink, so a save is often shorter than the one before it.
-        active.store->dict.insert(ItemType::BallSkin, std::string(static_cast<size_t>(i % 20 + 1), static_cast<char>('a' + i % 26)));
+        active.store->dict.insert(ItemType::BallSkin,
+                                  std::string(static_cast<size_t>(i % 20 + 1), static_cast<char>('a' + i % 26)));
         active.store->dict.insert(ItemType::TrailSkin, std::to_string(i));
         for (const SaveResult& r : {coins.SaveData(), last.SaveData(), tally.SaveData(), challenges.SaveData(),
                                     owned.SaveData(), active.SaveData()}) {
@@ -115,10 +116,14 @@ int counterOf(const std::string& name, std::span<const uint8_t> bytes) {
     if (r.dict.empty()) return 0;
     if (!r.IsExists(ItemType::TrailSkin) || !r.IsExists(ItemType::BallSkin)) return -1;
     const int i = std::atoi(r.Get(ItemType::TrailSkin).c_str());
-    return r.Get(ItemType::BallSkin) == std::string(static_cast<size_t>(i % 20 + 1), static_cast<char>('a' + i % 26)) ? i : -1;
+    return r.Get(ItemType::BallSkin) == std::string(static_cast<size_t>(i % 20 + 1), static_cast<char>('a' + i % 26))
+               ? i
+               : -1;
 }
 
-int run(const std::string& command) { return std::system(("PATH=\"$PATH:/sbin:/usr/sbin\" " + command + " >/dev/null 2>&1").c_str()); }
+int run(const std::string& command) {
+    return std::system(("PATH=\"$PATH:/sbin:/usr/sbin\" " + command + " >/dev/null 2>&1").c_str());
+}
 
 // A file system that was just shut down can stay busy for a moment while the kernel lets go of
 // its last files; try again a few times before calling it stuck.
@@ -258,16 +263,15 @@ TEST_F(PowerCut, ADiskThatDropsUnflushedWritesKeepsEveryRecordWholeAcrossTwentyC
             image = disk.cut();
             services::Locator::provideSaves(nullptr);
         }
-        for (std::string_view name : {"/ccs_test_v1.dat", "/lls_test_v1.dat", "/vss_test_v1.dat",
-                                      "/chlngs_test_v1.dat", "/osi_test_v1.dat", "/at_test_v1.dat"}) {
+        for (std::string_view name : {"/ccs_test_v1.dat", "/lls_test_v1.dat", "/vss_test_v1.dat", "/chlngs_test_v1.dat",
+                                      "/osi_test_v1.dat", "/at_test_v1.dat"}) {
             const std::string path = root + std::string(name);
             const auto found = image.find(path);
             const std::vector<std::vector<uint8_t>> synced = disk.synced(path);
             bool whole = found != image.end() && counterOf(std::string(name), found->second) >= 0;
             // One of the last two saves that reached the disk.
             const size_t n = synced.size();
-            whole = whole && n >= 1 &&
-                    (found->second == synced[n - 1] || (n >= 2 && found->second == synced[n - 2]));
+            whole = whole && n >= 1 && (found->second == synced[n - 1] || (n >= 2 && found->second == synced[n - 2]));
             EXPECT_TRUE(whole) << name;
             damaged += whole ? 0 : 1;
         }

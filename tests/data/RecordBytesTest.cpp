@@ -10,8 +10,8 @@
 #include "data/CoinStore.h"
 #include "data/ItemTypeRecord.h"
 #include "data/KVStore.h"
-#include "data/RecordFormat.h"
 #include "data/LastLevel.h"
+#include "data/RecordFormat.h"
 #include "data/VSStat.h"
 
 namespace {
@@ -44,8 +44,11 @@ Active active(std::initializer_list<std::pair<ItemType, std::string>> entries) {
 }
 
 std::vector<Challenges> challengeCases() {
-    std::vector<Challenges> out = {challenges({}), challenges({"chl1"}), challenges({"chl1", "chl3", "chl2"}),
-                                   challenges({"chl2", "chl1", "chl2", "chl2"}), challenges({"", "", "x"}),
+    std::vector<Challenges> out = {challenges({}),
+                                   challenges({"chl1"}),
+                                   challenges({"chl1", "chl3", "chl2"}),
+                                   challenges({"chl2", "chl1", "chl2", "chl2"}),
+                                   challenges({"", "", "x"}),
                                    challenges({"çağrı", "挑战", std::string(300, 'x'), std::string(20000, 'y')})};
     // Around the list's capacity steps (4, 8, ...) and past the table sizes the codec keeps in place.
     for (size_t n : {3u, 4u, 5u, 8u, 9u, 40u, 300u}) {
@@ -95,7 +98,8 @@ void sweep(const Bytes& bytes, const std::string& name, const T& sentinel) {
         ASSERT_TRUE(decodeRecord(std::span<const uint8_t>(again), back, second)) << what << ": " << second.error;
         ASSERT_TRUE(same(back, record)) << what;
     };
-    for (size_t cut = 0; cut < bytes.size(); ++cut) check(std::span<const uint8_t>(bytes.data(), cut), "cut at " + std::to_string(cut));
+    for (size_t cut = 0; cut < bytes.size(); ++cut)
+        check(std::span<const uint8_t>(bytes.data(), cut), "cut at " + std::to_string(cut));
     Bytes changed = bytes;
     for (size_t at = 0; at < bytes.size(); ++at) {
         for (uint8_t to : {uint8_t(bytes[at] ^ 0x01), uint8_t(bytes[at] ^ 0x80), uint8_t(0x00), uint8_t(0xff),
@@ -116,7 +120,8 @@ TEST(RecordBytes, WhatIsWrittenReadsBackToTheSameRecordAndBytes) {
         roundTrip(VSStat{3, v}, "tally " + std::to_string(v));
     }
     for (const Challenges& c : challengeCases()) roundTrip(c, std::to_string(c.list.size()) + " challenges");
-    for (size_t n : {0u, 1u, 2u, 3u, 4u, 7u, 8u, 9u, 40u, 300u, 600u}) roundTrip(owned(n), std::to_string(n) + " owned");
+    for (size_t n : {0u, 1u, 2u, 3u, 4u, 7u, 8u, 9u, 40u, 300u, 600u})
+        roundTrip(owned(n), std::to_string(n) + " owned");
     roundTrip(Active{}, "no active item");
     roundTrip(active({{ItemType::BallSkin, "basketballBall"}}), "one active item");
     roundTrip(active({{ItemType::TrailSkin, "basicBall"}, {ItemType::BallSkin, "basicBall"}}), "two sharing a name");
@@ -138,8 +143,8 @@ TEST(RecordBytes, MonoFilesReadThroughTheDeclaration) {
     for (const char* f : {"coin_default.dat", "coin_large.dat", "coin_min.dat"}) reads(f, CoinStore{});
     for (const char* f : {"lastlevel_default.dat", "lastlevel_played.dat"}) reads(f, LastLevel{});
     reads("vsstat_played.dat", VSStat{});
-    for (const char* f : {"challenges_empty.dat", "challenges_three.dat", "challenges_five.dat", "challenges_shared.dat",
-                          "challenges_nulls.dat", "challenges_unicode.dat"}) {
+    for (const char* f : {"challenges_empty.dat", "challenges_three.dat", "challenges_five.dat",
+                          "challenges_shared.dat", "challenges_nulls.dat", "challenges_unicode.dat"}) {
         reads(f, Challenges{});
     }
     for (const char* f : {"owned_empty.dat", "owned_three.dat", "owned_all.dat"}) reads(f, Owned{});
@@ -152,8 +157,8 @@ TEST(RecordBytes, DamagedStreamsAreRefusedWholeOrReadToAStableRecord) {
     for (const char* f : {"coin_default.dat", "coin_min.dat"}) sweep(fixture(f), f, CoinStore{77});
     sweep(fixture("lastlevel_played.dat"), "lastlevel_played.dat", LastLevel{5, 6});
     sweep(fixture("vsstat_played.dat"), "vsstat_played.dat", VSStat{8, 9});
-    for (const char* f : {"challenges_empty.dat", "challenges_three.dat", "challenges_shared.dat", "challenges_nulls.dat",
-                          "challenges_unicode.dat"}) {
+    for (const char* f : {"challenges_empty.dat", "challenges_three.dat", "challenges_shared.dat",
+                          "challenges_nulls.dat", "challenges_unicode.dat"}) {
         sweep(fixture(f), f, challenges({"kept"}));
     }
     sweep(encodeRecord(challenges({"a", "b", "a", "c", "b"})), "repeated challenges", challenges({"kept"}));

@@ -10,8 +10,8 @@
 #include "data/CoinStore.h"
 #include "data/ItemTypeRecord.h"
 #include "data/KVStore.h"
-#include "data/LocalDatabase.h"
 #include "data/LastLevel.h"
+#include "data/LocalDatabase.h"
 #include "data/VSStat.h"
 #include "platform/nrbf/NrbfWriter.h"
 
@@ -28,7 +28,8 @@ template <class T>
 T load(const std::string& name) {
     T record;
     std::string error;
-    EXPECT_EQ(recordfile::readRecord(fixturePath(name), record, error), recordfile::ReadStatus::Read) << name << ": " << error;
+    EXPECT_EQ(recordfile::readRecord(fixturePath(name), record, error), recordfile::ReadStatus::Read)
+        << name << ": " << error;
     return record;
 }
 
@@ -103,17 +104,28 @@ TEST(RecordFixtures, OurBytesMatchMonosForTheSameHistory) {
         {"coin_large.dat", [] { return toNrbf(CoinStore{123456839}); }},
         {"coin_min.dat", [] { return toNrbf(CoinStore{INT32_MIN}); }},
         {"lastlevel_default.dat", [] { return toNrbf(LastLevel{}); }},
-        {"lastlevel_played.dat", [] { return toNrbf(LastLevel{42, 1337}); }},
-        {"vsstat_played.dat", [] { return toNrbf(VSStat{53, 47}); }},
+        {"lastlevel_played.dat",
+         [] {
+             return toNrbf(LastLevel{42, 1337});
+         }},
+        {"vsstat_played.dat",
+         [] {
+             return toNrbf(VSStat{53, 47});
+         }},
         {"challenges_empty.dat", [] { return toNrbf(Challenges{}); }},
         {"challenges_three.dat", [&] { return toNrbf(three); }},
         {"challenges_five.dat", [&] { return toNrbf(five); }},
         {"owned_empty.dat", [] { return toNrbf(KVStore<std::string, bool>{}); }},
         {"owned_all.dat", [&] { return toNrbf(allOwned); }},
         {"active_empty.dat", [] { return toNrbf(KVStore<ItemType, std::string>{}); }},
-        {"active_basic.dat", [] { return toNrbf(active({{ItemType::BallSkin, "basicBall"}})); }},
+        {"active_basic.dat",
+         [] {
+             return toNrbf(active({{ItemType::BallSkin, "basicBall"}}));
+         }},
         {"active_both.dat",
-         [] { return toNrbf(active({{ItemType::TrailSkin, "basicBall"}, {ItemType::BallSkin, "basicBall"}})); }},
+         [] {
+             return toNrbf(active({{ItemType::TrailSkin, "basicBall"}, {ItemType::BallSkin, "basicBall"}}));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

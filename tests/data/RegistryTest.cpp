@@ -9,12 +9,12 @@
 #include "data/CoinStore.h"
 #include "data/ItemTypeRecord.h"
 #include "data/KVStore.h"
+#include "data/LastLevel.h"
 #include "data/LocalDBManager.h"
 #include "data/Tunables.h"
-#include "platform/core/TextFormat.h"
-#include "data/LastLevel.h"
-#include "levels/LevelManager.h"
 #include "data/VSStat.h"
+#include "levels/LevelManager.h"
+#include "platform/core/TextFormat.h"
 #include "platform/core/Ui.h"
 #include "store/CoinManager.h"
 #include "store/StoreResource.h"
@@ -39,8 +39,8 @@ TEST_F(RegistryTest, FirstStartCreatesTheSixSaveFilesWithTheirDefaults) {
     log.clear();
     frame();
     // The catalogue opens its two at the first scene start, and then marks the basic ball.
-    EXPECT_EQ(savesLogged(), (std::vector<std::string>{"/osi_test_v1.dat", "/at_test_v1.dat", "/at_test_v1.dat",
-                                                       "/osi_test_v1.dat"}));
+    EXPECT_EQ(savesLogged(),
+              (std::vector<std::string>{"/osi_test_v1.dat", "/at_test_v1.dat", "/at_test_v1.dat", "/osi_test_v1.dat"}));
 
     const auto coins = readSave<CoinStore>("/ccs_test_v1.dat");
     ASSERT_TRUE(coins);
@@ -223,8 +223,8 @@ TEST(RegistryTunables, ApplyTunableTakesEachRangesEndsAndRefusesWhatLiesJustOuts
             std::string error;
             EXPECT_FALSE(LocalDBManager::applyTunable(t.key, engine::shortestText(outside), &error));
             EXPECT_EQ(fieldOf(t.key), held);
-            EXPECT_EQ(error, std::string(t.key) + ": '" + engine::shortestText(outside) + "' is outside the safe range " +
-                                 tunables::rangeText(t));
+            EXPECT_EQ(error, std::string(t.key) + ": '" + engine::shortestText(outside) +
+                                 "' is outside the safe range " + tunables::rangeText(t));
         }
     }
     LocalDBManager::ResetForTests();

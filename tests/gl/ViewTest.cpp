@@ -4,10 +4,10 @@
 
 #include "platform/core/Camera.h"
 #include "platform/core/Engine.h"
-#include "platform/render/Frustum.h"
-#include "platform/render/MeshLibrary.h"
 #include "platform/gl/Renderer.h"
 #include "platform/gl/Sky.h"
+#include "platform/render/Frustum.h"
+#include "platform/render/MeshLibrary.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -64,7 +64,9 @@ TEST(View, MeshBoundsFollowTheModelsPlaceAndLargestScale) {
     EXPECT_NEAR(glm::length(b.centre), 0.0f, 1e-4f);
     EXPECT_NEAR(b.radius, 0.5f, 0.01f);
 
-    const auto placed = [](glm::vec3 at, glm::vec3 scale) { return glm::scale(glm::translate(glm::mat4(1.0f), at), scale); };
+    const auto placed = [](glm::vec3 at, glm::vec3 scale) {
+        return glm::scale(glm::translate(glm::mat4(1.0f), at), scale);
+    };
     const struct {
         const char* what;
         glm::mat4 model;
@@ -88,10 +90,8 @@ TEST(View, TheKeyLightFallsOnTheSideTheCameraSees) {
         const char* what;
         glm::vec3 from, at;
     } table[] = {
-        {"the game's camera", {0, 5, 10.5f}, {0, 1, 0}},
-        {"from the far side", {0, 5, -10.5f}, {0, 1, 0}},
-        {"from the left", {-10.5f, 5, 0}, {0, 1, 0}},
-        {"from below", {0, -4, 10}, {0, 1, 0}},
+        {"the game's camera", {0, 5, 10.5f}, {0, 1, 0}},   {"from the far side", {0, 5, -10.5f}, {0, 1, 0}},
+        {"from the left", {-10.5f, 5, 0}, {0, 1, 0}},      {"from below", {0, -4, 10}, {0, 1, 0}},
         {"high up the climb", {0, 44, 10.5f}, {0, 40, 0}},
     };
     for (const auto& row : table) {

@@ -138,18 +138,19 @@ TEST(LevelCurve, ShapedStepsStayBetweenTheLeastAndTheWidest) {
     };
     const int lo = kMinStep;
     const Case cases[] = {
-        {{100, 100 + lo - 1}, 2, 60, {100, 100 + lo}},          // just under the least: raised to it
-        {{100, 100 + lo}, 2, 60, {100, 100 + lo}},              // at it: kept
-        {{100, 100 + lo + 1}, 2, 60, {100, 100 + lo + 1}},      // just over: kept
-        {{100, 159, 100}, 3, 60, {100, 159, 100}},              // under the widest, both ways
-        {{100, 160, 221}, 3, 60, {100, 160, 220}},              // at it, and just over: cut to it
+        {{100, 100 + lo - 1}, 2, 60, {100, 100 + lo}},                        // just under the least: raised to it
+        {{100, 100 + lo}, 2, 60, {100, 100 + lo}},                            // at it: kept
+        {{100, 100 + lo + 1}, 2, 60, {100, 100 + lo + 1}},                    // just over: kept
+        {{100, 159, 100}, 3, 60, {100, 159, 100}},                            // under the widest, both ways
+        {{100, 160, 221}, 3, 60, {100, 160, 220}},                            // at it, and just over: cut to it
         {{100, 90, 90, 95}, 4, 60, {100, 100 - lo, 100 - 2 * lo, 100 - lo}},  // flat keeps the way down
-        {{350, 355}, 2, 60, {350, (350 + lo) % 360}},           // round past 359
-        {{370, 300}, 2, 90, {10, 300}},                         // any angle in, 0 to 359 out
-        {{100, 200, 300, 400}, 2, 100, {100, 200}},             // cut to the ring count
-        {{100, 200}, 5, 100, {100, 200}},                       // a short candidate stays short
+        {{350, 355}, 2, 60, {350, (350 + lo) % 360}},                         // round past 359
+        {{370, 300}, 2, 90, {10, 300}},                                       // any angle in, 0 to 359 out
+        {{100, 200, 300, 400}, 2, 100, {100, 200}},                           // cut to the ring count
+        {{100, 200}, 5, 100, {100, 200}},                                     // a short candidate stays short
     };
-    for (const Case& c : cases) EXPECT_EQ(shapeAngles(c.raw, c.rings, c.maxStep), c.shaped) << c.raw[0] << " " << c.raw[1];
+    for (const Case& c : cases)
+        EXPECT_EQ(shapeAngles(c.raw, c.rings, c.maxStep), c.shaped) << c.raw[0] << " " << c.raw[1];
     EXPECT_EQ(maxStepAt(0.0), kFirstMaxStep);
     EXPECT_EQ(maxStepAt(1.0), kLastMaxStep);
     EXPECT_EQ(maxStepAt(-1.0), kFirstMaxStep);

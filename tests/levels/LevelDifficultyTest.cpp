@@ -11,9 +11,10 @@ TEST(LevelDifficulty, TurnGoesTheShorterWayRound) {
         int from, to, turn;
     };
     const Case cases[] = {
-        {0, 10, 10},     {10, 0, 10},   {350, 10, 20}, {10, 350, 20},       {0, 180, 180},
-        {0, 190, 170},   {-10, 10, 20}, {720, 0, 0},   {-350, 350, 20},     {100, 100, 0},
-        {INT_MIN, INT_MAX, 105},  // 2^32 - 1 degrees apart: 255 one way, 105 the other
+        {0, 10, 10},   {10, 0, 10}, {350, 10, 20},   {10, 350, 20}, {0, 180, 180},           {0, 190, 170},
+        {-10, 10, 20}, {720, 0, 0}, {-350, 350, 20}, {100, 100, 0}, {INT_MIN, INT_MAX, 105},  // 2^32 - 1 degrees apart:
+                                                                                              // 255 one way, 105 the
+                                                                                              // other
     };
     for (const Case& c : cases) EXPECT_EQ(ringTurn(c.from, c.to), c.turn) << c.from << " -> " << c.to;
 }

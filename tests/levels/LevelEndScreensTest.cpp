@@ -30,7 +30,9 @@ protected:
         frame();
     }
     engine::GameObject& root(Screen s) {
-        return s == Screen::Fail ? *sc().levelEndFailUI : s == Screen::Endless ? *sc().levelEndEndlessUI : *sc().levelEndSuccessUI;
+        return s == Screen::Fail      ? *sc().levelEndFailUI
+               : s == Screen::Endless ? *sc().levelEndEndlessUI
+                                      : *sc().levelEndSuccessUI;
     }
     // The offer, its bar and the plain button of a screen.
     engine::GameObject* offer(Screen s) {
@@ -42,10 +44,16 @@ protected:
                                     : (s == Screen::Fail ? failScreen() : endlessScreen()).restartButton.get();
     }
     engine::Image& bar(Screen s) {
-        return s == Screen::Success ? *successScreen().coinBar : *(s == Screen::Fail ? failScreen() : endlessScreen()).continueBar;
+        return s == Screen::Success ? *successScreen().coinBar
+                                    : *(s == Screen::Fail ? failScreen() : endlessScreen()).continueBar;
     }
-    bool counting(Screen s) { return s == Screen::Success ? successScreen().start : (s == Screen::Fail ? failScreen() : endlessScreen()).start; }
-    bool closed(Screen s) { return s == Screen::Success ? successScreen().done : (s == Screen::Fail ? failScreen() : endlessScreen()).done; }
+    bool counting(Screen s) {
+        return s == Screen::Success ? successScreen().start
+                                    : (s == Screen::Fail ? failScreen() : endlessScreen()).start;
+    }
+    bool closed(Screen s) {
+        return s == Screen::Success ? successScreen().done : (s == Screen::Fail ? failScreen() : endlessScreen()).done;
+    }
     static bool on(const engine::GameObject* o) { return o && o->activeInHierarchy(); }
     bool child(Screen s, const char* name) { return on(root(s).find(name)); }
 };
@@ -68,7 +76,8 @@ TEST_F(LevelEndScreensTest, EachScreenOffersItsAdOnlyWhenOneIsReadyAndSwitchesMo
         {Screen::Success, Multi, true, true, true, false, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(nameOf(c.screen)) + " type " + std::to_string(c.type) + (c.adReady ? " ad" : " no ad"));
+        SCOPED_TRACE(std::string(nameOf(c.screen)) + " type " + std::to_string(c.type) +
+                     (c.adReady ? " ad" : " no ad"));
         quit();
         ASSERT_NO_FATAL_FAILURE(showScreen(c.screen, c.type, c.adReady));
         EXPECT_TRUE(root(c.screen).activeInHierarchy());
@@ -88,7 +97,8 @@ TEST_F(LevelEndScreensTest, ThePlainButtonJoinsTheOfferAtFill015AndTheOfferClose
         int type;
         float seconds;  // for an empty bar to fill
     };
-    const Case cases[] = {{Screen::Fail, Levels, 3.0f}, {Screen::Endless, Endless, 3.0f}, {Screen::Success, Levels, 10.0f}};
+    const Case cases[] = {
+        {Screen::Fail, Levels, 3.0f}, {Screen::Endless, Endless, 3.0f}, {Screen::Success, Levels, 10.0f}};
     const auto nudge = [this] { engine->step(1e-6f); };
     for (const Case& c : cases) {
         SCOPED_TRACE(nameOf(c.screen));

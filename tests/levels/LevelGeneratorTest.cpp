@@ -233,7 +233,8 @@ TEST(LevelGeneratorAppend, TwoRunsLeave400LinesFirst200Unchanged) {
         ASSERT_EQ(lines.size(), 402u);
         EXPECT_EQ(lines[200], "");
         EXPECT_EQ(lines[401], "");
-        const auto levelLines = std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return !l.empty(); });
+        const auto levelLines =
+            std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return !l.empty(); });
         EXPECT_EQ(levelLines, 400);
         EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 200), linesOf(one));
     }
@@ -258,7 +259,8 @@ TEST(LevelGeneratorAppend, UnwritableFolderIsReportedAndTouchesNeitherFile) {
     engine::Random rng(1);
     const auto error = appendBatch(generateBatch(rng, 2), missing);
     ASSERT_TRUE(error.has_value());
-    EXPECT_NE(error->find((missing / "output_s").string() + ": cannot open for appending"), std::string::npos) << *error;
+    EXPECT_NE(error->find((missing / "output_s").string() + ": cannot open for appending"), std::string::npos)
+        << *error;
 
     // output_s2 cannot be made (a folder stands in its place): output_s must stay as it was.
     std::filesystem::create_directory(folder.path() / "output_s2");

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "data/LastLevel.h"
 #include "data/LocalDBManager.h"
 #include "data/LocalDatabase.h"
-#include "data/LastLevel.h"
 #include "levels/LevelManager.h"
 #include "levels/LevelText.h"
 #include "run/StairCreator.h"
@@ -76,10 +76,7 @@ TEST_F(LevelManagerTest, StoredLevelOutsideTheCatalogueIsClampedIntoIt) {
     };
     const Case cases[] = {
         {count - 1, count - 1},  // the last level: kept, no error
-        {count, count - 1},
-        {count + 500, count - 1},
-        {-1, 0},
-        {-2147483647 - 1, 0},
+        {count, count - 1},     {count + 500, count - 1}, {-1, 0}, {-2147483647 - 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);

@@ -44,22 +44,22 @@ TEST_P(LevelTextParse, GivesTheLevelsInKeyOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LevelTextParse,
-    testing::Values(
-        ParseCase{"ThreeLineExample", "15,37,64,96,130,163,197\n220,251,,283,316\n350,12\n",
-                  {{15, 37, 64, 96, 130, 163, 197}, {220, 251, 283, 316}, {350, 12}}, {1, 2, 3}},
-        ParseCase{"NoFinalLineFeed", "1,2\n3", {{1, 2}, {3}}, {1, 2}},
-        ParseCase{"BlankLinesAnywhere", "\n\n1\n\n\n2\n\n", {{1}, {2}}, {3, 6}},
-        ParseCase{"EmptyText", "", {}, {}},
-        ParseCase{"OnlyLineFeeds", "\n\n\n", {}, {}},
-        ParseCase{"OnlyCommasIsALevelWithNoRings", "1\n,,,\n2\n", {{1}, {}, {2}}, {1, 2, 3}},
-        ParseCase{"OneComma", ",", {{}}, {1}},
-        ParseCase{"EmptyFieldsAreSkipped", ",1,,2,\n", {{1, 2}}, {1}},
-        ParseCase{"Signs", "+5,-7,-0,+0\n", {{5, -7, 0, 0}}, {1}},
-        ParseCase{"WhiteSpaceAroundValues", " 5 ,\t-7\t,\v\f9 ,  +3\r\n", {{5, -7, 9, 3}}, {1}},
-        ParseCase{"CrLfLineEnds", "1,2\r\n3\r\n", {{1, 2}, {3}}, {1, 2}},
-        ParseCase{"Int32Limits", "2147483647,-2147483648\n", {{2147483647, -2147483648}}, {1}},
-        ParseCase{"LeadingZeros", "007,-0000000000000000000000012\n", {{7, -12}}, {1}},
-        ParseCase{"AnyIntegerIsAnAngle", "720,-45,360\n", {{720, -45, 360}}, {1}}),
+    testing::Values(ParseCase{"ThreeLineExample",
+                              "15,37,64,96,130,163,197\n220,251,,283,316\n350,12\n",
+                              {{15, 37, 64, 96, 130, 163, 197}, {220, 251, 283, 316}, {350, 12}},
+                              {1, 2, 3}},
+                    ParseCase{"NoFinalLineFeed", "1,2\n3", {{1, 2}, {3}}, {1, 2}},
+                    ParseCase{"BlankLinesAnywhere", "\n\n1\n\n\n2\n\n", {{1}, {2}}, {3, 6}},
+                    ParseCase{"EmptyText", "", {}, {}}, ParseCase{"OnlyLineFeeds", "\n\n\n", {}, {}},
+                    ParseCase{"OnlyCommasIsALevelWithNoRings", "1\n,,,\n2\n", {{1}, {}, {2}}, {1, 2, 3}},
+                    ParseCase{"OneComma", ",", {{}}, {1}},
+                    ParseCase{"EmptyFieldsAreSkipped", ",1,,2,\n", {{1, 2}}, {1}},
+                    ParseCase{"Signs", "+5,-7,-0,+0\n", {{5, -7, 0, 0}}, {1}},
+                    ParseCase{"WhiteSpaceAroundValues", " 5 ,\t-7\t,\v\f9 ,  +3\r\n", {{5, -7, 9, 3}}, {1}},
+                    ParseCase{"CrLfLineEnds", "1,2\r\n3\r\n", {{1, 2}, {3}}, {1, 2}},
+                    ParseCase{"Int32Limits", "2147483647,-2147483648\n", {{2147483647, -2147483648}}, {1}},
+                    ParseCase{"LeadingZeros", "007,-0000000000000000000000012\n", {{7, -12}}, {1}},
+                    ParseCase{"AnyIntegerIsAnAngle", "720,-45,360\n", {{720, -45, 360}}, {1}}),
     [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
 struct ErrorCase {
@@ -97,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"Semicolons", "1;2", "levels.txt:1: field 1: '1;2' is not an integer"},
         ErrorCase{"AboveInt32", "2147483648", "levels.txt:1: field 1: '2147483648' is out of range"},
         ErrorCase{"BelowInt32", "5,-2147483649", "levels.txt:1: field 2: '-2147483649' is out of range"},
-        ErrorCase{"HugeNumber", "99999999999999999999999", "levels.txt:1: field 1: '99999999999999999999999' is out of range"},
+        ErrorCase{"HugeNumber", "99999999999999999999999",
+                  "levels.txt:1: field 1: '99999999999999999999999' is out of range"},
         ErrorCase{"FormBeforeRange", "99999999999x", "levels.txt:1: field 1: '99999999999x' is not an integer"},
         ErrorCase{"ControlCharacterShown", "1\x01", "levels.txt:1: field 1: '1\\x01' is not an integer"}),
     [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
@@ -135,7 +136,8 @@ TEST(LevelTextField, ParsesAndTellsRangeFromForm) {
 TEST(LevelTextFile, ReadsAFileAndDropsAByteOrderMark) {
     TempFolder folder("read");
     const auto path = folder.path() / "levels.txt";
-    std::ofstream(path, std::ios::binary) << "\xEF\xBB\xBF" "1,2\n3\n";
+    std::ofstream(path, std::ios::binary) << "\xEF\xBB\xBF"
+                                             "1,2\n3\n";
     const LevelText result = readLevelFile(path);
     ASSERT_TRUE(result.ok()) << result.error->describe();
     EXPECT_EQ(anglesOf(result), (Angles{{1, 2}, {3}}));
@@ -195,8 +197,7 @@ TEST(LevelTextCaps, ALevelOfTooManyRingsIsRefusedWithItsLine) {
             EXPECT_EQ(parsed.levels[1].count, rings);
         } else {
             ASSERT_FALSE(parsed.ok());
-            EXPECT_EQ(parsed.error->describe(),
-                      "big.txt:2: the level has 10001 rings; a level may have at most 10000");
+            EXPECT_EQ(parsed.error->describe(), "big.txt:2: the level has 10001 rings; a level may have at most 10000");
             EXPECT_EQ(parsed.levels.size(), 1u);
         }
     }

@@ -60,9 +60,7 @@ nlohmann::json jsonOf(const LevelText& text) {
 
 class RinghopLevelsTool : public testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(std::filesystem::exists(kTool)) << kTool << " is not built";
-    }
+    void SetUp() override { ASSERT_TRUE(std::filesystem::exists(kTool)) << kTool << " is not built"; }
     TempFolder folder{"tool"};
 
     std::filesystem::path write(const std::string& name, const std::string& text) {
@@ -83,9 +81,10 @@ TEST_F(RinghopLevelsTool, CheckPrintsTheLevelsAsTheGameReadsThem) {
               nlohmann::json::parse("[[15,37,64,96,130,163,197],[220,251,283,316],[],[350,12]]"));
     // Format only: the short text passes, with a warning of what the game would say.
     EXPECT_NE(run.err.find("warning: " + path.string() + ": holds 4 levels; the game needs at least 95"),
-              std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("warning: " + path.string() + ":4: the level under key 2 has no rings"),
-              std::string::npos) << run.err;
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("warning: " + path.string() + ":4: the level under key 2 has no rings"), std::string::npos)
+        << run.err;
 }
 
 TEST_F(RinghopLevelsTool, CheckOfTheShippedTextIsQuietAndExact) {

@@ -15,8 +15,8 @@
 #include "data/CoinStore.h"
 #include "data/ItemTypeRecord.h"
 #include "data/KVStore.h"
-#include "data/LocalDatabase.h"
 #include "data/LastLevel.h"
+#include "data/LocalDatabase.h"
 #include "data/VSStat.h"
 #include "platform/nrbf/NrbfReader.h"
 #include "platform/nrbf/NrbfWriter.h"
@@ -123,7 +123,8 @@ protected:
 
 TEST_F(MonoRoundTrip, MonoReadsOurFilesIntoEqualValues) {
     KVStore<std::string, bool> owned;
-    for (const char* name : {"basicBall", "blackBall", "goldBall", "billiardBall", "smileBall"}) owned.Update(name, true);
+    for (const char* name : {"basicBall", "blackBall", "goldBall", "billiardBall", "smileBall"})
+        owned.Update(name, true);
     KVStore<ItemType, std::string> active;
     active.Update(ItemType::TrailSkin, "basicBall");
     active.Update(ItemType::BallSkin, "basketballBall");
@@ -140,8 +141,14 @@ TEST_F(MonoRoundTrip, MonoReadsOurFilesIntoEqualValues) {
     const std::vector<Case> cases = {
         {"coin.dat", json(CoinStore{}), [](const fs::path& p) { writeRecord(p, CoinStore{}); }},
         {"coin_min.dat", json(CoinStore{INT32_MIN}), [](const fs::path& p) { writeRecord(p, CoinStore{INT32_MIN}); }},
-        {"lastlevel.dat", json(LastLevel{41, 999}), [](const fs::path& p) { writeRecord(p, LastLevel{41, 999}); }},
-        {"vsstat.dat", json(VSStat{53, 47}), [](const fs::path& p) { writeRecord(p, VSStat{53, 47}); }},
+        {"lastlevel.dat", json(LastLevel{41, 999}),
+         [](const fs::path& p) {
+             writeRecord(p, LastLevel{41, 999});
+         }},
+        {"vsstat.dat", json(VSStat{53, 47}),
+         [](const fs::path& p) {
+             writeRecord(p, VSStat{53, 47});
+         }},
         {"challenges_empty.dat", json(Challenges{}), [](const fs::path& p) { writeRecord(p, Challenges{}); }},
         {"challenges.dat", json(claimed), [&](const fs::path& p) { writeRecord(p, claimed); }},
         {"owned_empty.dat", json(KVStore<std::string, bool>{}),

@@ -2,8 +2,8 @@
 // offer at most once a run, retry, next; and the game binary's runs, summary and saves, checked
 // with ringhop-save.
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -102,7 +102,8 @@ TEST_F(BotHandTest, TakesTheContinueOfferOnceARunThenRetriesAndOnAWinPressesNext
     ASSERT_TRUE(playUntil([&] { return engine->sceneLoads() > wonLoads; }, 5.0));
     EXPECT_EQ(ads->rewardedShown, 1);
     EXPECT_EQ(lastLevelOnDisk().levelId, 1);
-    EXPECT_EQ(analytics->named("Button_Clicked").back().parameters[0].value, (decltype(services::EventParameter::value){"next_level"}));
+    EXPECT_EQ(analytics->named("Button_Clicked").back().parameters[0].value,
+              (decltype(services::EventParameter::value){"next_level"}));
 }
 
 TEST_F(BotHandTest, AfterAnAdOverTheRunTheBotTapsTheOverlayToGoOn) {
@@ -153,12 +154,13 @@ TEST_F(BotHandTest, AnEndlessEndSavesTheBestScoreAndTheBotRetriesOnceThePayoutIs
 }
 
 TEST(GameBinary, ThreeBotRunsOnAFreshDataDirectoryWinLevelsOneToThreeAndBankEveryCoin) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ringhop-binary-runs-" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("ringhop-binary-runs-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::string data = (dir / "data").string();
-    const std::string base = std::string(RINGHOP_BIN_DIR) + "/ringhop --headless --autoplay --summary --data-dir " + data +
-                             " --config-dir " + (dir / "config").string();
+    const std::string base = std::string(RINGHOP_BIN_DIR) + "/ringhop --headless --autoplay --summary --data-dir " +
+                             data + " --config-dir " + (dir / "config").string();
 
     // The coin lines are information: --verbose shows them on the console beside the log file.
     const Output levels = run(base + " --runs 3 --verbose", (dir / "levels.log").string());
@@ -192,8 +194,9 @@ TEST(GameBinary, ThreeBotRunsOnAFreshDataDirectoryWinLevelsOneToThreeAndBankEver
     EXPECT_EQ(lastJson(vs.out)["vslost"], tally["vslost"]);
 
     // Endless play left to itself ends on the finisher; its score is the best so far.
-    const std::string endless = std::string(RINGHOP_BIN_DIR) + "/ringhop --headless --mode endless --summary --quiet --data-dir " +
-                                data + " --config-dir " + (dir / "config").string();
+    const std::string endless = std::string(RINGHOP_BIN_DIR) +
+                                "/ringhop --headless --mode endless --summary --quiet --data-dir " + data +
+                                " --config-dir " + (dir / "config").string();
     const Output e = run(endless, (dir / "endless.log").string());
     ASSERT_EQ(e.code, 0) << e.err;
     const nlohmann::json ended = lastJson(e.out);

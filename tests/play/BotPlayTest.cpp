@@ -1,19 +1,19 @@
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "actors/AutoPlayer.h"
 #include "actors/Stair.h"
 #include "data/CoinStore.h"
+#include "data/LastLevel.h"
 #include "data/LocalDBManager.h"
 #include "data/LocalDatabase.h"
 #include "data/Tunables.h"
 #include "levels/GameType.h"
-#include "data/LastLevel.h"
-#include "platform/core/TextFormat.h"
 #include "levels/LevelManager.h"
 #include "platform/core/Log.h"
+#include "platform/core/TextFormat.h"
 #include "support/SceneFixture.h"
 #include "support/SmallDisk.h"
 
@@ -35,9 +35,7 @@ protected:
         c.seed = seed;
         start(c);
     }
-    AutoPlayer& bot() {
-        return *engine->findByName("AutoPlayer")->getComponent<AutoPlayer>();
-    }
+    AutoPlayer& bot() { return *engine->findByName("AutoPlayer")->getComponent<AutoPlayer>(); }
 };
 
 TEST_F(BotPlayTest, ClimbsTheFirstShippedLevelToTheFinalRiseAndASuccess) {
@@ -133,10 +131,12 @@ TEST_F(BotPlayTest, WinsLevelOneAndVsPlayAtBothLaunchSpeeds) {
 }
 
 TEST(GameBinary, AHeadlessBotRunOfTheFirstLevelEndsInSuccess) {
-    const std::string dir = std::filesystem::temp_directory_path() / ("ringhop-binary-run-" + std::to_string(::getpid()));
+    const std::string dir =
+        std::filesystem::temp_directory_path() / ("ringhop-binary-run-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
-    const std::string cmd = std::string(RINGHOP_BIN_DIR) + "/ringhop --headless --autoplay --seed 1 --seconds 120 --summary --quiet" +
-                            " --data-dir " + dir + "/data --config-dir " + dir + "/config";
+    const std::string cmd = std::string(RINGHOP_BIN_DIR) +
+                            "/ringhop --headless --autoplay --seed 1 --seconds 120 --summary --quiet" + " --data-dir " +
+                            dir + "/data --config-dir " + dir + "/config";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string out;
@@ -157,7 +157,8 @@ TEST(GameBinary, AHeadlessBotRunOfTheFirstLevelEndsInSuccess) {
 }
 
 TEST(GameBinary, BadFlagsAndBadFilesGetAClearMessage) {
-    const std::string dir = std::filesystem::temp_directory_path() / ("ringhop-binary-flags-" + std::to_string(::getpid()));
+    const std::string dir =
+        std::filesystem::temp_directory_path() / ("ringhop-binary-flags-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     {
@@ -185,7 +186,8 @@ TEST(GameBinary, BadFlagsAndBadFilesGetAClearMessage) {
         {"--window 12", 2, "--window: '12'"},
         {"--runs 0", 2, "--runs: '0' is not a whole number of runs"},
         {"--runs two", 2, "--runs: 'two'"},
-        {"--headless --frames 1 --level-file " + dir + "/levels.txt", 1, dir + "/levels.txt:2: field 2: 'x5' is not an integer"},
+        {"--headless --frames 1 --level-file " + dir + "/levels.txt", 1,
+         dir + "/levels.txt:2: field 2: 'x5' is not an integer"},
         {"--headless --frames 1 --level-file " + dir + "/missing.txt", 1, "cannot read the level text"},
         {"--headless --frames 1 --level-file " + dir + "/ro", 1, "cannot read the level text: it is a folder"},
         {"--headless --frames 1 --data-dir " + dir + "/data --level-file " + dir + "/bom.txt", 0, ""},
@@ -197,17 +199,23 @@ TEST(GameBinary, BadFlagsAndBadFilesGetAClearMessage) {
         {"--set speed=13", 2, "there is no tunable named 'speed'"},
         {"--set ballSpeed=13.51", 2, "--set: 'ballSpeed=13.51': is outside the safe range 12.5 to 13.5"},
         {"--set ballSpeed=fast", 2, "--set: 'ballSpeed=fast': is not a number"},
-        {"--headless --frames 1 --autoplay --bot human --set ballSpeed=13.5 --set secureCount=1 --data-dir " + dir + "/data", 0, ""},
+        {"--headless --frames 1 --autoplay --bot human --set ballSpeed=13.5 --set secureCount=1 --data-dir " + dir +
+             "/data",
+         0, ""},
         {"--ads sometimes", 2, "--ads: 'sometimes' is not one of fill, nofill, skip"},
         {"--ads", 2, "--ads needs a value"},
-        {"--remote-config file:///etc/passwd", 2, "--remote-config: 'file:///etc/passwd' is not an http or https address"},
+        {"--remote-config file:///etc/passwd", 2,
+         "--remote-config: 'file:///etc/passwd' is not an http or https address"},
         {"--remote-config http://user:secret@example.org/", 2, "(credentials left out)@example.org"},
         {"--remote-config", 2, "--remote-config needs a value"},
-        {"--headless --frames 1 --ads skip --remote-config http://127.0.0.1:1/ringhop.json --data-dir " + dir + "/data", 0, ""},
-        {"--analytics-collector ftp://127.0.0.1/", 2, "--analytics-collector: 'ftp://127.0.0.1/' is not an http or https address"},
+        {"--headless --frames 1 --ads skip --remote-config http://127.0.0.1:1/ringhop.json --data-dir " + dir + "/data",
+         0, ""},
+        {"--analytics-collector ftp://127.0.0.1/", 2,
+         "--analytics-collector: 'ftp://127.0.0.1/' is not an http or https address"},
         {"--analytics-collector https://user:secret@example.org/", 2, "(credentials left out)@example.org"},
         {"--analytics-collector", 2, "--analytics-collector needs a value"},
-        {"--headless --frames 1 --analytics-collector http://127.0.0.1:1/?query=INSERT --data-dir " + dir + "/data", 0, ""},
+        {"--headless --frames 1 --analytics-collector http://127.0.0.1:1/?query=INSERT --data-dir " + dir + "/data", 0,
+         ""},
     };
     for (const Case& c : cases) {
         const std::string cmd =
@@ -289,7 +297,8 @@ struct BinaryRun {
 // The game binary with `args`; stdout and stderr apart, given up on after a minute.
 BinaryRun runGame(const std::string& args, const std::filesystem::path& scratch) {
     const std::string err = (scratch / "stderr").string();
-    const std::string cmd = "timeout 60 " + std::string(RINGHOP_BIN_DIR) + "/ringhop " + args + " 2>" + err + " </dev/null";
+    const std::string cmd =
+        "timeout 60 " + std::string(RINGHOP_BIN_DIR) + "/ringhop " + args + " 2>" + err + " </dev/null";
     BinaryRun r;
     FILE* p = popen(cmd.c_str(), "r");
     char buf[512];
@@ -310,7 +319,8 @@ std::string lastLineOf(const std::filesystem::path& file) {
 }  // namespace
 
 TEST(GameBinary, OnAnAlmostFullDiskTheLogGivesWayAndEverySaveLands) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ringhop-binary-small-" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("ringhop-binary-small-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     {
@@ -319,9 +329,10 @@ TEST(GameBinary, OnAnAlmostFullDiskTheLogGivesWayAndEverySaveLands) {
         // Less room than twenty minutes of play would log.
         disk.fillLeaving(400u << 10);
         const std::filesystem::path data = disk.path() / "data";
-        const BinaryRun r = runGame("--headless --autoplay --seed 1 --seconds 1200 --runs 1000 --summary --quiet --data-dir " +
-                                        data.string() + " --config-dir " + (dir / "config").string(),
-                                    dir);
+        const BinaryRun r =
+            runGame("--headless --autoplay --seed 1 --seconds 1200 --runs 1000 --summary --quiet --data-dir " +
+                        data.string() + " --config-dir " + (dir / "config").string(),
+                    dir);
         EXPECT_EQ(r.status, 0) << r.err;
         // The journal may say it gave way too; no save failed.
         EXPECT_EQ(r.err.find("could not write"), std::string::npos) << r.err;
@@ -332,11 +343,14 @@ TEST(GameBinary, OnAnAlmostFullDiskTheLogGivesWayAndEverySaveLands) {
         CoinStore coins;
         LastLevel last;
         std::string why;
-        ASSERT_EQ(recordfile::readRecord((data / "ccs_test_v1.dat").string(), coins, why), safefile::ReadStatus::Read) << why;
-        ASSERT_EQ(recordfile::readRecord((data / "lls_test_v1.dat").string(), last, why), safefile::ReadStatus::Read) << why;
+        ASSERT_EQ(recordfile::readRecord((data / "ccs_test_v1.dat").string(), coins, why), safefile::ReadStatus::Read)
+            << why;
+        ASSERT_EQ(recordfile::readRecord((data / "lls_test_v1.dat").string(), last, why), safefile::ReadStatus::Read)
+            << why;
         EXPECT_EQ(coins.coin, summary["wallet"].get<int>());
         EXPECT_EQ(last.levelId, summary["levelId"].get<int>());
-        EXPECT_NE(lastLineOf(data / "ringhop.log").find("is free on the disk; later lines are left out so that the saves have room"),
+        EXPECT_NE(lastLineOf(data / "ringhop.log")
+                      .find("is free on the disk; later lines are left out so that the saves have room"),
                   std::string::npos)
             << lastLineOf(data / "ringhop.log");
         EXPECT_GE(disk.freeBytes() + 8192, engine::Log::kDiskReserve);
@@ -345,7 +359,8 @@ TEST(GameBinary, OnAnAlmostFullDiskTheLogGivesWayAndEverySaveLands) {
 }
 
 TEST(GameBinary, SavesThatAFullDiskRefusedAreNamedAtExitWithAFailingCode) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ringhop-binary-full-" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("ringhop-binary-full-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     {
@@ -353,12 +368,12 @@ TEST(GameBinary, SavesThatAFullDiskRefusedAreNamedAtExitWithAFailingCode) {
         if (!disk.mounted()) GTEST_SKIP() << "mounting a small disk needs root";
         std::filesystem::create_directories(disk.path() / "data");
         disk.fillLeaving(0);
-        const BinaryRun r = runGame("--headless --autoplay --seed 1 --seconds 60 --quiet --data-dir " + (disk.path() / "data").string() +
-                                        " --config-dir " + (dir / "config").string(),
+        const BinaryRun r = runGame("--headless --autoplay --seed 1 --seconds 60 --quiet --data-dir " +
+                                        (disk.path() / "data").string() + " --config-dir " + (dir / "config").string(),
                                     dir);
         EXPECT_EQ(r.status, 1) << r.err;
-        EXPECT_NE(r.err.find("ringhop: progress was not saved at exit: could not write " + (disk.path() / "data").string() +
-                             "/ccs_test_v1.dat.new: No space left on device"),
+        EXPECT_NE(r.err.find("ringhop: progress was not saved at exit: could not write " +
+                             (disk.path() / "data").string() + "/ccs_test_v1.dat.new: No space left on device"),
                   std::string::npos)
             << r.err;
     }

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -61,9 +61,11 @@ TEST(GameWindowSmoke, TheTowerAndTheBallAreWhereTheyShouldBe) {
         fs::create_directories(dir);
         png = (dir / "game.png").string();
         log = (dir / "game.log").string();
-        const std::string cmd = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1080x1920x24' " + std::string(RINGHOP_BIN_DIR) +
-                                "/ringhop --autoplay --seed 1 --frames 300 --screenshot " + png + " --data-dir " +
-                                (dir / "data").string() + " --config-dir " + (dir / "config").string() + " >" + log + " 2>&1";
+        const std::string cmd =
+            "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1080x1920x24' " +
+            std::string(RINGHOP_BIN_DIR) + "/ringhop --autoplay --seed 1 --frames 300 --screenshot " + png +
+            " --data-dir " + (dir / "data").string() + " --config-dir " + (dir / "config").string() + " >" + log +
+            " 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << readAll(log);
     }
     Picture p;

@@ -13,8 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "data/CoinStore.h"
-#include "data/LocalDatabase.h"
 #include "data/LastLevel.h"
+#include "data/LocalDatabase.h"
 
 namespace fs = std::filesystem;
 
@@ -59,12 +59,13 @@ protected:
         const fs::path file = dir / name;
         std::ofstream(file) << script;
         // A run without --headless opens its window on a virtual display.
-        const std::string display = flags.find("--headless") == std::string::npos
-                                        ? "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1080x1920x24' "
-                                        : "";
-        const std::string cmd = display + std::string(RINGHOP_BIN_DIR) + "/ringhop " + flags + " --seed 1 --quiet --summary --script " +
-                                file.string() + " --data-dir " + (dir / "data").string() + " --config-dir " +
-                                (dir / "config").string() + " 2>&1";
+        const std::string display =
+            flags.find("--headless") == std::string::npos
+                ? "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1080x1920x24' "
+                : "";
+        const std::string cmd = display + std::string(RINGHOP_BIN_DIR) + "/ringhop " + flags +
+                                " --seed 1 --quiet --summary --script " + file.string() + " --data-dir " +
+                                (dir / "data").string() + " --config-dir " + (dir / "config").string() + " 2>&1";
         Outcome o;
         FILE* p = popen(cmd.c_str(), "r");
         char buf[512];
@@ -176,8 +177,9 @@ TEST_F(ScriptPlayTest, AFailedExpectationNamesTheLineAndExitsOne) {
     }
     // A script that can't be read stops the game before it touches a save.
     const fs::path fresh = dir / "fresh";
-    const std::string cmd = std::string(RINGHOP_BIN_DIR) + "/ringhop --headless --script " + (dir / "none.txt").string() +
-                            " --data-dir " + fresh.string() + " --config-dir " + (dir / "config").string() + " 2>&1";
+    const std::string cmd = std::string(RINGHOP_BIN_DIR) + "/ringhop --headless --script " +
+                            (dir / "none.txt").string() + " --data-dir " + fresh.string() + " --config-dir " +
+                            (dir / "config").string() + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     std::string out;
     char buf[512];
@@ -191,15 +193,18 @@ TEST_F(ScriptPlayTest, AFailedExpectationNamesTheLineAndExitsOne) {
 TEST_F(ScriptPlayTest, AWindowedScriptSavesItsScreenshotsBesideTheScript) {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
     fs::create_directories(dir / "shots");
-    const Outcome o = play("window.txt", "wait-for \"PLAY\"\nscreenshot shots/menu.png\ntap \"STORE\"\nscreenshot shots/store.png\n",
-                           "--window 270x480");
+    const Outcome o =
+        play("window.txt", "wait-for \"PLAY\"\nscreenshot shots/menu.png\ntap \"STORE\"\nscreenshot shots/store.png\n",
+             "--window 270x480");
     ASSERT_EQ(o.code, 0) << o.output;
     for (const char* name : {"menu.png", "store.png"}) {
         std::ifstream png(dir / "shots" / name, std::ios::binary);
         unsigned char head[24] = {};
         ASSERT_TRUE(png.read(reinterpret_cast<char*>(head), sizeof head)) << name;
         EXPECT_EQ(std::string(reinterpret_cast<char*>(head) + 1, 3), "PNG") << name;
-        const auto be32 = [&](int at) { return head[at] << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3]; };
+        const auto be32 = [&](int at) {
+            return head[at] << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3];
+        };
         EXPECT_EQ(be32(16), 270) << name;
         EXPECT_EQ(be32(20), 480) << name;
     }

@@ -177,16 +177,81 @@ TEST_F(PayoutPendingTest, AKillAtAnyMomentOfAPayoutLeavesTheRunWholeOrNotEndedAt
     const auto boostWritten = [](const Disk& d) { return d.wallet > 50 + kCoins; };
     const int won = 50 + kCoins;
     const std::vector<Case> cases = {
-        {"level, before the first coin", {Levels}, [&]() { levelWon(); play(0.3); }, 50, won, levelAdvanced},
-        {"level, mid-count", {Levels}, [&]() { levelWon(); play(0.9); }, 50, won, levelAdvanced},
-        {"level, the last coin", {Levels}, [&]() { levelWon(); untilLastCoin(); }, 50, won, levelAdvanced},
-        {"endless, before the first coin", {Endless}, [&]() { endlessEnd(); play(0.1); }, 50, won, bestKept},
-        {"endless, mid-count", {Endless}, [&]() { endlessEnd(); play(0.7); }, 50, won, bestKept},
-        {"VS, the chest not tapped", {Multi, 0, false, true}, [&]() { vsWon(); play(1.0); }, 50, won + 50, vsCounted},
-        {"VS, mid-count after the tap", {Multi, 0, false, true},
-         [&]() { vsWon(); play(0.5); tap(); play(3.0); }, 50, won + 50, vsCounted},
+        {"level, before the first coin",
+         {Levels},
+         [&]() {
+             levelWon();
+             play(0.3);
+         },
+         50,
+         won,
+         levelAdvanced},
+        {"level, mid-count",
+         {Levels},
+         [&]() {
+             levelWon();
+             play(0.9);
+         },
+         50,
+         won,
+         levelAdvanced},
+        {"level, the last coin",
+         {Levels},
+         [&]() {
+             levelWon();
+             untilLastCoin();
+         },
+         50,
+         won,
+         levelAdvanced},
+        {"endless, before the first coin",
+         {Endless},
+         [&]() {
+             endlessEnd();
+             play(0.1);
+         },
+         50,
+         won,
+         bestKept},
+        {"endless, mid-count",
+         {Endless},
+         [&]() {
+             endlessEnd();
+             play(0.7);
+         },
+         50,
+         won,
+         bestKept},
+        {"VS, the chest not tapped",
+         {Multi, 0, false, true},
+         [&]() {
+             vsWon();
+             play(1.0);
+         },
+         50,
+         won + 50,
+         vsCounted},
+        {"VS, mid-count after the tap",
+         {Multi, 0, false, true},
+         [&]() {
+             vsWon();
+             play(0.5);
+             tap();
+             play(3.0);
+         },
+         50,
+         won + 50,
+         vsCounted},
         {"boost, before its first coin", {Levels, 0, true}, [&]() { boosted(); }, won, won + 3 * kCoins, boostWritten},
-        {"boost, mid-count", {Levels, 0, true}, [&]() { boosted(); play(0.35); }, won, won + 3 * kCoins, boostWritten},
+        {"boost, mid-count",
+         {Levels, 0, true},
+         [&]() {
+             boosted();
+             play(0.35);
+         },
+         won,
+         won + 3 * kCoins,
+         boostWritten},
     };
     for (const Case& c : cases) {
         int befores = 0, afters = 0;
@@ -270,7 +335,8 @@ TEST_F(PayoutPendingTest, EveryWayOutOfAnEndedRunPaysWhatItStillOwesAtOnce) {
         {"quit mid-boost", {Levels, 0, true}, boostMid, quitGame, won + 3 * kCoins},
         {"MENU with the chest waiting", {Multi, 0, false, true}, chestWaiting, menu, won + 50},
         {"Play VS mid-boost", {Levels, 0, true}, boostMid, playVs, won + 3 * kCoins},
-        {"Play Levels mid-boost in VS play", {Multi, 0, true, true},
+        {"Play Levels mid-boost in VS play",
+         {Multi, 0, true, true},
          [this]() {
              sc().IncreaseCurrentCoin(kCoins);
              sc().EndGame(true);
@@ -281,7 +347,8 @@ TEST_F(PayoutPendingTest, EveryWayOutOfAnEndedRunPaysWhatItStillOwesAtOnce) {
              while (sc().Owed() == 0 && engine->time() < 30.0) frame();
              play(0.3);
          },
-         playLevels, won + 50 + 3 * (kCoins + 50)},
+         playLevels,
+         won + 50 + 3 * (kCoins + 50)},
         {"Endless mid-count", {Levels}, levelMid, playEndless, won},
         {"retry mid-boost", {Levels, 0, true}, boostMid, retry, won + 3 * kCoins},
         {"next mid-boost", {Levels, 0, true}, boostMid, next, won + 3 * kCoins},
@@ -342,7 +409,8 @@ TEST_F(PayoutPendingTest, ARecordLeftBehindIsPaidOnceAndOnlyForWhatTheWalletLack
         EXPECT_EQ(walletOnDisk(), c.walletAfter);
         EXPECT_EQ(log.count(engine::LogLevel::Error), c.errorLogged ? 1 : 0);
         const int paid = c.walletAfter - c.walletBefore;
-        EXPECT_EQ(linesLogged("paid " + std::to_string(paid) + " coins still owed by a run that ended before they were counted"),
+        EXPECT_EQ(linesLogged("paid " + std::to_string(paid) +
+                              " coins still owed by a run that ended before they were counted"),
                   paid > 0 ? 1 : 0);
         if (c.errorLogged) {
             EXPECT_FALSE(std::filesystem::exists(saveFile(PayoutPending::kFileName)));  // moved aside

@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "actors/Ball.h"
+#include "ads/ServicesFixture.h"
 #include "data/CoinStore.h"
-#include "data/LocalDBManager.h"
 #include "data/LastLevel.h"
+#include "data/LocalDBManager.h"
+#include "data/VSStat.h"
+#include "levels/LevelManager.h"
 #include "run/LevelEndFail.h"
 #include "run/LevelEndSuccess.h"
-#include "levels/LevelManager.h"
-#include "data/VSStat.h"
 #include "run/StairCreator.h"
 #include "screens/MainMenuManager.h"
-#include "ads/ServicesFixture.h"
 
 class RunEndFixture : public ServicesFixture {
 protected:

@@ -28,8 +28,8 @@ TEST_F(RunEndTest, TheShareOfTheTowerClimbedIsTakenIn32BitFloatsAndReadsNoLessTh
     struct Case {
         int colCount, maxcount, percent;
     };
-    const Case cases[] = {{1, 25, 0},  {13, 25, 48}, {54, 100, 52}, {60, 100, 58}, {25, 25, 96},
-                          {26, 25, 100}, {0, 25, 0},  {2, 3, 33},    {5, 0, 0}};
+    const Case cases[] = {{1, 25, 0},    {13, 25, 48}, {54, 100, 52}, {60, 100, 58}, {25, 25, 96},
+                          {26, 25, 100}, {0, 25, 0},   {2, 3, 33},    {5, 0, 0}};
     for (const Case& c : cases) {
         sc().colCount = c.colCount;
         sc().maxcount = c.maxcount;
@@ -45,8 +45,8 @@ TEST_F(RunEndTest, AWonLevelIsLoggedAdvancedAndSavedBeforeItsFinish) {
         std::string nextName;
     };
     // 150 shipped levels: on the last one the player stays and plays it again.
-    const Case cases[] = {{0, "1", "2", 1, "Level 2"}, {148, "149", "150", 149, "Level 150"},
-                          {149, "150", "150", 149, "Level 150"}};
+    const Case cases[] = {
+        {0, "1", "2", 1, "Level 2"}, {148, "149", "150", 149, "Level 150"}, {149, "150", "150", 149, "Level 150"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
         quit();
@@ -78,7 +78,9 @@ TEST_F(RunEndTest, ALostLevelShowsHowFarTheBallGotAndPaysNothing) {
         int level, colCount, maxcount;
         std::string percent, name;
     };
-    const Case cases[] = {{4, 1, 25, "0%", "Level 5"}, {0, 13, 25, "48%", "Level 1"}, {9, 54, 100, "52%", "Level 10"},
+    const Case cases[] = {{4, 1, 25, "0%", "Level 5"},
+                          {0, 13, 25, "48%", "Level 1"},
+                          {9, 54, 100, "52%", "Level 10"},
                           {0, 0, 25, "0%", "Level 1"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.percent + " " + c.name);
@@ -92,11 +94,12 @@ TEST_F(RunEndTest, ALostLevelShowsHowFarTheBallGotAndPaysNothing) {
         EXPECT_EQ(text(sc().percentage_levelEndFailUI), c.percent);
         EXPECT_EQ(text(sc().levelName_levelEndFailUI), c.name);
         const std::string id = std::to_string(c.level + 1);
-        EXPECT_EQ(analytics->events(),
-                  (std::vector<Event>{
-                      {"Level_Failed", {{"level_id", id}, {"coin_count_str", "30"}, {"coin_count_int", 30}, {"chest", 0}}},
-                      {"Level_End", {{"level_id", id}, {"completed", 0}}},
-                      {"Game_Played", {{"level_type", "0"}}}}));
+        EXPECT_EQ(
+            analytics->events(),
+            (std::vector<Event>{
+                {"Level_Failed", {{"level_id", id}, {"coin_count_str", "30"}, {"coin_count_int", 30}, {"chest", 0}}},
+                {"Level_End", {{"level_id", id}, {"completed", 0}}},
+                {"Game_Played", {{"level_type", "0"}}}}));
         play(3.0);
         // The coins stay with the run, to be paid only if it resumes and wins.
         EXPECT_EQ(sc().currentCoin, 30);
@@ -226,8 +229,9 @@ TEST_F(RunEndTest, AnEndlessEndKeepsTheBestScoreAndPaysWhileItsScreenIsUp) {
         sc().IncreaseCurrentCoin(20);
         sc().EndGame(true);  // endless play only ever fails
         EXPECT_EQ(analytics->events(),
-                  (std::vector<Event>{{"Level_Endless", {{"coin_count_str", "20"}, {"coin_count_int", 20}, {"score", c.score}}},
-                                      {"Game_Played", {{"level_type", "1"}}}}));
+                  (std::vector<Event>{
+                      {"Level_Endless", {{"coin_count_str", "20"}, {"coin_count_int", 20}, {"score", c.score}}},
+                      {"Game_Played", {{"level_type", "1"}}}}));
         EXPECT_FALSE(sc().successFinish);
         EXPECT_TRUE(shown(sc().levelEndEndlessUI));
         EXPECT_FALSE(sc().scoreText->enabled);
@@ -267,17 +271,16 @@ TEST_F(RunEndTest, AVsResultIsCountedSavedAndLoggedWithWinsByLosses) {
         EXPECT_EQ(tally.vslost, c.lossesAfter);
         const std::string id = std::to_string(sc().activeLevelId + 1);
         const std::vector<EventParameter> result = {
-            {"level_id", id},      {"coin_count_str", "6"}, {"coin_count_int", 6},       {"chest", 1},
+            {"level_id", id},       {"coin_count_str", "6"}, {"coin_count_int", 6},        {"chest", 1},
             {"enemySecond", "1.5"}, {"enemyChance", "85"},   {"winpercentage", c.quotient}};
-        EXPECT_EQ(analytics->events(),
-                  (std::vector<Event>{{c.success ? "Multi_Completed" : "Multi_Failed", result},
-                                      {"Multi_End",
-                                       {{"level_id", id},
-                                        {"completed", c.success ? 1 : 0},
-                                        {"enemySecond", "1.5"},
-                                        {"enemyChance", "85"},
-                                        {"winpercentage", c.quotient}}},
-                                      {"Game_Played", {{"level_type", "2"}}}}));
+        EXPECT_EQ(analytics->events(), (std::vector<Event>{{c.success ? "Multi_Completed" : "Multi_Failed", result},
+                                                           {"Multi_End",
+                                                            {{"level_id", id},
+                                                             {"completed", c.success ? 1 : 0},
+                                                             {"enemySecond", "1.5"},
+                                                             {"enemyChance", "85"},
+                                                             {"winpercentage", c.quotient}}},
+                                                           {"Game_Played", {{"level_type", "2"}}}}));
         EXPECT_EQ(shown(sc().levelEndFailUI), !c.success);
         EXPECT_EQ(shown(sc().tapToCollect_chestTap), c.success);
         if (!c.success) {
@@ -292,7 +295,7 @@ TEST_F(RunEndTest, AnEndedRunTakesNoFurtherEndUntilAContinueResumesIt) {
         int type;
         bool first, second;
     };
-    const Case cases[] = {{Levels, false, false}, {Levels, true, false}, {Levels, false, true}, {Multi, false, false},
+    const Case cases[] = {{Levels, false, false}, {Levels, true, false}, {Levels, false, true},  {Multi, false, false},
                           {Multi, true, false},   {Multi, false, true},  {Endless, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + (c.first ? " won" : " lost") + (c.second ? " then won" : " then lost"));
@@ -403,8 +406,11 @@ TEST_F(RunEndTest, RetryAndNextApplyThePacingRuleThenReload) {
         int interstitials;
     };
     // The pacing clock starts at the launch's first scene start; the interval is 60 s.
-    const Case cases[] = {{Levels, false, 60, 0}, {Levels, false, 61, 1}, {Levels, true, 60, 0},
-                          {Levels, true, 61, 1},  {Multi, false, 61, 1}};
+    const Case cases[] = {{Levels, false, 60, 0},
+                          {Levels, false, 61, 1},
+                          {Levels, true, 60, 0},
+                          {Levels, true, 61, 1},
+                          {Multi, false, 61, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + (c.next ? " next " : " retry ") + std::to_string(c.secondsAfterLaunch));
         quit();
@@ -478,7 +484,8 @@ TEST_F(RunEndTest, LongDropsInVsPlayAreCaughtByWhatLiesBelowHoweverFast) {
         for (int yaw = 0; yaw < 360 && clearYaw < 0.0f; yaw += 5) {
             bool clear = true;
             for (const engine::ObjectRef& ring : sc().stairlist) {
-                const float a = std::fmod(std::fabs(static_cast<float>(yaw) + ring->transform.localEulerAngles().y), 360.0f);
+                const float a =
+                    std::fmod(std::fabs(static_cast<float>(yaw) + ring->transform.localEulerAngles().y), 360.0f);
                 clear = clear && a > 50.0f && a < 310.0f;
             }
             if (clear) clearYaw = static_cast<float>(yaw);

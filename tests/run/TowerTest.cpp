@@ -3,9 +3,9 @@
 #include <stdexcept>
 
 #include "actors/CircleGold.h"
+#include "data/LastLevel.h"
 #include "data/LocalDBManager.h"
 #include "data/LocalDatabase.h"
-#include "data/LastLevel.h"
 #include "levels/LevelManager.h"
 #include "platform/core/Assert.h"
 #include "platform/core/MeshRenderer.h"
@@ -246,8 +246,8 @@ TEST_F(TowerTest, EveryRunStartsWithTheFirstStairAShortDragFromTheBall) {
         float expected;     // the first stair's yaw from the ball's column
     };
     const Case cases[] = {
-        {Levels, "0,40", 30.0f},   {Levels, "30,70", 30.0f},    {Levels, "179,219", 30.0f},
-        {Levels, "180,220", 30.0f}, {Levels, "181,221", -30.0f}, {Levels, "359,39", -30.0f},
+        {Levels, "0,40", 30.0f},     {Levels, "30,70", 30.0f},    {Levels, "179,219", 30.0f},
+        {Levels, "180,220", 30.0f},  {Levels, "181,221", -30.0f}, {Levels, "359,39", -30.0f},
         {Levels, "-90,-50", -30.0f},
     };
     for (const Case& c : cases) {

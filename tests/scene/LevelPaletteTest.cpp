@@ -38,8 +38,10 @@ TEST(LevelPalette, EverySkinStandsOutAgainstTheStairsAndTheTowerOfEveryPalette) 
     ASSERT_EQ(all.size(), 9u);
     for (const LevelPalette& p : LevelPalette::all())
         for (const engine::Material& skin : all) {
-            EXPECT_GE(colourDifference(skin.color, p.stair), kBallApart) << skin.name << " on " << p.name << "'s stairs";
-            EXPECT_GE(colourDifference(skin.color, p.tower), kBallApart) << skin.name << " before " << p.name << "'s tower";
+            EXPECT_GE(colourDifference(skin.color, p.stair), kBallApart)
+                << skin.name << " on " << p.name << "'s stairs";
+            EXPECT_GE(colourDifference(skin.color, p.tower), kBallApart)
+                << skin.name << " before " << p.name << "'s tower";
         }
 }
 
@@ -84,7 +86,8 @@ TEST_F(LevelLookTest, TheSceneWearsThePaletteOfTheLevelPlayed) {
         const LevelPalette& p = LevelPalette::forLevel(level, Levels);
         EXPECT_EQ(stairOf(ring(0)).getComponent<engine::MeshRenderer>()->material.color, p.stair) << level;
         EXPECT_EQ(ring(0).find("tube")->getComponent<engine::MeshRenderer>()->material.color, p.tower) << level;
-        EXPECT_EQ(sc().Cylinder->find("towerBase")->getComponent<engine::MeshRenderer>()->material.color, p.tower) << level;
+        EXPECT_EQ(sc().Cylinder->find("towerBase")->getComponent<engine::MeshRenderer>()->material.color, p.tower)
+            << level;
         EXPECT_TRUE(std::find(p.sky.begin(), p.sky.end(), sc().topGra->color.withAlpha(1.0f)) != p.sky.end()) << level;
     }
 }

@@ -6,11 +6,11 @@
 
 #include "actors/BallFlight.h"
 #include "actors/HumanPlayer.h"
+#include "actors/RingLayout.h"
 #include "actors/Stair.h"
 #include "data/Tunables.h"
-#include "levels/LevelCurve.h"
 #include "levels/GameType.h"
-#include "actors/RingLayout.h"
+#include "levels/LevelCurve.h"
 #include "scene/Templates.h"
 #include "support/SceneFixture.h"
 
@@ -31,7 +31,7 @@ protected:
     struct Rise {
         float peakBottom = -1e9f;
         float launchBottom = 0.0f;  // where the landing left the ball's bottom
-        bool knocked = false;  // struck from below: the speed jumped to the knock-back
+        bool knocked = false;       // struck from below: the speed jumped to the knock-back
     };
     // From a landing on `from`, ticks until the ball starts to fall or is knocked back.
     Rise riseFrom(engine::GameObject& from) {

@@ -11,8 +11,12 @@ using services::EventParameter;
 class ChallengeTest : public ScreenFixture {
 protected:
     ChallengeManager& panel() { return *object("challenges").getComponent<ChallengeManager>(); }
-    engine::Button& claim(const std::string& id) { return *object("challenges").find("card/" + id + "/claim")->getComponent<engine::Button>(); }
-    bool claimedMark(const std::string& id) { return object("challenges").find("card/" + id + "/claimed")->activeSelf(); }
+    engine::Button& claim(const std::string& id) {
+        return *object("challenges").find("card/" + id + "/claim")->getComponent<engine::Button>();
+    }
+    bool claimedMark(const std::string& id) {
+        return object("challenges").find("card/" + id + "/claimed")->activeSelf();
+    }
 
     // A launch on that progress, with the panel open.
     void openOn(int levelId, int endlessScore) {
@@ -28,7 +32,7 @@ TEST_F(ChallengeTest, EachChallengeUnlocksAtItsThresholdAndNotOneShort) {
         int levelId, score;
         const char* unlocked;  // of chl1..chl5
     } cases[] = {
-        {4, 249, "-----"}, {5, 249, "x----"}, {9, 0, "x----"},   {10, 0, "xx---"}, {19, 0, "xx---"},
+        {4, 249, "-----"}, {5, 249, "x----"}, {9, 0, "x----"},   {10, 0, "xx---"},  {19, 0, "xx---"},
         {20, 0, "xxx--"},  {0, 250, "---x-"}, {0, 499, "---x-"}, {0, 500, "---xx"}, {20, 500, "xxxxx"},
     };
     for (const auto& c : cases) {

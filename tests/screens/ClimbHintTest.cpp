@@ -3,9 +3,9 @@
 
 #include <cmath>
 
+#include "actors/RingLayout.h"
 #include "actors/Stair.h"
 #include "platform/core/Ui.h"
-#include "actors/RingLayout.h"
 #include "screens/MenuLooks.h"
 #include "support/SceneFixture.h"
 
@@ -23,7 +23,9 @@ protected:
         sc().Cylinder->transform.setEulerAngles({e.x, e.y + by, e.z});
     }
     // The ball hung at a height over the ring's stair (or where it would be), still.
-    void hangBall(engine::GameObject& r, float above) { placeBall(r.transform.position().y + ringlayout::kBallRadius + above, 0.0f); }
+    void hangBall(engine::GameObject& r, float above) {
+        placeBall(r.transform.position().y + ringlayout::kBallRadius + above, 0.0f);
+    }
 };
 
 TEST_F(ClimbHintTest, TheCueIsTheStairUnderTheBallThatItHasNotLandedOnAndTheTurnThatBringsItThere) {

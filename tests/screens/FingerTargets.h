@@ -62,8 +62,10 @@ inline int check(const engine::Engine& e, const engine::render::CanvasFrame& fra
     const float minSide = kFingerPx / frame.scale;
     const float minGap = kGapPx / frame.scale;
     for (const Target& t : found) {
-        EXPECT_GE(t.rect.size.x, minSide) << screen << ": " << t.name << " is " << t.rect.size.x * frame.scale << " px wide";
-        EXPECT_GE(t.rect.size.y, minSide) << screen << ": " << t.name << " is " << t.rect.size.y * frame.scale << " px tall";
+        EXPECT_GE(t.rect.size.x, minSide)
+            << screen << ": " << t.name << " is " << t.rect.size.x * frame.scale << " px wide";
+        EXPECT_GE(t.rect.size.y, minSide)
+            << screen << ": " << t.name << " is " << t.rect.size.y * frame.scale << " px tall";
     }
     for (std::size_t i = 0; i < found.size(); ++i)
         for (std::size_t j = i + 1; j < found.size(); ++j) {
@@ -73,7 +75,8 @@ inline int check(const engine::Engine& e, const engine::render::CanvasFrame& fra
             if (a.object->isChildOf(*b.object) || b.object->isChildOf(*a.object)) continue;
             // What a scroll view cuts away takes no finger.
             const float gap = gapBetween(a.visible, b.visible);
-            EXPECT_GE(gap, minGap) << screen << ": " << a.name << " and " << b.name << " are " << gap * frame.scale << " px apart";
+            EXPECT_GE(gap, minGap) << screen << ": " << a.name << " and " << b.name << " are " << gap * frame.scale
+                                   << " px apart";
         }
     return static_cast<int>(found.size());
 }

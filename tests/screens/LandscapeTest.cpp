@@ -35,9 +35,7 @@ bool seenText(const UiElement& e) {
     return e.label && !e.label->text.empty() && e.label->color.a > 0.05f && !e.visibleRect().empty();
 }
 
-bool seenShape(const UiElement& e) {
-    return (e.image && e.image->color.a > 0.05f) || seenText(e);
-}
+bool seenShape(const UiElement& e) { return (e.image && e.image->color.a > 0.05f) || seenText(e); }
 
 UiRect unite(const UiRect& a, const UiRect& b) {
     if (a.empty()) return b;
@@ -54,8 +52,8 @@ int checkTexts(const engine::Engine& engine, const std::string& screen) {
             if (!seenText(e)) continue;
             ++checked;
             const float px = e.label->fontSize * e.scale * l->frame.scale;
-            EXPECT_GE(px, kMinTextPx) << l->name << ", " << screen << ": \"" << e.label->text << "\" (" << e.object->name
-                                      << ") is " << px << " px";
+            EXPECT_GE(px, kMinTextPx) << l->name << ", " << screen << ": \"" << e.label->text << "\" ("
+                                      << e.object->name << ") is " << px << " px";
         }
     }
     return checked;

@@ -129,14 +129,19 @@ TEST_F(MainMenuTest, TheDragHintStandsBesideTheTowerOnAWideScreenAndUnderItOther
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(tap("PLAY"));
     const SlideHint& hint = *menu().slideTutorial->getComponent<SlideHint>();
-    struct Case { float width, height; bool beside; };
-    for (const Case c : {Case{1280, 720, true}, Case{540, 960, false}, Case{1000, 900, false}, Case{1920, 1080, true}}) {
+    struct Case {
+        float width, height;
+        bool beside;
+    };
+    for (const Case c :
+         {Case{1280, 720, true}, Case{540, 960, false}, Case{1000, 900, false}, Case{1920, 1080, true}}) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
         engine->input().screenWidth = c.width;
         engine->input().screenHeight = c.height;
         frame();
         const auto frameOf = engine::render::screenFrame(engine->input());
-        const auto found = engine::render::findReachable(engine::render::collectUi(*engine, frameOf), "Drag to turn the tower");
+        const auto found =
+            engine::render::findReachable(engine::render::collectUi(*engine, frameOf), "Drag to turn the tower");
         ASSERT_EQ(found.size(), 1u);
         const engine::render::UiRect r = found.front().rect;
         const float middle = frameOf.extent.x * 0.5f;
@@ -225,16 +230,15 @@ TEST_F(MainMenuTest, LeavingAVsRunLogsQuitThenEndAndBringsBackTheVsMenuWithANewD
     const auto& events = analytics->events();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].name, "Multi_Quit");
-    EXPECT_EQ(events[0].parameters, (std::vector<EventParameter>{{"level_id", "QUIT"},
-                                                                {"enemySecond", "1.5"},
-                                                                {"enemyChance", "85"},
-                                                                {"winpercentage", 3}}));
+    EXPECT_EQ(events[0].parameters,
+              (std::vector<EventParameter>{
+                  {"level_id", "QUIT"}, {"enemySecond", "1.5"}, {"enemyChance", "85"}, {"winpercentage", 3}}));
     EXPECT_EQ(events[1].name, "Multi_End");
     EXPECT_EQ(events[1].parameters, (std::vector<EventParameter>{{"level_id", "QUIT"},
-                                                                {"completed", 0},
-                                                                {"enemySecond", "1.5"},
-                                                                {"enemyChance", "85"},
-                                                                {"winpercentage", 3}}));
+                                                                 {"completed", 0},
+                                                                 {"enemySecond", "1.5"},
+                                                                 {"enemyChance", "85"},
+                                                                 {"winpercentage", 3}}));
     frames(2);  // the reload, then the new scene's start
     EXPECT_TRUE(LocalDBManager::paused);
     EXPECT_TRUE(shows("VS Mode!"));
@@ -243,9 +247,7 @@ TEST_F(MainMenuTest, LeavingAVsRunLogsQuitThenEndAndBringsBackTheVsMenuWithANewD
 
 TEST_F(MainMenuTest, TheWinPercentageIsWinsOverLossesTruncatedAndZeroWithoutLosses) {
     ASSERT_NO_FATAL_FAILURE(start());
-    const struct {
-        int wins, losses, percentage;
-    } cases[] = {{0, 0, 0}, {5, 0, 0}, {7, 2, 3}, {1, 2, 0}, {6, 2, 3}};
+    const struct { int wins, losses, percentage; } cases[] = {{0, 0, 0}, {5, 0, 0}, {7, 2, 3}, {1, 2, 0}, {6, 2, 3}};
     for (const auto& c : cases) {
         LocalDBManager::vsStat->store->vswin = c.wins;
         LocalDBManager::vsStat->store->vslost = c.losses;
@@ -561,7 +563,8 @@ TEST_F(MainMenuTest, TheDrawnNameIsReadableOnItsPlate) {
         EXPECT_GE(engine::contrast(c, engine::plateFor(c)), 4.5f) << grey;
     }
     for (int corner = 0; corner < 8; ++corner) {
-        const engine::Color c{static_cast<float>(corner & 1), static_cast<float>((corner >> 1) & 1), static_cast<float>((corner >> 2) & 1), 1.0f};
+        const engine::Color c{static_cast<float>(corner & 1), static_cast<float>((corner >> 1) & 1),
+                              static_cast<float>((corner >> 2) & 1), 1.0f};
         EXPECT_GE(engine::contrast(c, engine::plateFor(c)), 4.5f) << corner;
     }
     EXPECT_NEAR(engine::contrast(engine::Color::white(), engine::Color{0, 0, 0, 1}), 21.0f, 1e-3f);

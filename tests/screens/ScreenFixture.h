@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "data/LocalDBManager.h"
-#include "data/LocalDatabase.h"
+#include "ads/ServicesFixture.h"
 #include "data/CoinStore.h"
 #include "data/LastLevel.h"
+#include "data/LocalDBManager.h"
+#include "data/LocalDatabase.h"
 #include "platform/render/UiInput.h"
 #include "platform/render/UiLayout.h"
 #include "screens/MainMenuManager.h"
-#include "ads/ServicesFixture.h"
 
 class ScreenFixture : public ServicesFixture {
 protected:
@@ -35,7 +35,9 @@ protected:
         return engine::render::findReachable(engine::render::collectUi(*engine, screen()), text);
     }
     bool shows(const std::string& text) const { return !reachable(text).empty(); }
-    std::vector<std::string> texts() const { return engine::render::reachableTexts(engine::render::collectUi(*engine, screen())); }
+    std::vector<std::string> texts() const {
+        return engine::render::reachableTexts(engine::render::collectUi(*engine, screen()));
+    }
 
     // Down in one frame, up in the next, and a frame for what it set off.
     void tap(const std::string& text) {

@@ -12,10 +12,10 @@
 #include <nlohmann/json.hpp>
 
 #include "data/SaveBundle.h"
-#include "platform/services/Locator.h"
 #include "platform/files/SaveQueue.h"
 #include "platform/files/SaveTransfer.h"
 #include "platform/files/StoredZip.h"
+#include "platform/services/Locator.h"
 
 #include "ScreenFixture.h"
 #include "screens/SettingsManager.h"
@@ -121,7 +121,8 @@ struct ScriptedTransfer : services::SaveTransfer {
         offeredType = type;
         offered = std::move(bytes);
     }
-    void choose(const std::string&, std::size_t, std::function<void(std::vector<uint8_t>, const std::string&)> chosen) override {
+    void choose(const std::string&, std::size_t,
+                std::function<void(std::vector<uint8_t>, const std::string&)> chosen) override {
         pending = std::move(chosen);
     }
     void restart() override { ++restarts; }
@@ -152,10 +153,11 @@ std::vector<uint8_t> deflatedBundleOf(const std::filesystem::path& dir) {
     const std::filesystem::path zip = dir.parent_path() / "deflated.zip";
     std::string names;
     for (const std::string& n : savebundle::saveFileNames()) names += " " + (dir / n).string();
-    const std::string command = "/usr/bin/python3 -c \"import sys, os, zipfile\n"
-                                "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-                                "    [z.write(f, os.path.basename(f)) for f in sys.argv[2:]]\" " +
-                                zip.string() + names;
+    const std::string command =
+        "/usr/bin/python3 -c \"import sys, os, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    [z.write(f, os.path.basename(f)) for f in sys.argv[2:]]\" " +
+        zip.string() + names;
     EXPECT_EQ(std::system(command.c_str()), 0);
     std::vector<uint8_t> out = fileBytes(zip);
     std::filesystem::remove(zip);
@@ -193,7 +195,8 @@ TEST_F(SaveTransferTest, TheSavesGoOutAsOneBundleAndComeBackInKeepingTheOldOnesA
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(tap("SETTINGS"));
     ASSERT_NO_FATAL_FAILURE(tap("EXPORT SAVES"));
-    EXPECT_TRUE(transfer.offeredName.starts_with("ringhop-saves-") && transfer.offeredName.ends_with(".zip")) << transfer.offeredName;
+    EXPECT_TRUE(transfer.offeredName.starts_with("ringhop-saves-") && transfer.offeredName.ends_with(".zip"))
+        << transfer.offeredName;
     EXPECT_EQ(transfer.offeredType, "application/zip");
     std::string error;
     const auto entries = savebundle::check(transfer.offered, error);
@@ -221,7 +224,8 @@ TEST_F(SaveTransferTest, TheSavesGoOutAsOneBundleAndComeBackInKeepingTheOldOnesA
     const std::vector<std::filesystem::path> both = keptBeforeImport(dataDir(), "ccs_test_v1.dat");
     ASSERT_EQ(both.size(), 2u);
     EXPECT_EQ(fileBytes(both[0]), spent);
-    EXPECT_EQ(fileBytes(both[1]), (*entries)[0].name == "ccs_test_v1.dat" ? (*entries)[0].bytes : fileBytes(dataDir() / "ccs_test_v1.dat"));
+    EXPECT_EQ(fileBytes(both[1]),
+              (*entries)[0].name == "ccs_test_v1.dat" ? (*entries)[0].bytes : fileBytes(dataDir() / "ccs_test_v1.dat"));
 
     relaunch();
     EXPECT_EQ(LocalDBManager::coinStore->store->coin, 777);
@@ -247,7 +251,8 @@ TEST_F(SaveTransferTest, ABundleWithAnythingAmissChangesNothingAndSaysWhy) {
         {"no zip", {'P', 'K', 1, 2, 3}, "", "not a bundle of saves"},
         {"a damaged record", storedzip::write({{"ccs_test_v1.dat", cut}}), "", "ccs_test_v1.dat"},
         {"a record under another's name", storedzip::write({{"ccs_test_v1.dat", level}}), "", "ccs_test_v1.dat"},
-        {"a file that is no save", storedzip::write({{"ccs_test_v1.dat", coins}, {"notes.txt", {'h', 'i'}}}), "", "notes.txt"},
+        {"a file that is no save", storedzip::write({{"ccs_test_v1.dat", coins}, {"notes.txt", {'h', 'i'}}}), "",
+         "notes.txt"},
         {"an empty bundle", storedzip::write({}), "", "no save files"},
         {"one save of six", storedzip::write({{"ccs_test_v1.dat", coins}}), "",
          "it lacks lls_test_v1.dat, vss_test_v1.dat, chlngs_test_v1.dat, osi_test_v1.dat, at_test_v1.dat"},
@@ -291,7 +296,8 @@ TEST_F(SaveTransferTest, ADeflatedBundleImportsAndTheNewestFiveCopiesAreKept) {
     const std::vector<std::filesystem::path> kept = keptBeforeImport(dataDir(), "ccs_test_v1.dat");
     ASSERT_EQ(kept.size(), 5u);
     for (std::size_t k = 0; k < kept.size(); ++k) EXPECT_EQ(fileBytes(kept[k]), before[k + 2]) << kept[k];
-    for (const std::string& name : savebundle::saveFileNames()) EXPECT_EQ(keptBeforeImport(dataDir(), name).size(), 5u) << name;
+    for (const std::string& name : savebundle::saveFileNames())
+        EXPECT_EQ(keptBeforeImport(dataDir(), name).size(), 5u) << name;
     relaunch();
     EXPECT_EQ(LocalDBManager::coinStore->store->coin, 1234);
     EXPECT_EQ(LocalDBManager::lastLevel->store->levelId, 6);

@@ -4,9 +4,9 @@
 #include "ScreenFixture.h"
 #include "data/KVStore.h"
 #include "screens/StoreGridManager.h"
+#include "screens/StoreItem.h"
 #include "screens/StoreTabManager.h"
 #include "store/CoinManager.h"
-#include "screens/StoreItem.h"
 #include "store/StoreItemObject.h"
 #include "store/StoreResource.h"
 
@@ -29,8 +29,10 @@ protected:
         const bool icon = c.activeIcon->activeSelf();
         const bool buy = c.buyButtons->activeSelf();
         const bool lock = c.unlockWarning->activeSelf();
-        if (icon && use && !buy && !lock && !c.activateButton->getComponent<engine::Button>()->interactable) return "active";
-        if (use && !icon && !buy && !lock && c.activateButton->getComponent<engine::Button>()->interactable) return "owned";
+        if (icon && use && !buy && !lock && !c.activateButton->getComponent<engine::Button>()->interactable)
+            return "active";
+        if (use && !icon && !buy && !lock && c.activateButton->getComponent<engine::Button>()->interactable)
+            return "owned";
         if (lock && !use && !icon && !buy) return "locked";
         if (buy && !use && !icon && !lock) return "buyable";
         return "mixed";
@@ -49,7 +51,7 @@ TEST_F(StoreScreenTest, TheGridIsTallEnoughForTheWholeCatalogueAndLaysItsCellsOu
     const auto* content = grid().context->getComponent<engine::RectTransform>();
     EXPECT_FLOAT_EQ(content->size.y, 1110.0f);  // (9 / 2) * 220 + 230
     EXPECT_FLOAT_EQ(content->size.x, object("BallsView").getComponent<engine::RectTransform>()->size.x);
-    const glm::vec2 expected[] = {{30, -30}, {490, -30}, {30, -240}, {490, -240}, {30, -450},
+    const glm::vec2 expected[] = {{30, -30},   {490, -30}, {30, -240},  {490, -240}, {30, -450},
                                   {490, -450}, {30, -660}, {490, -660}, {30, -870}};
     ASSERT_EQ(grid().items.size(), 9u);
     const std::vector<std::string> skins = StoreResource::GetSkinList();
@@ -99,10 +101,10 @@ TEST_F(StoreScreenTest, ABuyWithExactlyThePriceLeavesNothingAndOneCoinShortDoesN
         EXPECT_EQ(state("blackBall"), "owned");
         ASSERT_EQ(analytics->events().size(), 1u);
         EXPECT_EQ(analytics->events()[0].name, "Item_Buy");
-        EXPECT_EQ(analytics->events()[0].parameters, (std::vector<EventParameter>{{"item_type", "BallSkin"},
-                                                                                  {"item_name", "blackBall"},
-                                                                                  {"buy_method", "coin"},
-                                                                                  {"current_coin", 100}}));
+        EXPECT_EQ(
+            analytics->events()[0].parameters,
+            (std::vector<EventParameter>{
+                {"item_type", "BallSkin"}, {"item_name", "blackBall"}, {"buy_method", "coin"}, {"current_coin", 100}}));
         EXPECT_EQ(savesLogged(), (std::vector<std::string>{"/ccs_test_v1.dat", "/osi_test_v1.dat"}));
     }
 }
@@ -146,10 +148,9 @@ TEST_F(StoreScreenTest, AnItemBoughtWithAnAdIsGrantedThroughTheGridWhichRedrawsA
     EXPECT_EQ(CoinManager::GetCoin(), 70) << "an ad purchase is free";
     const auto buys = analytics->named("Item_Buy");
     ASSERT_EQ(buys.size(), 1u);
-    EXPECT_EQ(buys[0].parameters, (std::vector<EventParameter>{{"item_type", "BallSkin"},
-                                                              {"item_name", "blackBall"},
-                                                              {"buy_method", "ad"},
-                                                              {"current_coin", 70}}));
+    EXPECT_EQ(buys[0].parameters,
+              (std::vector<EventParameter>{
+                  {"item_type", "BallSkin"}, {"item_name", "blackBall"}, {"buy_method", "ad"}, {"current_coin", 70}}));
     // A name that is no catalogue entry grants nothing and writes nothing.
     log.clear();
     grid().OwnItemWithAd("rocketBall");
@@ -181,7 +182,8 @@ TEST_F(StoreScreenTest, TheRandomSkinOfferShowsWhenAnAdIsReadyAsTheStoreOpensAnd
     analytics->clear();
     ASSERT_NO_FATAL_FAILURE(tap("STORE"));
     EXPECT_TRUE(shows("FREE BALL (AD)"));
-    EXPECT_EQ(analytics->named("Button_Clicked").at(0).parameters, (std::vector<EventParameter>{{"button_name", "store"}}));
+    EXPECT_EQ(analytics->named("Button_Clicked").at(0).parameters,
+              (std::vector<EventParameter>{{"button_name", "store"}}));
     ads->rewardedReady = false;
     ASSERT_NO_FATAL_FAILURE(tap("CLOSE"));
     ASSERT_NO_FATAL_FAILURE(tap("STORE"));

@@ -19,9 +19,9 @@
 #include "platform/core/Ui.h"
 #include "platform/gl/QuadBatch.h"
 #include "platform/gl/Renderer.h"
-#include "platform/gl/ShaderProgram.h"
 #include "platform/gl/SceneTarget.h"
 #include "platform/gl/Screenshot.h"
+#include "platform/gl/ShaderProgram.h"
 #include "platform/render/UiLayout.h"
 #include "platform/sdl/RunWindowed.h"
 #include "platform/sdl/Window.h"
@@ -63,11 +63,13 @@ struct SmokeScene {
         cam.transform.setLocalPosition({0, 0, -10});
         cam.addComponent<Camera>().background = Color{0.05f, 0.1f, 0.5f, 1};
         GameObject& slab = engine.createObject("Slab");
-        slab.addComponent<MeshRenderer>("slab", Material{"", Color::rgb255(220, 30, 30), "", {0, 0, 0, 1}}).meshScale = {4, 2, 0.5f};
+        slab.addComponent<MeshRenderer>("slab", Material{"", Color::rgb255(220, 30, 30), "", {0, 0, 0, 1}})
+            .meshScale = {4, 2, 0.5f};
         for (int i = 0; i < 3; ++i) {
             GameObject& step = engine.createObject("Step");
             step.transform.setLocalPosition({-2.0f + 2.0f * static_cast<float>(i), -4.0f, 0});
-            step.addComponent<MeshRenderer>("slab", Material{"", Color::rgb255(63, 166, 92), "", {0, 0, 0, 1}}).meshScale = {1.3f, 0.2f, 1};
+            step.addComponent<MeshRenderer>("slab", Material{"", Color::rgb255(63, 166, 92), "", {0, 0, 0, 1}})
+                .meshScale = {1.3f, 0.2f, 1};
         }
         GameObject& ball = engine.createObject("Ball");
         ball.transform.setLocalPosition({0, 3.2f, 0});
@@ -130,7 +132,8 @@ TEST(WindowSmoke, DrawsTheSceneAndCanvasIntoTheScreenshot) {
     EXPECT_EQ(stats.frames, 8);
     EXPECT_GT(stats.drawCalls, 0);
     EXPECT_EQ(scene.button->pressCount, 1);
-    EXPECT_TRUE(log.contains("the scene is drawn with 4 samples a pixel, in one piece at 540x960")) << "llvmpipe multisamples";
+    EXPECT_TRUE(log.contains("the scene is drawn with 4 samples a pixel, in one piece at 540x960"))
+        << "llvmpipe multisamples";
     EXPECT_GT(stats.residentKb, 0);
 
     const Png png = readPng(path);
@@ -161,7 +164,6 @@ TEST(RunWindowed, WithoutADisplayItSaysSoAndPointsAtHeadless) {
     EXPECT_TRUE(log.contains("--headless"));
 }
 
-
 TEST(WindowSmoke, ATallWindowHasItsSceneDrawnOnceWithinTheBudgetAndScaledUpWithoutASeam) {
     if (!haveDisplay()) GTEST_SKIP() << "no display";
     SmokeScene scene;
@@ -178,7 +180,8 @@ TEST(WindowSmoke, ATallWindowHasItsSceneDrawnOnceWithinTheBudgetAndScaledUpWitho
     LogCapture log;
     ASSERT_EQ(runWindowed(scene.engine, options), kExitOk);
     EXPECT_TRUE(log.contains("in one piece at 540x960, scaled up to 720x1280"));
-    EXPECT_TRUE(log.contains("scene drawn at 540x960 with 4 samples a pixel, the window and its interface at 720x1280;"));
+    EXPECT_TRUE(
+        log.contains("scene drawn at 540x960 with 4 samples a pixel, the window and its interface at 720x1280;"));
     const Png png = readPng(path);
     ASSERT_EQ(png.height, 1280);
     // Down the sky at the left edge no step is bigger than the gradient's own (and its dither's).
@@ -195,9 +198,10 @@ TEST(SceneTarget, TheSceneKeepsTheWindowsShapeWithinItsPixelBudget) {
         int width, height;
         glm::ivec2 scene;  // (0, 0): only the shape and the budget are checked
     };
-    const Case cases[] = {{540, 960, {540, 960}},   {1080, 480, {1080, 480}}, {1080, 1920, {540, 960}}, {1280, 720, {960, 540}},
-                          {541, 960, {0, 0}},       {1080, 481, {0, 0}},      {2160, 3840, {540, 960}}, {1, 1, {1, 1}},
-                          {0, 0, {1, 1}},           {16384, 64, {0, 0}},      {64, 16384, {0, 0}}};
+    const Case cases[] = {{540, 960, {540, 960}},   {1080, 480, {1080, 480}}, {1080, 1920, {540, 960}},
+                          {1280, 720, {960, 540}},  {541, 960, {0, 0}},       {1080, 481, {0, 0}},
+                          {2160, 3840, {540, 960}}, {1, 1, {1, 1}},           {0, 0, {1, 1}},
+                          {16384, 64, {0, 0}},      {64, 16384, {0, 0}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         const glm::ivec2 scene = gl::SceneTarget::sizeFor(c.width, c.height);
@@ -236,7 +240,8 @@ TEST(WindowSmoke, AnUnchangedSceneIsLaidDownAgainInsteadOfRedrawn) {
         ASSERT_TRUE(renderer.init(RINGHOP_TEST_FONT));
         const auto draw = [&] {
             reused.push_back(renderer.render(scene.engine, pixels.x, pixels.y, {}, frame).sceneReused);
-            const std::string path = std::string(RINGHOP_TEST_OUTPUT_DIR) + "/reuse-" + std::to_string(reused.size()) + ".png";
+            const std::string path =
+                std::string(RINGHOP_TEST_OUTPUT_DIR) + "/reuse-" + std::to_string(reused.size()) + ".png";
             ASSERT_TRUE(gl::saveScreenshot(path, pixels.x, pixels.y));
             pictures.push_back(readPng(path));
         };
@@ -281,8 +286,8 @@ TEST(SceneCover, APlainBackdropAtLeastHalfOpaqueOverTheWholeScreenCoversTheScene
         float fill;
         bool covers;
     };
-    const Case cases[] = {{{4000, 4000}, 0.62f, "", 1.0f, true},  {{1080, 1920}, 0.5f, "", 1.0f, true},
-                          {{4000, 4000}, 0.49f, "", 1.0f, false}, {{1080, 1919}, 0.9f, "", 1.0f, false},
+    const Case cases[] = {{{4000, 4000}, 0.62f, "", 1.0f, true},          {{1080, 1920}, 0.5f, "", 1.0f, true},
+                          {{4000, 4000}, 0.49f, "", 1.0f, false},         {{1080, 1919}, 0.9f, "", 1.0f, false},
                           {{4000, 4000}, 1.0f, "ui/circle", 1.0f, false}, {{4000, 4000}, 1.0f, "", 0.99f, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.size.y) + " " + std::to_string(c.alpha) + " " + c.sprite);
@@ -319,11 +324,18 @@ TEST(WindowSmoke, EachWayOfDrawingTheSceneGivesTheSamePicture) {
         const char* name;
         gl::SceneBuffer buffer;
         const char* logged;
-    } ways[] = {{"composite", {4, gl::SceneTarget::Resolve::InComposite, kWhole}, "4 samples a pixel, in one piece at 720x1280"},
-                {"blit", {4, gl::SceneTarget::Resolve::ByBlit, kWhole}, "4 samples a pixel (resolved by a blit), in one piece at 720x1280"},
-                {"single", {1, gl::SceneTarget::Resolve::ByBlit, kWhole}, "1 samples a pixel, in one piece at 720x1280"},
-                {"straight", {0}, "straight into the framebuffer, with 1 samples a pixel"},
-                {"scaled", {4, gl::SceneTarget::Resolve::InComposite}, "4 samples a pixel, in one piece at 540x960, scaled up to 720x1280"}};
+    } ways[] = {
+        {"composite",
+         {4, gl::SceneTarget::Resolve::InComposite, kWhole},
+         "4 samples a pixel, in one piece at 720x1280"},
+        {"blit",
+         {4, gl::SceneTarget::Resolve::ByBlit, kWhole},
+         "4 samples a pixel (resolved by a blit), in one piece at 720x1280"},
+        {"single", {1, gl::SceneTarget::Resolve::ByBlit, kWhole}, "1 samples a pixel, in one piece at 720x1280"},
+        {"straight", {0}, "straight into the framebuffer, with 1 samples a pixel"},
+        {"scaled",
+         {4, gl::SceneTarget::Resolve::InComposite},
+         "4 samples a pixel, in one piece at 540x960, scaled up to 720x1280"}};
     std::vector<Png> pictures;
     for (const auto& way : ways) {
         LogCapture log;
@@ -360,11 +372,13 @@ TEST(WindowSmoke, EachWayOfDrawingTheSceneGivesTheSamePicture) {
     EXPECT_GT(differing(pictures[1], pictures[2], 24).first, 200) << "the blit's edges are smoothed";
     // Without a buffer of its own the scene is the same picture, its sky drawn as bands.
     const auto [straightApart, straightMost] = differing(pictures[2], pictures[3], 3);
-    EXPECT_EQ(straightApart, 0) << "pixels where the picture drawn straight into the window differs (at most " << straightMost << ")";
+    EXPECT_EQ(straightApart, 0) << "pixels where the picture drawn straight into the window differs (at most "
+                                << straightMost << ")";
     // Drawn within the budget and scaled up, the picture is the same but for its edges, which the
     // filtering softens a little; they stay smooth, no harder than at full size.
     const int total = pictures[0].width * pictures[0].height;
-    EXPECT_LT(differing(pictures[0], pictures[4], 48).first, total / 100) << "pixels where the scaled scene differs by much";
+    EXPECT_LT(differing(pictures[0], pictures[4], 48).first, total / 100)
+        << "pixels where the scaled scene differs by much";
     EXPECT_GT(differing(pictures[4], pictures[2], 24).first, 200) << "the scaled scene's edges are smoothed";
 }
 
@@ -381,9 +395,9 @@ struct Quad {
 };
 
 // The quads drawn over a cleared window in the batch's order; the pixels and the calls made.
-std::pair<std::vector<unsigned char>, int> drawQuads(const std::vector<Quad>& quads, gl::QuadBatch::Order order,
-                                                     const std::array<const gl::ShaderProgram*, render::shaders::kQuadPrograms>& programs,
-                                                     glm::ivec2 size) {
+std::pair<std::vector<unsigned char>, int> drawQuads(
+    const std::vector<Quad>& quads, gl::QuadBatch::Order order,
+    const std::array<const gl::ShaderProgram*, render::shaders::kQuadPrograms>& programs, glm::ivec2 size) {
     gl::QuadBatch batch(order);
     for (const Quad& q : quads) {
         gl::QuadStyle style;
@@ -399,7 +413,8 @@ std::pair<std::vector<unsigned char>, int> drawQuads(const std::vector<Quad>& qu
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    const glm::mat4 screen = glm::ortho(0.0f, static_cast<float>(size.x), static_cast<float>(size.y), 0.0f, -1.0f, 1.0f);
+    const glm::mat4 screen =
+        glm::ortho(0.0f, static_cast<float>(size.x), static_cast<float>(size.y), 0.0f, -1.0f, 1.0f);
     const int calls = batch.flush(programs, screen);
     std::vector<unsigned char> pixels(static_cast<std::size_t>(size.x) * size.y * 4);
     glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
@@ -419,8 +434,9 @@ TEST(WindowSmoke, TheInterfaceBatchDrawsDisjointQuadsOfAProgramInOneCallAndTheSa
         std::array<gl::ShaderProgram, render::shaders::kQuadPrograms> built;
         std::array<const gl::ShaderProgram*, render::shaders::kQuadPrograms> programs{};
         for (int i = 0; i < render::shaders::kQuadPrograms; ++i) {
-            ASSERT_TRUE(built[static_cast<std::size_t>(i)].build("quad", render::shaders::quadVertex(),
-                                                                 render::shaders::quadFragment(static_cast<render::shaders::QuadProgram>(i))));
+            ASSERT_TRUE(built[static_cast<std::size_t>(i)].build(
+                "quad", render::shaders::quadVertex(),
+                render::shaders::quadFragment(static_cast<render::shaders::QuadProgram>(i))));
             programs[static_cast<std::size_t>(i)] = &built[static_cast<std::size_t>(i)];
         }
         const glm::vec4 card(0.9f, 0.9f, 0.95f, 1.0f), ink(0.2f, 0.15f, 0.3f, 0.8f), ball(0.8f, 0.1f, 0.1f, 1.0f);
@@ -440,13 +456,25 @@ TEST(WindowSmoke, TheInterfaceBatchDrawsDisjointQuadsOfAProgramInOneCallAndTheSa
         } cases[] = {
             {"cards on a shelf", shelf, 19, 3},
             // Each on the one before: the order is the picture.
-            {"a stack", {{{100, 100, 200, 200}, gl::QuadKind::Rect, card}, {{150, 150, 200, 200}, gl::QuadKind::BallPreview, ball},
-                         {{200, 200, 200, 200}, gl::QuadKind::Rect, ink}}, 3, 3},
+            {"a stack",
+             {{{100, 100, 200, 200}, gl::QuadKind::Rect, card},
+              {{150, 150, 200, 200}, gl::QuadKind::BallPreview, ball},
+              {{200, 200, 200, 200}, gl::QuadKind::Rect, ink}},
+             3,
+             3},
             // An edge that meets the next quad's counts as touching it; a pixel's gap does not.
-            {"edges that meet", {{{0, 400, 100, 100}, gl::QuadKind::Rect, card}, {{100, 400, 100, 100}, gl::QuadKind::CoinIcon, {1, 1, 1, 1}},
-                                 {{50, 450, 50, 100}, gl::QuadKind::Rect, ink}}, 3, 3},
-            {"a pixel apart", {{{0, 600, 100, 100}, gl::QuadKind::Rect, card}, {{101, 600, 100, 100}, gl::QuadKind::CoinIcon, {1, 1, 1, 1}},
-                               {{50, 650, 50, 100}, gl::QuadKind::Rect, ink}}, 3, 2},
+            {"edges that meet",
+             {{{0, 400, 100, 100}, gl::QuadKind::Rect, card},
+              {{100, 400, 100, 100}, gl::QuadKind::CoinIcon, {1, 1, 1, 1}},
+              {{50, 450, 50, 100}, gl::QuadKind::Rect, ink}},
+             3,
+             3},
+            {"a pixel apart",
+             {{{0, 600, 100, 100}, gl::QuadKind::Rect, card},
+              {{101, 600, 100, 100}, gl::QuadKind::CoinIcon, {1, 1, 1, 1}},
+              {{50, 650, 50, 100}, gl::QuadKind::Rect, ink}},
+             3,
+             2},
         };
         const std::vector<unsigned char> blank = drawQuads({}, gl::QuadBatch::Order::AsAdded, programs, size).first;
         for (const auto& c : cases) {

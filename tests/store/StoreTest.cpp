@@ -75,10 +75,10 @@ TEST_F(StoreTest, FirstStartOwnsAndWearsTheBasicBall) {
         int price;
         int level;
     };
-    const Row rows[] = {{"StoreImages/redBall", 0, 0},           {"StoreImages/blackBall", 100, 2},
-                        {"StoreImages/goldBall", 350, 5},        {"StoreImages/billiardBall", 450, 9},
-                        {"StoreImages/smileBall", 500, 15},      {"StoreImages/tennisBall", 700, 20},
-                        {"StoreImages/baseballBall", 750, 25},   {"StoreImages/beachBall", 800, 30},
+    const Row rows[] = {{"StoreImages/redBall", 0, 0},          {"StoreImages/blackBall", 100, 2},
+                        {"StoreImages/goldBall", 350, 5},       {"StoreImages/billiardBall", 450, 9},
+                        {"StoreImages/smileBall", 500, 15},     {"StoreImages/tennisBall", 700, 20},
+                        {"StoreImages/baseballBall", 750, 25},  {"StoreImages/beachBall", 800, 30},
                         {"StoreImages/basketballBall", 900, 35}};
     for (std::size_t i = 0; i < items.size(); ++i) {
         SCOPED_TRACE(items[i].name);

@@ -43,10 +43,9 @@ TEST_F(WalletTest, EveryChangeIsSavedLoggedAndAgreesWithTheFile) {
         int balance;
     };
     const Step steps[] = {
-        {1, 51},
-        {0, 51},     // nothing changes, but it is still written and logged
-        {-51, 0},    // a purchase of the whole balance
-        {-100, -100},  // the wallet takes it; only the purchase checks the balance
+        {1, 51},      {0, 51},  // nothing changes, but it is still written and logged
+        {-51, 0},               // a purchase of the whole balance
+        {-100, -100},           // the wallet takes it; only the purchase checks the balance
         {250, 150},
     };
     for (const Step& s : steps) {
@@ -100,12 +99,9 @@ TEST_F(WalletTest, BalanceStopsAtTheEndsOfTheIntRange) {
         int balance;
     };
     const Case cases[] = {
-        {INT_MAX, 1, false, INT_MAX},
-        {INT_MAX - 1, 5, false, INT_MAX},
-        {INT_MIN, -1, false, INT_MIN},
-        {0, INT_MIN, true, INT_MAX},  // minus INT_MIN has no int
-        {-10, INT_MAX, true, INT_MIN},
-        {INT_MAX, INT_MIN, false, -1},
+        {INT_MAX, 1, false, INT_MAX},  {INT_MAX - 1, 5, false, INT_MAX},
+        {INT_MIN, -1, false, INT_MIN}, {0, INT_MIN, true, INT_MAX},  // minus INT_MIN has no int
+        {-10, INT_MAX, true, INT_MIN}, {INT_MAX, INT_MIN, false, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.start) + (c.remove ? " - " : " + ") + std::to_string(c.count));

@@ -18,9 +18,9 @@
 #include "data/LastLevel.h"
 #include "data/LocalDatabase.h"
 #include "data/VSStat.h"
-#include "platform/files/SaveQueue.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/files/SaveQueue.h"
 #include "scene/Game.h"
 
 class GameFixture : public ::testing::Test {

@@ -3,13 +3,13 @@
 // A disk of a set size for the tests of what happens when it fills: a tmpfs mounted with a size
 // limit. Mounting needs root (CI runs as root); elsewhere mounted() is false and the test skips.
 
+#include <sys/statvfs.h>
+#include <unistd.h>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 class SmallDisk {
 public:
@@ -30,7 +30,7 @@ public:
     const std::filesystem::path& path() const { return at_; }
 
     std::uint64_t freeBytes() const {
-        struct statvfs info{};
+        struct statvfs info {};
         if (::statvfs(at_.c_str(), &info) != 0) return 0;
         return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
     }
@@ -39,8 +39,7 @@ public:
     void fillLeaving(std::uint64_t left) const {
         std::ofstream out(at_ / "filler", std::ios::binary | std::ios::app);
         const std::string block(4096, 'f');
-        while (freeBytes() > left && out.write(block.data(), static_cast<std::streamsize>(block.size())))
-            out.flush();
+        while (freeBytes() > left && out.write(block.data(), static_cast<std::streamsize>(block.size()))) out.flush();
     }
 
 private:

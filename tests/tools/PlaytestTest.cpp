@@ -84,7 +84,7 @@ TEST(Playtest, AReportCountsWinsAndTakesTheMedianOfTheWonTriesOnly) {
         {{}, 0, std::nullopt, 0.0},
         {{lost(3.0, 2)}, 0, std::nullopt, 2.0},
         {{won(10.0, 1)}, 1, 10.0, 1.0},
-        {{won(10.0), won(20.0)}, 2, 15.0, 0.0},                        // an even count: between the middle two
+        {{won(10.0), won(20.0)}, 2, 15.0, 0.0},                            // an even count: between the middle two
         {{won(30.0), lost(1.0, 3), won(10.0), won(20.0)}, 3, 20.0, 0.75},  // an odd count of wins, out of order
     };
     for (const Case& c : cases) {
@@ -97,7 +97,8 @@ TEST(Playtest, AReportCountsWinsAndTakesTheMedianOfTheWonTriesOnly) {
     }
     EXPECT_EQ(reportJson(reportOf(1, {won(31.5, 4, 1), lost(2.0, 0, 0)})),
               R"({"level":1,"tries":2,"wins":1,"medianSeconds":31.5,"knocks":2.0,"floorFalls":0.5})");
-    EXPECT_EQ(reportJson(reportOf(2, {lost(2.0)})), R"({"level":2,"tries":1,"wins":0,"medianSeconds":null,"knocks":0.0,"floorFalls":0.0})");
+    EXPECT_EQ(reportJson(reportOf(2, {lost(2.0)})),
+              R"({"level":2,"tries":1,"wins":0,"medianSeconds":null,"knocks":0.0,"floorFalls":0.0})");
 }
 
 TEST(Playtest, ReadsATryFromTheGamesSummaryLineAndNothingElse) {
@@ -109,7 +110,8 @@ TEST(Playtest, ReadsATryFromTheGamesSummaryLineAndNothingElse) {
     EXPECT_EQ(r->floorFalls, 1);
     EXPECT_FALSE(tryResultOf(R"({"ended":"failure","runSeconds":1})")->won);
     EXPECT_FALSE(tryResultOf(R"({"ended":null,"runSeconds":300})")->won);  // still going at the limit
-    for (const char* bad : {"", "ringhop: a message", "[1,2]", R"({"ended":"success"})"}) EXPECT_FALSE(tryResultOf(bad)) << bad;
+    for (const char* bad : {"", "ringhop: a message", "[1,2]", R"({"ended":"success"})"})
+        EXPECT_FALSE(tryResultOf(bad)) << bad;
 }
 
 TEST_F(PlaytestCommand, PrintsOneLinePerLevelAndThePerfectBotWinsEveryTry) {
@@ -128,9 +130,9 @@ TEST_F(PlaytestCommand, PrintsOneLinePerLevelAndThePerfectBotWinsEveryTry) {
 TEST_F(PlaytestCommand, BadUsageIsRefusedBeforeAnythingIsPlayed) {
     const std::string file = levels({}).string();
     // The text has 95 levels: 95 is the last that may be asked for.
-    for (const std::string args : {"--levels 0-1", "--levels 3-2", "--levels 1-96", "--levels x", "--tries 0",
-                                   "--player robot", "--set ballSpeed", "--set nothing=1", "--set ballSpeed=1e400",
-                                   "--jobs 0", "somefile"}) {
+    for (const std::string args :
+         {"--levels 0-1", "--levels 3-2", "--levels 1-96", "--levels x", "--tries 0", "--player robot",
+          "--set ballSpeed", "--set nothing=1", "--set ballSpeed=1e400", "--jobs 0", "somefile"}) {
         const ToolRun r = run(args + " --level-file '" + file + "'");
         EXPECT_EQ(r.status, 2) << args << ": " << r.err;
         EXPECT_TRUE(r.out.empty()) << args;
@@ -147,7 +149,7 @@ TEST_F(PlaytestCommand, TheMeasuredOrderPutsWhatPeopleCannotClimbLast) {
     const std::string easy = "0,40,80,120,160";
     const fs::path ordered = dir / "ordered.txt";
     const ToolRun r = run("--levels 1-2 --tries 3 --json --order '" + ordered.string() + "' --level-file '" +
-                      levels({hard, easy}).string() + "'");
+                          levels({hard, easy}).string() + "'");
     ASSERT_EQ(r.status, 0) << r.err;
     const auto rows = jsonLines(r.out);
     ASSERT_EQ(rows.size(), 2u);
@@ -159,7 +161,7 @@ TEST_F(PlaytestCommand, TheMeasuredOrderPutsWhatPeopleCannotClimbLast) {
 TEST_F(PlaytestCommand, DrawsThePlotAsAPng) {
     const fs::path png = dir / "plot.png";
     const ToolRun r = run("--levels 1-3 --tries 1 --player perfect --plot '" + png.string() + "' --level-file '" +
-                      levels({}).string() + "'");
+                          levels({}).string() + "'");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string bytes = text(png);
     ASSERT_GT(bytes.size(), 1000u);

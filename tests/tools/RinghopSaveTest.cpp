@@ -1,6 +1,7 @@
 // ringhop-save run as a user would: dump and check over fixtures and a data directory.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -8,7 +9,6 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
@@ -39,7 +39,8 @@ std::string fixture(const std::string& name) { return std::string(RINGHOP_TEST_D
 class RinghopSave : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(fs::exists(std::string(RINGHOP_BIN_DIR) + "/ringhop-save")) << "build the ringhop-save target first";
+        ASSERT_TRUE(fs::exists(std::string(RINGHOP_BIN_DIR) + "/ringhop-save"))
+            << "build the ringhop-save target first";
     }
 };
 
@@ -48,15 +49,16 @@ protected:
 TEST_F(RinghopSave, DumpPrintsOneJsonLinePerFileAndFailsForTheUnreadable) {
     const fs::path bad = fs::temp_directory_path() / ("ringhop-save-bad-" + std::to_string(::getpid()) + ".dat");
     std::ofstream(bad) << "not a save";
-    const ToolRun run = tool("dump " + fixture("coin_default.dat") + " " + bad.string() + " " + fixture("active_both.dat") +
-                         " " + fixture("challenges_nulls.dat"));
+    const ToolRun run = tool("dump " + fixture("coin_default.dat") + " " + bad.string() + " " +
+                             fixture("active_both.dat") + " " + fixture("challenges_nulls.dat"));
     fs::remove(bad);
     EXPECT_EQ(run.status, 1);
     std::vector<nlohmann::ordered_json> lines;
     std::istringstream in(run.out);
     for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::ordered_json::parse(line));
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0].dump(), R"({"file":")" + fixture("coin_default.dat") + R"(","class":"CoinStore","value":{"coin":50}})");
+    EXPECT_EQ(lines[0].dump(),
+              R"({"file":")" + fixture("coin_default.dat") + R"(","class":"CoinStore","value":{"coin":50}})");
     EXPECT_EQ(lines[1]["class"], "KVStore");
     EXPECT_EQ(lines[1]["value"].dump(), R"({"dict":{"TrailSkin":"basicBall","BallSkin":"basicBall"}})");
     EXPECT_EQ(lines[2]["value"].dump(), R"({"list":["chl1",null,null,"chl4",null]})");
@@ -73,14 +75,14 @@ TEST_F(RinghopSave, CheckReportsEachOfTheSixFiles) {
     fs::copy_file(fixture("coin_large.dat"), dir / "ccs_test_v1.dat");
     fs::copy_file(fixture("active_trailing.dat"), dir / "at_test_v1.dat");
     fs::copy_file(fixture("coin_default.dat"), dir / "vss_test_v1.dat");  // another record's file
-    std::ofstream(dir / "lls_test_v1.dat");                                 // zero bytes
+    std::ofstream(dir / "lls_test_v1.dat");                               // zero bytes
 
     const ToolRun run = tool("check --data-dir " + dir.string());
     EXPECT_EQ(run.status, 1);
-    for (const char* expected : {"/ccs_test_v1.dat CoinStore: ok", "/lls_test_v1.dat LastLevel: damaged: empty stream",
-                                 "/vss_test_v1.dat VSStat: damaged: expected a VSStat record",
-                                 "/chlngs_test_v1.dat Challenges: missing", "/osi_test_v1.dat KVStore<string,bool>: missing",
-                                 "/at_test_v1.dat KVStore<ItemType,string>: ok"}) {
+    for (const char* expected :
+         {"/ccs_test_v1.dat CoinStore: ok", "/lls_test_v1.dat LastLevel: damaged: empty stream",
+          "/vss_test_v1.dat VSStat: damaged: expected a VSStat record", "/chlngs_test_v1.dat Challenges: missing",
+          "/osi_test_v1.dat KVStore<string,bool>: missing", "/at_test_v1.dat KVStore<ItemType,string>: ok"}) {
         EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
     }
     fs::remove(dir / "lls_test_v1.dat");

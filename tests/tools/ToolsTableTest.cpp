@@ -3,14 +3,14 @@
 // folder, a file of shared references) get an answer at once.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "data/DataDirectory.h"
 
@@ -73,9 +73,18 @@ std::string sharedStringBomb() {
         for (int k = 0; k < 4; ++k) b += static_cast<char>(static_cast<uint32_t>(v) >> (8 * k));
     };
     b += '\0';
-    i32(1); i32(-1); i32(1); i32(0);
-    b += '\x10'; i32(1); i32(10000);
-    b += '\x06'; i32(2); b += '\xe8'; b += '\x07'; b += std::string(1000, 'z');
+    i32(1);
+    i32(-1);
+    i32(1);
+    i32(0);
+    b += '\x10';
+    i32(1);
+    i32(10000);
+    b += '\x06';
+    i32(2);
+    b += '\xe8';
+    b += '\x07';
+    b += std::string(1000, 'z');
     for (int k = 1; k < 10000; ++k) {
         b += '\x09';
         i32(2);
@@ -150,8 +159,9 @@ TEST_F(ToolsTable, EachDocumentedCaseGivesItsExitCodeAndMessage) {
         {"ringhop", "--headless --frames 1 --data-dir " + saves.string() + " --config-dir " + folder, 1, "",
          "cannot read the save file " + saves.string() + "/lls_test_v1.dat: it is a FIFO"},
         // A bot run logs its analytics events: a FIFO at the journal is refused, not waited on.
-        {"ringhop", "--headless --autoplay --seed 1 --seconds 60 --data-dir " + journalFifo.string() + " --config-dir " + folder, 0,
-         "", "error: analytics: " + journalFifo.string() + "/events.jsonl: it is a FIFO, not a file"},
+        {"ringhop",
+         "--headless --autoplay --seed 1 --seconds 60 --data-dir " + journalFifo.string() + " --config-dir " + folder,
+         0, "", "error: analytics: " + journalFifo.string() + "/events.jsonl: it is a FIFO, not a file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.binary) + " " + c.args);
@@ -170,7 +180,8 @@ TEST_F(ToolsTable, ASaveTheGameMayNotReadStopsTheStartAndIsLeftAlone) {
     if (::geteuid() != 0 || std::system("command -v setpriv >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "needs root and setpriv to run the game as another user";
     }
-    const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups " + std::string(RINGHOP_BIN_DIR) + "/ringhop";
+    const std::string asNobody =
+        "setpriv --reuid=65534 --regid=65534 --clear-groups " + std::string(RINGHOP_BIN_DIR) + "/ringhop";
     if (runLine(asNobody + " --help").status != 0) GTEST_SKIP() << "nobody may not run the game from this folder";
     const fs::path saves = dir_ / "shared";
     fs::create_directories(saves);
@@ -181,7 +192,8 @@ TEST_F(ToolsTable, ASaveTheGameMayNotReadStopsTheStartAndIsLeftAlone) {
     const std::string config = (dir_ / "config").string();
     fs::create_directories(config);
     fs::permissions(config, fs::perms::all);
-    const ToolRun r = runLine(asNobody + " --headless --frames 1 --data-dir " + saves.string() + " --config-dir " + config);
+    const ToolRun r =
+        runLine(asNobody + " --headless --frames 1 --data-dir " + saves.string() + " --config-dir " + config);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("cannot read the save file " + (saves / "ccs_test_v1.dat").string() + ": Permission denied"),
               std::string::npos)
@@ -191,22 +203,23 @@ TEST_F(ToolsTable, ASaveTheGameMayNotReadStopsTheStartAndIsLeftAlone) {
 
 TEST_F(ToolsTable, ExportAndImportCarryTheSixSavesAndNeverWriteUnderARunningGame) {
     const fs::path from = dir_ / "from", to = dir_ / "to", config = dir_ / "config";
-    ASSERT_EQ(run("ringhop", "--headless --autoplay --seed 1 --seconds 60 --quiet --data-dir " + from.string() + " --config-dir " +
-                                 config.string())
+    ASSERT_EQ(run("ringhop", "--headless --autoplay --seed 1 --seconds 60 --quiet --data-dir " + from.string() +
+                                 " --config-dir " + config.string())
                   .status,
               0);
     fs::create_directories(to);
     const std::string bundle = (dir_ / "saves.zip").string();
     const auto savesOf = [](const fs::path& d) {
         std::vector<std::string> out;
-        for (const char* n : {"ccs_test_v1.dat", "lls_test_v1.dat", "vss_test_v1.dat", "chlngs_test_v1.dat", "osi_test_v1.dat",
-                              "at_test_v1.dat"})
+        for (const char* n : {"ccs_test_v1.dat", "lls_test_v1.dat", "vss_test_v1.dat", "chlngs_test_v1.dat",
+                              "osi_test_v1.dat", "at_test_v1.dat"})
             out.push_back(slurp(d / n));
         return out;
     };
     const auto copiesIn = [](const fs::path& d) {
         int n = 0;
-        for (const auto& e : fs::directory_iterator(d)) n += e.path().filename().string().find(".before-import-") != std::string::npos;
+        for (const auto& e : fs::directory_iterator(d))
+            n += e.path().filename().string().find(".before-import-") != std::string::npos;
         return n;
     };
 
@@ -223,11 +236,13 @@ TEST_F(ToolsTable, ExportAndImportCarryTheSixSavesAndNeverWriteUnderARunningGame
 
     // A bundle another program deflated comes in the same.
     const std::string deflated = (dir_ / "deflated.zip").string();
-    ASSERT_EQ(std::system(("cd " + from.string() +
-                           " && /usr/bin/python3 -c \"import sys, glob, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w', "
-                           "zipfile.ZIP_DEFLATED) as z:\n    [z.write(f) for f in glob.glob('*.dat')]\" " + deflated)
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(("cd " + from.string() +
+                     " && /usr/bin/python3 -c \"import sys, glob, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w', "
+                     "zipfile.ZIP_DEFLATED) as z:\n    [z.write(f) for f in glob.glob('*.dat')]\" " +
+                     deflated)
+                        .c_str()),
+        0);
     r = run("ringhop-save", "import " + deflated + " --data-dir " + to.string());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(savesOf(to), savesOf(from));
@@ -238,17 +253,23 @@ TEST_F(ToolsTable, ExportAndImportCarryTheSixSavesAndNeverWriteUnderARunningGame
         std::string err;
     };
     const std::string one = (dir_ / "one.zip").string();
-    ASSERT_EQ(std::system(("cd " + from.string() + " && /usr/bin/python3 -c \"import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], "
-                           "'w') as z:\n    z.write('ccs_test_v1.dat')\" " + one)
+    ASSERT_EQ(std::system(("cd " + from.string() +
+                           " && /usr/bin/python3 -c \"import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], "
+                           "'w') as z:\n    z.write('ccs_test_v1.dat')\" " +
+                           one)
                               .c_str()),
               0);
     fs::create_directories(dir_ / "empty");
     const std::vector<Refusal> refusals = {
         {"a bundle of one save", "import " + one + " --data-dir " + to.string(),
-         "not imported: it lacks lls_test_v1.dat, vss_test_v1.dat, chlngs_test_v1.dat, osi_test_v1.dat, at_test_v1.dat"},
-        {"no bundle", "import " + (dir_ / "missing.zip").string() + " --data-dir " + to.string(), "missing.zip: no such file"},
-        {"a FIFO for a bundle", "import " + (dir_ / "fifo").string() + " --data-dir " + to.string(), "is a FIFO, not a file"},
-        {"a folder without saves", "export " + (dir_ / "none.zip").string() + " --data-dir " + (dir_ / "empty").string(),
+         "not imported: it lacks lls_test_v1.dat, vss_test_v1.dat, chlngs_test_v1.dat, osi_test_v1.dat, "
+         "at_test_v1.dat"},
+        {"no bundle", "import " + (dir_ / "missing.zip").string() + " --data-dir " + to.string(),
+         "missing.zip: no such file"},
+        {"a FIFO for a bundle", "import " + (dir_ / "fifo").string() + " --data-dir " + to.string(),
+         "is a FIFO, not a file"},
+        {"a folder without saves",
+         "export " + (dir_ / "none.zip").string() + " --data-dir " + (dir_ / "empty").string(),
          "not exported: it holds no save files"},
         {"no file named", "import", "usage: ringhop-save"},
     };
@@ -268,7 +289,9 @@ TEST_F(ToolsTable, ExportAndImportCarryTheSixSavesAndNeverWriteUnderARunningGame
         ASSERT_TRUE(game);
         r = run("ringhop-save", "import " + bundle + " --data-dir " + to.string());
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("not imported: the game is running on " + to.string() + "; quit it first"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("not imported: the game is running on " + to.string() + "; quit it first"),
+                  std::string::npos)
+            << r.err;
     }
     {
         // As an import at work holds it: the game does not start on half its saves.

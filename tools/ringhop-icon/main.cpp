@@ -88,7 +88,9 @@ bool write(const std::filesystem::path& dir, int size) {
                 }
             unsigned char* out = &pixels[(static_cast<std::size_t>(py) * size + px) * 4];
             const float n = kSamples * kSamples;
-            auto byte = [](float v) { return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+            auto byte = [](float v) {
+                return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+            };
             out[0] = byte(a > 0 ? r / a : 0);
             out[1] = byte(a > 0 ? g / a : 0);
             out[2] = byte(a > 0 ? b / a : 0);

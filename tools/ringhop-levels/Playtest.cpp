@@ -103,8 +103,7 @@ int runProgram(const std::vector<std::string>& args, const std::string& errPath,
     out = readAll(fds[0]);
     close(fds[0]);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
@@ -112,7 +111,8 @@ std::string lastLine(const std::string& text) {
     std::size_t end = text.find_last_not_of("\r\n");
     if (end == std::string::npos) return {};
     const std::size_t start = text.rfind('\n', end);
-    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+    return text.substr(start == std::string::npos ? 0 : start + 1,
+                       end - (start == std::string::npos ? 0 : start + 1) + 1);
 }
 
 std::string fileText(const fs::path& path) {
@@ -140,26 +140,12 @@ std::uint64_t trySeed(std::uint64_t seed, const Job& job) {
 std::optional<std::string> playOne(const PlaytestOptions& o, const Job& job, TryResult& result) {
     const std::optional<fs::path> folder = makeTryFolder();
     if (!folder) return std::string("cannot make a folder for a try: ") + std::strerror(errno);
-    std::vector<std::string> args = {o.game,
-                                     "--headless",
-                                     "--autoplay",
-                                     "--bot",
-                                     o.human ? "human" : "perfect",
-                                     "--level",
-                                     std::to_string(job.level - 1),
-                                     "--seed",
-                                     std::to_string(trySeed(o.seed, job)),
-                                     "--seconds",
-                                     std::to_string(static_cast<long>(o.tryLimit)),
-                                     "--summary",
-                                     "--quiet",
-                                     // A continue would let one try be played twice.
-                                     "--ads",
-                                     "nofill",
-                                     "--data-dir",
-                                     (*folder / "data").string(),
-                                     "--config-dir",
-                                     (*folder / "config").string()};
+    std::vector<std::string> args = {
+        o.game, "--headless", "--autoplay", "--bot", o.human ? "human" : "perfect", "--level",
+        std::to_string(job.level - 1), "--seed", std::to_string(trySeed(o.seed, job)), "--seconds",
+        std::to_string(static_cast<long>(o.tryLimit)), "--summary", "--quiet",
+        // A continue would let one try be played twice.
+        "--ads", "nofill", "--data-dir", (*folder / "data").string(), "--config-dir", (*folder / "config").string()};
     if (!o.levelFile.empty()) {
         args.push_back("--level-file");
         args.push_back(o.levelFile);
@@ -287,7 +273,8 @@ std::optional<std::string> plotReports(const std::vector<LevelReport>& reports, 
     }
     std::string out;
     const fs::path errPath = *folder / "stderr";
-    const int code = runProgram({"/usr/bin/python3", "-c", kPlotScript, data.string(), title, pngPath}, errPath.string(), out);
+    const int code =
+        runProgram({"/usr/bin/python3", "-c", kPlotScript, data.string(), title, pngPath}, errPath.string(), out);
     std::optional<std::string> problem;
     if (code != 0) {
         const std::string err = lastLine(fileText(errPath));
@@ -303,7 +290,8 @@ std::string findGameBinary() {
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return {};
-    for (const fs::path& candidate : {self.parent_path() / "ringhop", self.parent_path().parent_path() / "games" / "ringhop"})
+    for (const fs::path& candidate :
+         {self.parent_path() / "ringhop", self.parent_path().parent_path() / "games" / "ringhop"})
         if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
     return {};
 }

@@ -14,7 +14,7 @@ struct PlaytestOptions {
     int lastLevel = 1;
     int tries = 20;
     std::uint64_t seed = 1;
-    bool human = true;  // the player with a person's limits, else the perfect bot
+    bool human = true;              // the player with a person's limits, else the perfect bot
     std::vector<std::string> sets;  // KEY=VALUE tunables passed on to the game
     int jobs = 1;                   // tries played at once
     // Game seconds after which a try that has not ended counts as lost.

@@ -22,12 +22,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Playtest.h"
 #include "data/Tunables.h"
 #include "levels/LevelCurve.h"
 #include "levels/LevelDifficulty.h"
 #include "levels/LevelGenerator.h"
 #include "levels/LevelText.h"
-#include "Playtest.h"
 #include "platform/core/AssetFolder.h"
 #include "platform/core/Random.h"
 
@@ -116,7 +116,10 @@ class Arguments {
 public:
     Arguments(std::string command, std::vector<std::string> valued, std::vector<std::string> flags,
               std::vector<std::string> repeated = {})
-        : command_(std::move(command)), valued_(std::move(valued)), flags_(std::move(flags)), repeated_(std::move(repeated)) {
+        : command_(std::move(command)),
+          valued_(std::move(valued)),
+          flags_(std::move(flags)),
+          repeated_(std::move(repeated)) {
         valued_.insert(valued_.end(), repeated_.begin(), repeated_.end());
     }
 
@@ -125,7 +128,8 @@ public:
         // A valued option at the very end has no value; CLI11 would say so in its own words.
         if (argc > 2) {
             const std::string last = argv[argc - 1];
-            if (std::find(valued_.begin(), valued_.end(), last) != valued_.end()) return "option " + last + " needs a value";
+            if (std::find(valued_.begin(), valued_.end(), last) != valued_.end())
+                return "option " + last + " needs a value";
         }
         CLI::App app("ringhop-levels " + command_, "ringhop-levels");
         app.set_help_flag();
@@ -214,8 +218,8 @@ int runGen(const Arguments& args) {
         std::cerr << "ringhop-levels: " << *failure << "\n";
         return kExitFailed;
     }
-    std::cerr << "seed " << *seed << ": appended " << *count << " levels to "
-              << (out / kBareFileName).string() << " and " << (out / kAnnotatedFileName).string() << "\n";
+    std::cerr << "seed " << *seed << ": appended " << *count << " levels to " << (out / kBareFileName).string()
+              << " and " << (out / kAnnotatedFileName).string() << "\n";
     return kExitOk;
 }
 
@@ -314,7 +318,8 @@ int runPlaytestCommand(const Arguments& args) {
     }
     const std::string range = args.value("--levels").value_or("1-" + std::to_string(count));
     const auto levels = levelRange(range, count);
-    if (!levels) return usageError("--levels wants A-B with 1 <= A <= B <= " + std::to_string(count) + ", not '" + range + "'");
+    if (!levels)
+        return usageError("--levels wants A-B with 1 <= A <= B <= " + std::to_string(count) + ", not '" + range + "'");
     o.firstLevel = levels->first;
     o.lastLevel = levels->second;
     if (const auto t = args.value("--tries")) {
@@ -323,7 +328,8 @@ int runPlaytestCommand(const Arguments& args) {
         o.tries = *tries;
     }
     const std::string player = args.value("--player").value_or("human");
-    if (player != "human" && player != "perfect") return usageError("--player wants human or perfect, not '" + player + "'");
+    if (player != "human" && player != "perfect")
+        return usageError("--player wants human or perfect, not '" + player + "'");
     o.human = player == "human";
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     o.jobs = cores;
@@ -337,7 +343,8 @@ int runPlaytestCommand(const Arguments& args) {
         const tunables::Tunable* t = eq == std::string::npos ? nullptr : tunables::find(set.substr(0, eq));
         std::string why = "no tunable is named so";
         if (!t || !tunables::check(*t, set.substr(eq + 1), why))
-            return usageError("--set wants KEY=VALUE with a tunable's name and a value in its range, not '" + set + "' (" + why + ")");
+            return usageError("--set wants KEY=VALUE with a tunable's name and a value in its range, not '" + set +
+                              "' (" + why + ")");
         o.sets.push_back(set);
     }
     o.game = args.value("--game").value_or(findGameBinary());
@@ -372,8 +379,8 @@ int runPlaytestCommand(const Arguments& args) {
         }
     }
     if (const auto plot = args.value("--plot")) {
-        std::string title = std::string(o.human ? "human-limited player" : "perfect bot") + ", " + std::to_string(o.tries) +
-                            " tries a level";
+        std::string title = std::string(o.human ? "human-limited player" : "perfect bot") + ", " +
+                            std::to_string(o.tries) + " tries a level";
         for (const std::string& set : o.sets) title += ", " + set;
         if (auto problem = plotReports(reports, title, *plot)) {
             std::cerr << "ringhop-levels: " << *problem << "\n";
@@ -394,7 +401,8 @@ int main(int argc, char** argv) {
     }
     std::optional<Arguments> args;
     if (command == "gen") {
-        args.emplace(command, std::vector<std::string>{"--out", "--seed", "--count"}, std::vector<std::string>{"--help", "-h"});
+        args.emplace(command, std::vector<std::string>{"--out", "--seed", "--count"},
+                     std::vector<std::string>{"--help", "-h"});
     } else if (command == "check") {
         args.emplace(command, std::vector<std::string>{}, std::vector<std::string>{"--game", "--help", "-h"});
     } else if (command == "ship") {

@@ -13,15 +13,15 @@
 #include "data/Challenges.h"
 #include "data/CoinStore.h"
 #include "data/DataDirectory.h"
+#include "data/ItemType.h"
 #include "data/ItemTypeRecord.h"
 #include "data/KVStore.h"
+#include "data/LastLevel.h"
 #include "data/LocalDatabase.h"
 #include "data/SaveBundle.h"
-#include "data/LastLevel.h"
 #include "data/VSStat.h"
 #include "platform/nrbf/NrbfJson.h"
 #include "platform/nrbf/NrbfReader.h"
-#include "data/ItemType.h"
 
 namespace {
 
@@ -109,10 +109,18 @@ bool checkOne(const std::string& dir, std::string_view name, const char* type) {
     const safefile::ReadStatus status = recordfile::readRecord(dir + file, record, error);
     std::cout << file << " " << type << ": ";
     switch (status) {
-    case safefile::ReadStatus::Read: std::cout << "ok\n"; return true;
-    case safefile::ReadStatus::Missing: std::cout << "missing\n"; return true;
-    case safefile::ReadStatus::Failed: std::cout << "damaged: " << error << "\n"; return false;
-    case safefile::ReadStatus::Unreadable: std::cout << "unreadable: " << error << "\n"; return false;
+        case safefile::ReadStatus::Read:
+            std::cout << "ok\n";
+            return true;
+        case safefile::ReadStatus::Missing:
+            std::cout << "missing\n";
+            return true;
+        case safefile::ReadStatus::Failed:
+            std::cout << "damaged: " << error << "\n";
+            return false;
+        case safefile::ReadStatus::Unreadable:
+            std::cout << "unreadable: " << error << "\n";
+            return false;
     }
     return false;
 }
@@ -180,9 +188,14 @@ int importBundle(const std::string& file, const std::string& dirFlag) {
     std::vector<uint8_t> bundle;
     std::string error;
     switch (safefile::readWhole(file, bundle, error, savebundle::kMaxBundleBytes)) {
-    case safefile::ReadStatus::Read: break;
-    case safefile::ReadStatus::Missing: error = "no such file"; [[fallthrough]];
-    default: std::cerr << "ringhop-save: " << file << ": " << error << "\n"; return kExitFailed;
+        case safefile::ReadStatus::Read:
+            break;
+        case safefile::ReadStatus::Missing:
+            error = "no such file";
+            [[fallthrough]];
+        default:
+            std::cerr << "ringhop-save: " << file << ": " << error << "\n";
+            return kExitFailed;
     }
     const std::optional<std::vector<storedzip::Entry>> entries = savebundle::check(bundle, error);
     if (!entries) {

@@ -10,8 +10,6 @@ void Animator::play(const std::string& stateName) {
     stateStart = engine().time();
 }
 
-float Animator::stateTime() const {
-    return stateStart < 0.0 ? 0.0f : static_cast<float>(engine().time() - stateStart);
-}
+float Animator::stateTime() const { return stateStart < 0.0 ? 0.0f : static_cast<float>(engine().time() - stateStart); }
 
 }  // namespace engine

@@ -13,11 +13,12 @@ class AudioSource : public Component {
 public:
     bool ticks() const override { return false; }
     AudioSource() = default;
-    explicit AudioSource(std::string clipName, bool onEnable = false) : clip(std::move(clipName)), playOnEnable(onEnable) {}
+    explicit AudioSource(std::string clipName, bool onEnable = false)
+        : clip(std::move(clipName)), playOnEnable(onEnable) {}
 
     std::string clip;
     bool playOnEnable = false;
-    float pitch = 1.0f;   // 2 is an octave up
+    float pitch = 1.0f;  // 2 is an octave up
     float volume = 1.0f;
     int playCount = 0;
 

@@ -19,8 +19,8 @@ class Collider : public Component {
 public:
     bool ticks() const override { return false; }
     ShapeType shape = ShapeType::Sphere;
-    glm::vec3 size{1.0f};   // box: full extents; sphere: radius in x; cylinder: radius in x, height in y
-    glm::vec3 center{0.0f}; // offset in the object's own frame
+    glm::vec3 size{1.0f};           // box: full extents; sphere: radius in x; cylinder: radius in x, height in y
+    glm::vec3 center{0.0f};         // offset in the object's own frame
     std::vector<glm::vec3> points;  // hull points in the object's own frame
     bool isTrigger = false;
     bool oneWay = false;
@@ -46,7 +46,8 @@ public:
 // Shape set-up helpers, used while building templates.
 Collider& addSphereCollider(GameObject& obj, float radius, bool trigger = false);
 Collider& addBoxCollider(GameObject& obj, const glm::vec3& size, const glm::vec3& center = {}, bool trigger = false);
-Collider& addCylinderCollider(GameObject& obj, float radius, float height, const glm::vec3& center = {}, bool trigger = false);
+Collider& addCylinderCollider(GameObject& obj, float radius, float height, const glm::vec3& center = {},
+                              bool trigger = false);
 Collider& addHullCollider(GameObject& obj, std::vector<glm::vec3> points, bool trigger = false);
 
 }  // namespace engine

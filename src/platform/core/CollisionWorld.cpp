@@ -18,8 +18,8 @@ struct Collider::Body {
     std::uint64_t id = 0;
     std::size_t slot = 0;     // where the world keeps it
     std::uint64_t stamp = 0;  // of the object's world matrix when last looked at; 0: never
-    bool inWorld = false;   // taking part in the search this tick
-    bool inBullet = false;  // a still shape in Bullet's world (movers never are: they ask it)
+    bool inWorld = false;     // taking part in the search this tick
+    bool inBullet = false;    // a still shape in Bullet's world (movers never are: they ask it)
     bool hasPrevious = false;
     glm::vec3 appliedScale{1.0f};
     btVector3 previousMin;
@@ -47,9 +47,15 @@ void heightBand(const Collider& c, const glm::mat4& m, float& low, float& high) 
     const glm::vec3 a = glm::abs(row);
     float reach = 0.0f;
     switch (c.shape) {
-        case ShapeType::Sphere: reach = c.size.x * glm::length(row); break;
-        case ShapeType::Box: reach = 0.5f * glm::dot(a, c.size); break;
-        case ShapeType::Cylinder: reach = 0.5f * c.size.y * a.y + c.size.x * std::sqrt(row.x * row.x + row.z * row.z); break;
+        case ShapeType::Sphere:
+            reach = c.size.x * glm::length(row);
+            break;
+        case ShapeType::Box:
+            reach = 0.5f * glm::dot(a, c.size);
+            break;
+        case ShapeType::Cylinder:
+            reach = 0.5f * c.size.y * a.y + c.size.x * std::sqrt(row.x * row.x + row.z * row.z);
+            break;
         case ShapeType::ConvexHull:
             for (const glm::vec3& p : c.points) reach = std::max(reach, std::abs(glm::dot(row, p)));
             break;
@@ -181,8 +187,9 @@ struct CollisionWorld::Impl {
     }
 
     void forgetPairs(const Collider& c) {
-        previous.erase(std::remove_if(previous.begin(), previous.end(), [&c](const Pair& p) { return p.a == &c || p.b == &c; }),
-                       previous.end());
+        previous.erase(
+            std::remove_if(previous.begin(), previous.end(), [&c](const Pair& p) { return p.a == &c || p.b == &c; }),
+            previous.end());
     }
 
     void leaveWorld(Slot& slot) {
@@ -278,7 +285,8 @@ struct CollisionWorld::Impl {
                 moved.push_back(slot.transform);
         if (moved.empty() || restlessCount + static_cast<int>(moved.size()) > kMaxRestless) return;
         for (Slot& slot : slots)
-            if (slot.collider && !slot.restless && std::find(moved.begin(), moved.end(), slot.transform) != moved.end()) {
+            if (slot.collider && !slot.restless &&
+                std::find(moved.begin(), moved.end(), slot.transform) != moved.end()) {
                 slot.restless = true;
                 ++restlessCount;
                 slot.transform->setHeightWatched(false);
@@ -483,8 +491,9 @@ struct CollisionWorld::Impl {
         }
         std::sort(current.begin(), current.end(), pairLess);
         current.erase(std::unique(current.begin(), current.end()), current.end());
-        current.erase(std::remove_if(current.begin(), current.end(), [this](const Pair& p) { return !oneWayAllows(p); }),
-                      current.end());
+        current.erase(
+            std::remove_if(current.begin(), current.end(), [this](const Pair& p) { return !oneWayAllows(p); }),
+            current.end());
     }
 
     // The closest solid shape a mover strikes along its path, leaving out triggers, shapes it was

@@ -473,8 +473,9 @@ void Engine::freeTrees(std::span<GameObject* const> roots) {
     for (size_t i = 0; i < doomed.size(); ++i) order.emplace(doomed[i], i);
     std::vector<std::shared_ptr<GameObject>> freed(doomed.size());
     for (std::uint64_t serial : serials) {
-        const auto it = std::lower_bound(objects_.begin(), objects_.end(), serial,
-                                         [](const std::shared_ptr<GameObject>& o, std::uint64_t s) { return o->serial() < s; });
+        const auto it =
+            std::lower_bound(objects_.begin(), objects_.end(), serial,
+                             [](const std::shared_ptr<GameObject>& o, std::uint64_t s) { return o->serial() < s; });
         freed[order.at(it->get())] = *it;
     }
     eraseSerials(objects_, serials, [](const std::shared_ptr<GameObject>& o) { return o->serial(); });
@@ -497,9 +498,9 @@ void Engine::endOfFrame() {
         dropNulls(fixedTicking_);
         dropNulls(frameTicking_);
         dropNulls(pendingStart_);
-        routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
-                                       [](const RoutineEntry& r) { return !r.handle; }),
-                        routines_.end());
+        routines_.erase(
+            std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& r) { return !r.handle; }),
+            routines_.end());
         componentsDirty_ = false;
     }
 }
@@ -551,7 +552,9 @@ void Engine::buildScene(int index) {
 
 // ---- the frame -----------------------------------------------------------------------------
 
-void Engine::playSound(const std::string& clip, float pitch, float volume) { soundEvents_.push_back({clip, pitch, volume}); }
+void Engine::playSound(const std::string& clip, float pitch, float volume) {
+    soundEvents_.push_back({clip, pitch, volume});
+}
 
 void Engine::step(float frameDt) {
     ++frameCount_;

@@ -1,5 +1,6 @@
 #include "platform/core/Log.h"
 
+#include <sys/statvfs.h>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -10,7 +11,6 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
-#include <sys/statvfs.h>
 
 namespace engine {
 namespace {
@@ -24,13 +24,13 @@ struct State {
     std::vector<std::pair<LogLevel, std::string>> held;
     std::FILE* file = nullptr;
     std::size_t written = 0;
-    bool full = false;      // the file takes no more lines
+    bool full = false;  // the file takes no more lines
     // The disk's free space when last asked, less the lines written since.
     std::optional<std::uint64_t> room;
     std::size_t sinceAsked = 0;
     std::time_t stampSecond = -1;
     std::string stamp;
-    std::string yielded;    // why the saves were given the disk, before the file was kept
+    std::string yielded;  // why the saves were given the disk, before the file was kept
 };
 
 // Outside the state's lock: the saves' writer tells it between its writes.
@@ -109,8 +109,9 @@ void toFile(State& s, LogLevel level, std::string_view line) {
     }
     const std::optional<std::uint64_t> room = roomLeft(s);
     if (room && *room < Log::kDiskReserve + text.size()) {
-        closeWith(s, stamp, "less than " + std::to_string(Log::kDiskReserve >> 10) +
-                                " KiB is free on the disk; later lines are left out so that the saves have room");
+        closeWith(s, stamp,
+                  "less than " + std::to_string(Log::kDiskReserve >> 10) +
+                      " KiB is free on the disk; later lines are left out so that the saves have room");
         return;
     }
     const std::size_t put = std::fwrite(text.data(), 1, text.size(), s.file);
@@ -152,7 +153,7 @@ std::string Log::printable(std::string_view line) {
 }
 
 std::optional<std::uint64_t> freeBytes(int fd) {
-    struct statvfs info{};
+    struct statvfs info {};
     if (fd < 0 || ::fstatvfs(fd, &info) != 0) return std::nullopt;
     return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
 }

@@ -11,10 +11,16 @@ const typename Map::mapped_type* lookup(const Map& map, std::string_view path) {
 
 }  // namespace
 
-void Resources::addTemplate(std::string path, Template t) { templates_.insert_or_assign(std::move(path), std::move(t)); }
-void Resources::addMaterial(std::string path, Material m) { materials_.insert_or_assign(std::move(path), std::move(m)); }
+void Resources::addTemplate(std::string path, Template t) {
+    templates_.insert_or_assign(std::move(path), std::move(t));
+}
+void Resources::addMaterial(std::string path, Material m) {
+    materials_.insert_or_assign(std::move(path), std::move(m));
+}
 void Resources::addSprite(std::string path, Sprite s) { sprites_.insert_or_assign(std::move(path), std::move(s)); }
-void Resources::addText(std::string path, std::string text) { texts_.insert_or_assign(std::move(path), std::move(text)); }
+void Resources::addText(std::string path, std::string text) {
+    texts_.insert_or_assign(std::move(path), std::move(text));
+}
 
 const Template* Resources::findTemplate(std::string_view path) const { return lookup(templates_, path); }
 const Material* Resources::findMaterial(std::string_view path) const { return lookup(materials_, path); }

@@ -1,14 +1,14 @@
 #include "platform/files/SafeFile.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace safefile {
 namespace {
@@ -93,7 +93,7 @@ public:
     }
 
     Kind kind(const std::string& path) override {
-        struct stat info{};
+        struct stat info {};
         if (::stat(path.c_str(), &info) != 0) {
             // A dangling link is a name to be replaced, like a file.
             if (errno == ENOENT) return ::lstat(path.c_str(), &info) == 0 ? Kind::Regular : Kind::Missing;
@@ -110,7 +110,7 @@ public:
             error = systemError("open", path, errno);
             return ReadStatus::Unreadable;
         }
-        struct stat info{};
+        struct stat info {};
         if (::fstat(fd, &info) != 0) {
             error = systemError("examine", path, errno);
             ::close(fd);
@@ -221,7 +221,8 @@ std::optional<std::string> freeDatedName(const std::string& path, const std::str
         const std::string_view rest = std::string_view(name).substr(baseName.size());
         if (rest.empty()) {
             next = std::max(next, 1L);
-        } else if (rest.size() > 1 && rest[0] == '-' && rest.find_first_not_of("0123456789", 1) == std::string_view::npos) {
+        } else if (rest.size() > 1 && rest[0] == '-' &&
+                   rest.find_first_not_of("0123456789", 1) == std::string_view::npos) {
             next = std::max(next, std::atol(std::string(rest.substr(1)).c_str()) + 1);
         }
     }

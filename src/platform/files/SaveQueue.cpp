@@ -21,7 +21,8 @@ std::vector<SaveProblem> listOf(const std::map<std::string, std::string>& proble
 std::string writeOne(const std::string& path, std::span<const uint8_t> bytes, safefile::Disk& disk) {
     std::string error;
     if (safefile::replace(path, bytes, error, disk)) return {};
-    if (errno == ENOSPC || errno == EDQUOT) engine::Log::yieldToSaves("a save failed for lack of space (" + error + ")");
+    if (errno == ENOSPC || errno == EDQUOT)
+        engine::Log::yieldToSaves("a save failed for lack of space (" + error + ")");
     return error;
 }
 
@@ -131,7 +132,8 @@ void ThreadedSaveQueue::run() {
         std::vector<Entry> batch;
         batch.reserve(taken.size());
         for (const auto& [path, pending] : taken) batch.emplace_back(&path, &pending);
-        std::sort(batch.begin(), batch.end(), [](const Entry& a, const Entry& b) { return a.second->order < b.second->order; });
+        std::sort(batch.begin(), batch.end(),
+                  [](const Entry& a, const Entry& b) { return a.second->order < b.second->order; });
         // Bytes that follow a file not yet written wait for it, and go right after it; the rest
         // keep the order of their last puts.
         std::multimap<std::string, Entry> waiting;

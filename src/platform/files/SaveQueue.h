@@ -102,7 +102,7 @@ private:
     uint64_t accepted_ = 0;  // puts so far
     uint64_t finished_ = 0;  // puts written or failed (a replaced put counts as finished with its successor)
     size_t writes_ = 0;
-    bool hurry_ = false;     // a flush is waiting: skip the gathering wait
+    bool hurry_ = false;  // a flush is waiting: skip the gathering wait
     bool stopping_ = false;
     std::thread thread_;
 };

@@ -114,12 +114,14 @@ std::optional<std::vector<Entry>> read(std::span<const uint8_t> b, const Limits&
     // The end record closes the archive; an archive of ours has no comment after it.
     if (b.size() < kEndRecord) return fail("it is too short to be a zip archive");
     const std::size_t end = b.size() - kEndRecord;
-    if (get32(b, end) != kEndSignature) return fail("it is not a zip archive (or one with a comment, which saves never have)");
+    if (get32(b, end) != kEndSignature)
+        return fail("it is not a zip archive (or one with a comment, which saves never have)");
     const uint16_t count = get16(b, end + 10);
     const uint32_t centralSize = get32(b, end + 12), centralOffset = get32(b, end + 16);
     if (get16(b, end + 4) != 0 || get16(b, end + 6) != 0 || get16(b, end + 8) != count)
         return fail("it is a zip archive split over several parts");
-    if (count > limits.maxEntries) return fail("it holds " + std::to_string(count) + " files, more than a save folder has");
+    if (count > limits.maxEntries)
+        return fail("it holds " + std::to_string(count) + " files, more than a save folder has");
     if (centralOffset > end || centralSize != end - centralOffset) return fail("its table of contents is out of place");
 
     std::vector<Entry> entries;
@@ -127,10 +129,12 @@ std::optional<std::vector<Entry>> read(std::span<const uint8_t> b, const Limits&
     std::size_t at = centralOffset;
     std::size_t dataEnd = 0;  // where the last entry's data ended: entries follow one another
     for (uint16_t i = 0; i < count; ++i) {
-        if (at + kCentralHeader > end || get32(b, at) != kCentralSignature) return fail("its table of contents is damaged");
+        if (at + kCentralHeader > end || get32(b, at) != kCentralSignature)
+            return fail("its table of contents is damaged");
         const uint16_t flags = get16(b, at + 8), method = get16(b, at + 10);
         const uint32_t crc = get32(b, at + 16), packed = get32(b, at + 20), size = get32(b, at + 24);
-        const uint16_t nameLength = get16(b, at + 28), extraLength = get16(b, at + 30), commentLength = get16(b, at + 32);
+        const uint16_t nameLength = get16(b, at + 28), extraLength = get16(b, at + 30),
+                       commentLength = get16(b, at + 32);
         const uint32_t local = get32(b, at + 42);
         const std::size_t next = at + kCentralHeader + nameLength + extraLength + commentLength;
         if (next > end) return fail("its table of contents is damaged");
@@ -139,7 +143,8 @@ std::optional<std::vector<Entry>> read(std::span<const uint8_t> b, const Limits&
         if (!names.insert(name).second) return fail("it holds " + name + " twice");
         if (flags & 1) return fail(name + " is encrypted");
         if (method != 0 || packed != size) return fail(name + " is compressed, and saves are stored as they are");
-        if (size > limits.maxEntryBytes) return fail(name + " is " + std::to_string(size) + " bytes, larger than any save");
+        if (size > limits.maxEntryBytes)
+            return fail(name + " is " + std::to_string(size) + " bytes, larger than any save");
 
         if (local != dataEnd || local + kLocalHeader > centralOffset || get32(b, local) != kLocalSignature)
             return fail(name + " is not where the table of contents says");

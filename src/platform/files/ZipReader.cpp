@@ -35,10 +35,17 @@ long seekMemory(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
     Memory& m = *static_cast<Memory*>(stream);
     ZPOS64_T base = 0;
     switch (origin) {
-        case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
-        case ZLIB_FILEFUNC_SEEK_CUR: base = m.at; break;
-        case ZLIB_FILEFUNC_SEEK_END: base = m.bytes.size(); break;
-        default: return -1;
+        case ZLIB_FILEFUNC_SEEK_SET:
+            base = 0;
+            break;
+        case ZLIB_FILEFUNC_SEEK_CUR:
+            base = m.at;
+            break;
+        case ZLIB_FILEFUNC_SEEK_END:
+            base = m.bytes.size();
+            break;
+        default:
+            return -1;
     }
     if (offset > m.bytes.size() - std::min<ZPOS64_T>(base, m.bytes.size())) return -1;
     m.at = base + offset;

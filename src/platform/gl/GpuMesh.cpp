@@ -10,7 +10,8 @@ const void* offsetOf(std::size_t bytes) { return reinterpret_cast<const void*>(b
 }  // namespace
 
 GpuMesh::GpuMesh(const MeshData& data)
-    : bounds_(data.vertices.empty() ? Bounds{} : boundsOf(&data.vertices[0].position, data.vertices.size(), sizeof(Vertex))),
+    : bounds_(data.vertices.empty() ? Bounds{}
+                                    : boundsOf(&data.vertices[0].position, data.vertices.size(), sizeof(Vertex))),
       indexCount_(static_cast<GLsizei>(data.indices.size())) {
     static std::uint64_t made = 0;
     serial_ = ++made;
@@ -19,10 +20,11 @@ GpuMesh::GpuMesh(const MeshData& data)
     glGenBuffers(1, &indices_);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vertices_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(Vertex)), data.vertices.data(), GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)), data.indices.data(),
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(Vertex)), data.vertices.data(),
                  GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
     const auto stride = static_cast<GLsizei>(sizeof(Vertex));
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, offsetOf(offsetof(Vertex, position)));

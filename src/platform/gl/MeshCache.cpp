@@ -30,10 +30,12 @@ const GpuMesh* MeshCache::named(const std::string& name) {
 }
 
 const GpuMesh* MeshCache::slab(glm::mat4& model) {
-    const glm::vec3 scale{glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])), glm::length(glm::vec3(model[2]))};
+    const glm::vec3 scale{glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                          glm::length(glm::vec3(model[2]))};
     if (scale.x <= 0.0f || scale.y <= 0.0f || scale.z <= 0.0f) return named("slab");
     const glm::vec3 size = slabKey(scale);
-    const std::tuple<int, int, int> key{static_cast<int>(std::lround(size.x * 50.0f)), static_cast<int>(std::lround(size.y * 50.0f)),
+    const std::tuple<int, int, int> key{static_cast<int>(std::lround(size.x * 50.0f)),
+                                        static_cast<int>(std::lround(size.y * 50.0f)),
                                         static_cast<int>(std::lround(size.z * 50.0f))};
     auto it = slabs_.find(key);
     if (it == slabs_.end()) {

@@ -15,12 +15,16 @@ const void* offsetOf(std::size_t bytes) { return reinterpret_cast<const void*>(b
 
 shaders::QuadProgram programFor(const QuadStyle& style) {
     switch (style.kind) {
-    case QuadKind::BallPreview: return shaders::QuadProgram::Ball;
-    case QuadKind::CoinIcon:
-    case QuadKind::ChestIcon:
-    case QuadKind::LockIcon: return shaders::QuadProgram::Icon;
-    case QuadKind::Flat: return shaders::QuadProgram::Flat;
-    default: return style.fillMethod == 3 ? shaders::QuadProgram::Icon : shaders::QuadProgram::Basic;
+        case QuadKind::BallPreview:
+            return shaders::QuadProgram::Ball;
+        case QuadKind::CoinIcon:
+        case QuadKind::ChestIcon:
+        case QuadKind::LockIcon:
+            return shaders::QuadProgram::Icon;
+        case QuadKind::Flat:
+            return shaders::QuadProgram::Flat;
+        default:
+            return style.fillMethod == 3 ? shaders::QuadProgram::Icon : shaders::QuadProgram::Basic;
     }
 }
 
@@ -58,7 +62,8 @@ QuadBatch::~QuadBatch() {
     glDeleteVertexArrays(1, &vao_);
 }
 
-void QuadBatch::add(const glm::vec3 corners[4], glm::vec2 uvMin, glm::vec2 uvMax, const QuadStyle& style, glm::vec2 sizePx) {
+void QuadBatch::add(const glm::vec3 corners[4], glm::vec2 uvMin, glm::vec2 uvMax, const QuadStyle& style,
+                    glm::vec2 sizePx) {
     const glm::vec2 uvs[4] = {uvMin, {uvMax.x, uvMin.y}, uvMax, {uvMin.x, uvMax.y}};
     // Circles are rectangles rounded all the way.
     const float radius = style.kind == QuadKind::Circle ? 1e6f : style.cornerRadius;
@@ -67,15 +72,17 @@ void QuadBatch::add(const glm::vec3 corners[4], glm::vec2 uvMin, glm::vec2 uvMax
     const shaders::QuadProgram program = programFor(style);
     uploaded_ = false;
     const std::size_t quad = vertices_.size() / 4;
-    for (int i = 0; i < 4; ++i) vertices_.push_back({corners[i], uvs[i], style.colour, style.secondary, params, sizePx});
+    for (int i = 0; i < 4; ++i)
+        vertices_.push_back({corners[i], uvs[i], style.colour, style.secondary, params, sizePx});
     if (order_ == Order::AsAdded) {
         if (runs_.empty() || runs_.back().program != program) runs_.push_back({program, quad, 0, {}, {}, {}});
         ++runs_.back().quads;
         return;
     }
     glm::vec4 box(corners[0].x, corners[0].y, corners[0].x, corners[0].y);
-    for (int i = 1; i < 4; ++i) box = {std::min(box.x, corners[i].x), std::min(box.y, corners[i].y), std::max(box.z, corners[i].x),
-                                       std::max(box.w, corners[i].y)};
+    for (int i = 1; i < 4; ++i)
+        box = {std::min(box.x, corners[i].x), std::min(box.y, corners[i].y), std::max(box.z, corners[i].x),
+               std::max(box.w, corners[i].y)};
     Run* run = joinable(program, box);
     if (!run) {
         runs_.push_back({program, quad, 0, {}, {}, box});
@@ -84,7 +91,8 @@ void QuadBatch::add(const glm::vec3 corners[4], glm::vec2 uvMin, glm::vec2 uvMax
     ++run->quads;
     run->members.push_back(static_cast<std::uint32_t>(quad));
     run->boxes.push_back(box);
-    run->box = {std::min(run->box.x, box.x), std::min(run->box.y, box.y), std::max(run->box.z, box.z), std::max(run->box.w, box.w)};
+    run->box = {std::min(run->box.x, box.x), std::min(run->box.y, box.y), std::max(run->box.z, box.z),
+                std::max(run->box.w, box.w)};
 }
 
 QuadBatch::Run* QuadBatch::joinable(shaders::QuadProgram program, const glm::vec4& box) {
@@ -106,11 +114,13 @@ void QuadBatch::addShaded(const glm::vec3 corners[4], const glm::vec4 colours[4]
 }
 
 void QuadBatch::addScreenRect(const glm::vec4& r, const QuadStyle& style, glm::vec2 uvMin, glm::vec2 uvMax) {
-    const glm::vec3 corners[4] = {{r.x, r.y + r.w, 0.0f}, {r.x + r.z, r.y + r.w, 0.0f}, {r.x + r.z, r.y, 0.0f}, {r.x, r.y, 0.0f}};
+    const glm::vec3 corners[4] = {
+        {r.x, r.y + r.w, 0.0f}, {r.x + r.z, r.y + r.w, 0.0f}, {r.x + r.z, r.y, 0.0f}, {r.x, r.y, 0.0f}};
     add(corners, uvMin, uvMax, style, {r.z, r.w});
 }
 
-int QuadBatch::flush(const std::array<const ShaderProgram*, shaders::kQuadPrograms>& programs, const glm::mat4& matrix) {
+int QuadBatch::flush(const std::array<const ShaderProgram*, shaders::kQuadPrograms>& programs,
+                     const glm::mat4& matrix) {
     const int calls = draw(programs, matrix);
     clear();
     return calls;
@@ -137,8 +147,8 @@ int QuadBatch::draw(const std::array<const ShaderProgram*, shaders::kQuadProgram
             for (const std::uint32_t q : run.members)
                 for (std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(q * 4 + k);
         }
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
-                     GL_STREAM_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                     indices.data(), GL_STREAM_DRAW);
         indexCapacity_ = 0;
     }
     if (!uploaded_) {
@@ -148,8 +158,8 @@ int QuadBatch::draw(const std::array<const ShaderProgram*, shaders::kQuadProgram
             indices.reserve(indexCapacity_);
             for (std::uint32_t q = 0; q < indexCapacity_ / 6; ++q)
                 for (std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(q * 4 + k);
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
-                         GL_STATIC_DRAW);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                         indices.data(), GL_STATIC_DRAW);
         }
         glBindBuffer(GL_ARRAY_BUFFER, vbo_);
         const std::size_t bytes = vertices_.size() * sizeof(QuadVertex);

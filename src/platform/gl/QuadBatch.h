@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/gl/GlApi.h"
 #include <glm/glm.hpp>
+#include "platform/gl/GlApi.h"
 
 #include "platform/render/Shaders.h"
 
@@ -15,7 +15,17 @@ namespace engine::gl {
 using namespace engine::render;
 
 // What the quad shader draws for a quad (the shader's kind numbers).
-enum class QuadKind { Rect = 0, Glyph = 1, Circle = 2, CoinIcon = 3, ChestIcon = 4, LockIcon = 5, BallPreview = 6, Particle = 7, Flat = 8 };
+enum class QuadKind {
+    Rect = 0,
+    Glyph = 1,
+    Circle = 2,
+    CoinIcon = 3,
+    ChestIcon = 4,
+    LockIcon = 5,
+    BallPreview = 6,
+    Particle = 7,
+    Flat = 8
+};
 
 struct QuadVertex {
     glm::vec3 position{0.0f};

@@ -14,10 +14,10 @@
 #include "platform/core/Log.h"
 #include "platform/core/ParticleEffect.h"
 #include "platform/core/Ui.h"
+#include "platform/gl/UiRenderer.h"
 #include "platform/render/Looks.h"
 #include "platform/render/MeshLibrary.h"
 #include "platform/render/Shaders.h"
-#include "platform/gl/UiRenderer.h"
 
 namespace engine::gl {
 
@@ -37,7 +37,6 @@ void blendOver() {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
-
 MeshInstance instanceFor(const MeshDraw& d, const glm::mat4& model) {
     const Look look = lookFromName(d.material->look);
     MeshInstance i;
@@ -46,7 +45,8 @@ MeshInstance instanceFor(const MeshDraw& d, const glm::mat4& model) {
     i.colour = {d.material->color.r, d.material->color.g, d.material->color.b, layerOpacity(d.material->color.a)};
     i.secondary = {secondaryColour(look, d.material->secondary), 1.0f};
     if (look == Look::Tinted) i.colour = {glm::vec3(i.colour) * glm::vec3(i.secondary), i.colour.a};
-    i.params = {static_cast<float>(look), static_cast<float>(motionOf(*d.mesh)), d.phase, static_cast<float>(finishOf(*d.mesh))};
+    i.params = {static_cast<float>(look), static_cast<float>(motionOf(*d.mesh)), d.phase,
+                static_cast<float>(finishOf(*d.mesh))};
     return i;
 }
 
@@ -75,7 +75,9 @@ glm::vec3 keyLightDirection(const View& view) {
 }
 
 Renderer::Renderer(const SceneBuffer& buffer)
-    : ownBuffer_(buffer.samples > 0), samples_(std::max(buffer.samples, 1)), pixelBudget_(buffer.pixelBudget),
+    : ownBuffer_(buffer.samples > 0),
+      samples_(std::max(buffer.samples, 1)),
+      pixelBudget_(buffer.pixelBudget),
       target_(std::max(buffer.samples, 1), buffer.resolve) {}
 
 void Renderer::setPixelDensity(float density) { target_.setWanted(density >= 2.0f ? std::min(samples_, 2) : samples_); }
@@ -88,8 +90,9 @@ bool Renderer::init(const std::string& fontPath) {
     bool ok = meshPlain_.build("mesh", shaders::meshVertex(), shaders::meshFragment(false));
     ok = meshBall_.build("ball", shaders::meshVertex(), shaders::meshFragment(true)) && ok;
     for (int i = 0; i < shaders::kQuadPrograms; ++i)
-        ok = quadPrograms_[static_cast<std::size_t>(i)].build("quad " + std::to_string(i), shaders::quadVertex(),
-                                                              shaders::quadFragment(static_cast<shaders::QuadProgram>(i))) &&
+        ok = quadPrograms_[static_cast<std::size_t>(i)].build(
+                 "quad " + std::to_string(i), shaders::quadVertex(),
+                 shaders::quadFragment(static_cast<shaders::QuadProgram>(i))) &&
              ok;
     ok = text_.load(fontPath) && ok;
     glGenBuffers(1, &instanceBuffer_);
@@ -102,13 +105,15 @@ bool Renderer::init(const std::string& fontPath) {
     return ok;
 }
 
-RenderStats Renderer::render(const Engine& engine, int width, int height, const std::vector<UiElement>& ui, const CanvasFrame& frame) {
+RenderStats Renderer::render(const Engine& engine, int width, int height, const std::vector<UiElement>& ui,
+                             const CanvasFrame& frame) {
     stats_ = {};
     const GameObject* cameraObject = engine.mainCamera();
     const Camera* camera = cameraObject ? cameraObject->getComponent<Camera>() : nullptr;
     const auto w = static_cast<float>(width), h = static_cast<float>(height);
     View view;
-    if (camera) view = cameraView(cameraObject->transform.position(), cameraObject->transform.rotation(), *camera, w / h);
+    if (camera)
+        view = cameraView(cameraObject->transform.position(), cameraObject->transform.rotation(), *camera, w / h);
     const Frustum seen(view.viewProjection);
     collectScene(engine, scene_, camera ? &seen : nullptr);
     const Sky sky(camera ? rgb(camera->background) : glm::vec3(0.55f, 0.75f, 0.95f), scene_.sky);
@@ -121,13 +126,17 @@ RenderStats Renderer::render(const Engine& engine, int width, int height, const 
         targetReported_ = true;
         if (!offscreen) straightSamples_ = framebufferSamples();
         if (!ownBuffer_)
-            Log::info("renderer: the scene is drawn straight into the framebuffer, with " + std::to_string(straightSamples_) +
-                      " samples a pixel");
+            Log::info("renderer: the scene is drawn straight into the framebuffer, with " +
+                      std::to_string(straightSamples_) + " samples a pixel");
         else if (offscreen)
             Log::info("renderer: the scene is drawn with " + std::to_string(target_.samples()) + " samples a pixel" +
-                      (target_.samples() > 1 && target_.resolve() == SceneTarget::Resolve::ByBlit ? " (resolved by a blit)" : "") +
+                      (target_.samples() > 1 && target_.resolve() == SceneTarget::Resolve::ByBlit
+                           ? " (resolved by a blit)"
+                           : "") +
                       ", in one piece at " + std::to_string(sceneSize.x) + "x" + std::to_string(sceneSize.y) +
-                      (sceneSize == glm::ivec2(width, height) ? "" : ", scaled up to " + std::to_string(width) + "x" + std::to_string(height)));
+                      (sceneSize == glm::ivec2(width, height)
+                           ? ""
+                           : ", scaled up to " + std::to_string(width) + "x" + std::to_string(height)));
         else
             Log::error("renderer: " + why + "; the scene is drawn straight into the window");
     }
@@ -151,7 +160,8 @@ RenderStats Renderer::render(const Engine& engine, int width, int height, const 
         next_.position = view.position;
         next_.time = time;
         next_.fog = sky.fogColour();
-        next_.shadow = {scene_.shadow.position.x, scene_.shadow.position.z, scene_.shadow.radius, scene_.shadow.strength};
+        next_.shadow = {scene_.shadow.position.x, scene_.shadow.position.z, scene_.shadow.radius,
+                        scene_.shadow.strength};
         next_.shadowHeight = scene_.shadow.receiverHeight;
         next_.withCamera = camera != nullptr;
         next_.instances = upload_;
@@ -189,9 +199,12 @@ RenderStats Renderer::render(const Engine& engine, int width, int height, const 
 bool coveredByPanel(const std::vector<UiElement>& ui, const CanvasFrame& frame) {
     const UiRect whole = frame.whole();
     for (const UiElement& e : ui) {
-        if (!e.image || !e.image->sprite.empty() || e.image->color.a < kCoveringAlpha || e.image->fillAmount < 1.0f) continue;
+        if (!e.image || !e.image->sprite.empty() || e.image->color.a < kCoveringAlpha || e.image->fillAmount < 1.0f)
+            continue;
         const UiRect r = e.visibleRect();
-        if (r.min.x <= whole.min.x && r.min.y <= whole.min.y && r.max().x >= whole.max().x && r.max().y >= whole.max().y) return true;
+        if (r.min.x <= whole.min.x && r.min.y <= whole.min.y && r.max().x >= whole.max().x &&
+            r.max().y >= whole.max().y)
+            return true;
     }
     return false;
 }
@@ -200,10 +213,10 @@ bool Renderer::DrawnScene::matches(const DrawnScene& o) const {
     const auto same = []<class T>(const std::vector<T>& a, const std::vector<T>& b) {
         return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
     };
-    return generation == o.generation && viewProjection == o.viewProjection && position == o.position && time == o.time && fog == o.fog &&
-           shadow == o.shadow && shadowHeight == o.shadowHeight &&
-           withCamera == o.withCamera && opaque == o.opaque && same(instances, o.instances) && same(background, o.background) &&
-           same(world, o.world);
+    return generation == o.generation && viewProjection == o.viewProjection && position == o.position &&
+           time == o.time && fog == o.fog && shadow == o.shadow && shadowHeight == o.shadowHeight &&
+           withCamera == o.withCamera && opaque == o.opaque && same(instances, o.instances) &&
+           same(background, o.background) && same(world, o.world);
 }
 
 void Renderer::drawScene(const glm::mat4& screen, const glm::mat4& viewProjection, bool withCamera, const View& view,
@@ -240,8 +253,8 @@ int Renderer::drawBatch(QuadBatch& batch, const glm::mat4& matrix) {
     return batch.draw(programs, matrix);
 }
 
-void Renderer::setMeshUniforms(const ShaderProgram& program, const glm::mat4& viewProjection, const View& view, const glm::vec3& fog,
-                               float time) const {
+void Renderer::setMeshUniforms(const ShaderProgram& program, const glm::mat4& viewProjection, const View& view,
+                               const glm::vec3& fog, float time) const {
     program.use();
     program.set("uViewProjection", viewProjection);
     program.set("uTime", time);
@@ -272,7 +285,8 @@ void Renderer::prepareMeshes(const View& view) {
         }
         const MeshInstance instance = instanceFor(d, model);
         if (instance.colour.a <= 0.0f) continue;
-        (instance.colour.a < 0.999f ? transparent_ : opaque_).push_back({instance, mesh, isBallLook(lookFromName(d.material->look)), slack});
+        (instance.colour.a < 0.999f ? transparent_ : opaque_)
+            .push_back({instance, mesh, isBallLook(lookFromName(d.material->look)), slack});
     }
     stats_.meshInstances = static_cast<int>(opaque_.size() + transparent_.size());
     // By program and mesh, so each mesh's copies go in one call, and within a mesh from the bottom up.
@@ -283,7 +297,8 @@ void Renderer::prepareMeshes(const View& view) {
     });
     // See-through meshes go far to near, over the solid ones, without hiding each other.
     const auto distance = [&](const Drawn& d) { return glm::distance(glm::vec3(d.instance.model[3]), view.position); };
-    std::sort(transparent_.begin(), transparent_.end(), [&](const Drawn& a, const Drawn& b) { return distance(a) > distance(b); });
+    std::sort(transparent_.begin(), transparent_.end(),
+              [&](const Drawn& a, const Drawn& b) { return distance(a) > distance(b); });
 
     // One upload for the frame, the solid meshes first.
     upload_.clear();
@@ -315,13 +330,14 @@ void Renderer::drawMeshes(const glm::mat4& viewProjection, const View& view, con
     glFrontFace(GL_CCW);
 }
 
-void Renderer::drawInstances(const std::vector<Drawn>& drawn, std::size_t offset, const glm::mat4& viewProjection, const View& view,
-                             const glm::vec3& fog, float time) {
+void Renderer::drawInstances(const std::vector<Drawn>& drawn, std::size_t offset, const glm::mat4& viewProjection,
+                             const View& view, const glm::vec3& fog, float time) {
     // One call per run of copies of a mesh; what the view can't see was left out already.
     int program = -1;
     for (std::size_t first = 0; first < drawn.size();) {
         std::size_t last = first + 1;
-        while (last < drawn.size() && drawn[last].mesh == drawn[first].mesh && drawn[last].ball == drawn[first].ball) ++last;
+        while (last < drawn.size() && drawn[last].mesh == drawn[first].mesh && drawn[last].ball == drawn[first].ball)
+            ++last;
         if (program != static_cast<int>(drawn[first].ball)) {
             program = static_cast<int>(drawn[first].ball);
             setMeshUniforms(drawn[first].ball ? meshBall_ : meshPlain_, viewProjection, view, fog, time);
@@ -368,12 +384,13 @@ void Renderer::prepareWorldQuads(const Engine& engine, const View& view) {
         const Color& c = l.label->color;
         const glm::vec4 colour{c.r, c.g, c.b, layerOpacity(c.a)};
         const glm::vec4 outline = textNeedsOutline(colour) ? glm::vec4(0.08f, 0.04f, 0.12f, 0.14f) : glm::vec4(0.0f);
-        text_.addWorldText(*worldQuads_, l.label->text, l.position, view.right, view.up, l.label->fontSize / 100.0f, l.label->bold,
-                           l.label->align, colour, outline);
+        text_.addWorldText(*worldQuads_, l.label->text, l.position, view.right, view.up, l.label->fontSize / 100.0f,
+                           l.label->bold, l.label->align, colour, outline);
     }
 }
 
-void Renderer::drawUi(const Engine& engine, int width, int height, const std::vector<UiElement>& ui, const CanvasFrame& frame) {
+void Renderer::drawUi(const Engine& engine, int width, int height, const std::vector<UiElement>& ui,
+                      const CanvasFrame& frame) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);

@@ -10,13 +10,13 @@
 
 #include "platform/gl/GpuMesh.h"
 #include "platform/gl/MeshCache.h"
-#include "platform/render/Particles.h"
 #include "platform/gl/QuadBatch.h"
 #include "platform/gl/SceneTarget.h"
-#include "platform/gl/Sky.h"
-#include "platform/render/SceneCollector.h"
 #include "platform/gl/ShaderProgram.h"
+#include "platform/gl/Sky.h"
 #include "platform/gl/TextRenderer.h"
+#include "platform/render/Particles.h"
+#include "platform/render/SceneCollector.h"
 #include "platform/render/UiLayout.h"
 
 namespace engine {
@@ -88,7 +88,8 @@ public:
     // False when the shaders or the font can't be made (logged).
     bool init(const std::string& fontPath);
     // Draws one frame into the window's framebuffer of the given size in pixels.
-    RenderStats render(const Engine& engine, int width, int height, const std::vector<UiElement>& ui, const CanvasFrame& frame);
+    RenderStats render(const Engine& engine, int width, int height, const std::vector<UiElement>& ui,
+                       const CanvasFrame& frame);
     // The samples of the scene's buffer (1: no multisampling), known after the first frame.
     int samples() const { return target_.samples(); }
     // Window pixels per unit of the window's own coordinates (2 on a high-density screen). Where
@@ -103,16 +104,17 @@ private:
         float slack;  // how far the shader may move vertices past the mesh's bounds
     };
 
-    void drawScene(const glm::mat4& screen, const glm::mat4& viewProjection, bool withCamera, const View& view, const glm::vec3& fog,
-                   float time);
+    void drawScene(const glm::mat4& screen, const glm::mat4& viewProjection, bool withCamera, const View& view,
+                   const glm::vec3& fog, float time);
     void prepareMeshes(const View& view);
     void drawMeshes(const glm::mat4& viewProjection, const View& view, const glm::vec3& fog, float time);
-    void setMeshUniforms(const ShaderProgram& program, const glm::mat4& viewProjection, const View& view, const glm::vec3& fog,
-                         float time) const;
-    void drawInstances(const std::vector<Drawn>& drawn, std::size_t offset, const glm::mat4& viewProjection, const View& view,
-                       const glm::vec3& fog, float time);
+    void setMeshUniforms(const ShaderProgram& program, const glm::mat4& viewProjection, const View& view,
+                         const glm::vec3& fog, float time) const;
+    void drawInstances(const std::vector<Drawn>& drawn, std::size_t offset, const glm::mat4& viewProjection,
+                       const View& view, const glm::vec3& fog, float time);
     void prepareWorldQuads(const Engine& engine, const View& view);
-    void drawUi(const Engine& engine, int width, int height, const std::vector<UiElement>& ui, const CanvasFrame& frame);
+    void drawUi(const Engine& engine, int width, int height, const std::vector<UiElement>& ui,
+                const CanvasFrame& frame);
     int flush(QuadBatch& batch, const glm::mat4& matrix);
     int drawBatch(QuadBatch& batch, const glm::mat4& matrix);
     void checkErrors();

@@ -96,8 +96,7 @@ void SceneTarget::release() {
 
 bool SceneTarget::make(int width, int height, int samples, bool scaled) {
     release();
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    while (glGetError() != GL_NO_ERROR) {}
     const bool multi = samples > 1;
     const bool blit = multi && resolve_ == Resolve::ByBlit;
     glGenFramebuffers(1, &framebuffer_);
@@ -136,7 +135,8 @@ bool SceneTarget::make(int width, int height, int samples, bool scaled) {
     glBindRenderbuffer(GL_RENDERBUFFER, depth_);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, multi ? samples : 0, GL_DEPTH_COMPONENT16, width, height);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
-    const bool ok = resolvable && glGetError() == GL_NO_ERROR && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    const bool ok = resolvable && glGetError() == GL_NO_ERROR &&
+                    glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!ok) {
         release();
@@ -160,11 +160,13 @@ bool SceneTarget::buildProgram() {
         glGenBuffers(1, &skyBuffer_);
         glBindVertexArray(vao_);
         glBindBuffer(GL_ARRAY_BUFFER, skyBuffer_);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(SkyVertex) * 2 * (kSkySteps + 1)), nullptr, GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(SkyVertex) * 2 * (kSkySteps + 1)), nullptr,
+                     GL_STREAM_DRAW);
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(SkyVertex), nullptr);
         glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(SkyVertex), reinterpret_cast<const void*>(offsetof(SkyVertex, colour)));
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(SkyVertex),
+                              reinterpret_cast<const void*>(offsetof(SkyVertex, colour)));
         glBindVertexArray(0);
     }
     return true;
@@ -193,7 +195,8 @@ bool SceneTarget::prepare(glm::ivec2 scene, glm::ivec2 window, std::string& why)
         int samples = std::min(wanted_, static_cast<int>(most));
         while (!make(width, height, samples, scaled) && samples > 1) samples /= 2;
         if (!framebuffer_) {
-            why = "the driver can't make an offscreen framebuffer of " + std::to_string(width) + "x" + std::to_string(height);
+            why = "the driver can't make an offscreen framebuffer of " + std::to_string(width) + "x" +
+                  std::to_string(height);
             return false;
         }
         if (!buildProgram()) {
@@ -257,8 +260,10 @@ glm::ivec2 SceneTarget::sizeFor(int width, int height, long pixelBudget) {
     long sw = std::max(1L, static_cast<long>(std::floor(static_cast<double>(w) * scale)));
     long sh = std::max(1L, static_cast<long>(std::floor(static_cast<double>(h) * scale)));
     while (sw * sh > budget && (sw > 1 || sh > 1)) {
-        if (sw >= sh && sw > 1) --sw;
-        else --sh;
+        if (sw >= sh && sw > 1)
+            --sw;
+        else
+            --sh;
     }
     return {static_cast<int>(sw), static_cast<int>(sh)};
 }

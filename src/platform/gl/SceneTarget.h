@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "platform/gl/GlApi.h"
 #include <glm/glm.hpp>
+#include "platform/gl/GlApi.h"
 
 #include "platform/gl/ShaderProgram.h"
 
@@ -23,9 +23,9 @@ namespace engine::gl {
 //
 // The buffer holds at most a budget of pixels (a 540 x 960 picture): a larger window has the scene
 // drawn once at the largest size of its shape within the budget, laid over the sky at that size
-// into a buffer of its own, and scaled up to the window by a blit with bilinear filtering. At four samples a pixel a whole
-// 1080 x 1920 buffer takes 50 MB and four times the fill, which neither a phone's budget nor a
-// software rasteriser can spare; the smoothed edges, filtered, stay smooth.
+// into a buffer of its own, and scaled up to the window by a blit with bilinear filtering. At four samples a pixel a
+// whole 1080 x 1920 buffer takes 50 MB and four times the fill, which neither a phone's budget nor a software
+// rasteriser can spare; the smoothed edges, filtered, stay smooth.
 class SceneTarget {
 public:
     // The sky's gradient as bands of colour from the bottom to the top: the colours at the
@@ -53,9 +53,9 @@ public:
     SceneTarget(const SceneTarget&) = delete;
     SceneTarget& operator=(const SceneTarget&) = delete;
 
-    // Makes the buffers for a scene of this size, for a window of that one, if they aren't (again after a resize or a change
-    // of the samples wanted), binds them and clears them. False when no offscreen buffer at all
-    // can be made; the reason is in `why`.
+    // Makes the buffers for a scene of this size, for a window of that one, if they aren't (again after a resize or a
+    // change of the samples wanted), binds them and clears them. False when no offscreen buffer at all can be made; the
+    // reason is in `why`.
     bool begin(glm::ivec2 scene, glm::ivec2 window, std::string& why);
     // Makes the buffers as begin does, but leaves what they hold and the framebuffer bound: for
     // a frame that lays the scene drawn before over the sky again.

@@ -29,8 +29,10 @@ Sky::Sky(const glm::vec3& background, const std::vector<SkyLayer>& layers)
     : top_(background * 0.82f), bottom_(glm::mix(background, glm::vec3(1.0f), 0.35f)) {
     // Stars are drawn over every gradient, whatever the order, since they are points of light.
     for (const SkyLayer& l : layers) {
-        if (l.mode == SkyMode::Gradient) gradients_.push_back(l);
-        else stars_ = std::max(stars_, layerOpacity(l.colour.a));
+        if (l.mode == SkyMode::Gradient)
+            gradients_.push_back(l);
+        else
+            stars_ = std::max(stars_, layerOpacity(l.colour.a));
     }
 }
 

@@ -19,7 +19,8 @@ bool TextRenderer::load(const std::string& fontPath) {
     glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font_.width(), font_.height(), 0, GL_RED, GL_UNSIGNED_BYTE, font_.pixels().data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font_.width(), font_.height(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                 font_.pixels().data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -32,8 +33,8 @@ void TextRenderer::bindAtlas(GLenum unit) const {
     glBindTexture(GL_TEXTURE_2D, texture_);
 }
 
-void TextRenderer::addScreenText(QuadBatch& batch, const std::string& text, const glm::vec4& rect, float fontPx, bool bold,
-                                 TextAlign align, const glm::vec4& colour, const glm::vec4& outline) const {
+void TextRenderer::addScreenText(QuadBatch& batch, const std::string& text, const glm::vec4& rect, float fontPx,
+                                 bool bold, TextAlign align, const glm::vec4& colour, const glm::vec4& outline) const {
     if (text.empty() || fontPx < 1.0f || colour.a <= 0.0f) return;
     const TextBlock block = layoutText(font_, text, fontPx, bold, align, rect.z, rect.z);
     const glm::vec2 origin{rect.x, rect.y + (rect.w - block.size.y) * 0.5f};
@@ -49,12 +50,14 @@ void TextRenderer::addScreenText(QuadBatch& batch, const std::string& text, cons
     }
 }
 
-void TextRenderer::addWorldText(QuadBatch& batch, const std::string& text, const glm::vec3& centre, const glm::vec3& right,
-                                const glm::vec3& up, float height, bool bold, TextAlign align, const glm::vec4& colour,
-                                const glm::vec4& outline) const {
+void TextRenderer::addWorldText(QuadBatch& batch, const std::string& text, const glm::vec3& centre,
+                                const glm::vec3& right, const glm::vec3& up, float height, bool bold, TextAlign align,
+                                const glm::vec4& colour, const glm::vec4& outline) const {
     if (text.empty() || height <= 0.0f || colour.a <= 0.0f) return;
     const TextBlock block = layoutText(font_, text, height, bold, align, 0.0f);
-    const float left = align == TextAlign::Left ? 0.0f : align == TextAlign::Right ? -block.size.x : -block.size.x * 0.5f;
+    const float left = align == TextAlign::Left    ? 0.0f
+                       : align == TextAlign::Right ? -block.size.x
+                                                   : -block.size.x * 0.5f;
     const float top = block.size.y * 0.5f;
     QuadStyle style;
     style.kind = QuadKind::Glyph;

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/gl/GlApi.h"
 #include <glm/glm.hpp>
+#include "platform/gl/GlApi.h"
 
 #include "platform/core/Ui.h"
 #include "platform/render/FontAtlas.h"

@@ -5,8 +5,8 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
-#include "platform/render/Looks.h"
 #include "platform/gl/TextRenderer.h"
+#include "platform/render/Looks.h"
 
 namespace engine::gl {
 
@@ -21,10 +21,14 @@ glm::vec4 toVec(const Color& c) { return {c.r, c.g, c.b, c.a}; }
 
 int fillMethodOf(const Image& image) {
     switch (image.fill) {
-    case FillMethod::Vertical: return 1;
-    case FillMethod::Horizontal: return 2;
-    case FillMethod::Radial: return 3;
-    default: return 0;
+        case FillMethod::Vertical:
+            return 1;
+        case FillMethod::Horizontal:
+            return 2;
+        case FillMethod::Radial:
+            return 3;
+        default:
+            return 0;
     }
 }
 
@@ -32,7 +36,8 @@ int fillMethodOf(const Image& image) {
 glm::vec4 imageColour(const UiElement& e) {
     glm::vec4 c = toVec(e.image->color);
     if (e.held) c = {glm::vec3(c) * kHeldShade, c.a};
-    if (e.button && !e.button->interactable && e.button == e.object->ui().button) c = {glm::vec3(c) * 0.78f, c.a * 0.5f};
+    if (e.button && !e.button->interactable && e.button == e.object->ui().button)
+        c = {glm::vec3(c) * 0.78f, c.a * 0.5f};
     return c;
 }
 
@@ -81,10 +86,14 @@ bool textNeedsOutline(const glm::vec4& colour) {
 SpriteShape spriteShape(const std::string& sprite, const Resources& resources) {
     SpriteShape shape;
     if (sprite.empty()) return shape;
-    if (sprite == "ui/circle") shape.kind = QuadKind::Circle;
-    else if (sprite == "ui/coin") shape.kind = QuadKind::CoinIcon;
-    else if (sprite == "ui/chest") shape.kind = QuadKind::ChestIcon;
-    else if (sprite == "ui/lock") shape.kind = QuadKind::LockIcon;
+    if (sprite == "ui/circle")
+        shape.kind = QuadKind::Circle;
+    else if (sprite == "ui/coin")
+        shape.kind = QuadKind::CoinIcon;
+    else if (sprite == "ui/chest")
+        shape.kind = QuadKind::ChestIcon;
+    else if (sprite == "ui/lock")
+        shape.kind = QuadKind::LockIcon;
     if (shape.kind != QuadKind::Rect) return shape;
 
     const Sprite* found = resources.findSprite(sprite);
@@ -106,12 +115,13 @@ SpriteShape spriteShape(const std::string& sprite, const Resources& resources) {
     return shape;
 }
 
-void addUi(QuadBatch& batch, const std::vector<UiElement>& elements, const CanvasFrame& frame, const Resources& resources,
-           const TextRenderer& text, const std::function<void()>& flush) {
+void addUi(QuadBatch& batch, const std::vector<UiElement>& elements, const CanvasFrame& frame,
+           const Resources& resources, const TextRenderer& text, const std::function<void()>& flush) {
     const UiRect* scissor = nullptr;
     auto setScissor = [&](const UiElement* e) {
         const UiRect* wanted = e && e->clipped ? &e->clip : nullptr;
-        const bool same = wanted == scissor || (wanted && scissor && wanted->min == scissor->min && wanted->size == scissor->size);
+        const bool same =
+            wanted == scissor || (wanted && scissor && wanted->min == scissor->min && wanted->size == scissor->size);
         if (same) return;
         if (flush && !batch.empty()) flush();
         scissor = wanted;

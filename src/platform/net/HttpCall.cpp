@@ -37,14 +37,22 @@ namespace {
 
 std::string describe(httplib::Error e) {
     switch (e) {
-        case httplib::Error::Connection: return "could not connect";
-        case httplib::Error::Read: return "the connection broke or timed out while reading";
-        case httplib::Error::Write: return "the connection broke or timed out while sending";
-        case httplib::Error::SSLConnection: return "the secure connection could not be made";
-        case httplib::Error::SSLServerVerification: return "the server's certificate was not trusted";
-        case httplib::Error::Canceled: return "the request was stopped";
-        case httplib::Error::ConnectionTimeout: return "connecting timed out";
-        default: return "the request failed (" + httplib::to_string(e) + ")";
+        case httplib::Error::Connection:
+            return "could not connect";
+        case httplib::Error::Read:
+            return "the connection broke or timed out while reading";
+        case httplib::Error::Write:
+            return "the connection broke or timed out while sending";
+        case httplib::Error::SSLConnection:
+            return "the secure connection could not be made";
+        case httplib::Error::SSLServerVerification:
+            return "the server's certificate was not trusted";
+        case httplib::Error::Canceled:
+            return "the request was stopped";
+        case httplib::Error::ConnectionTimeout:
+            return "connecting timed out";
+        default:
+            return "the request failed (" + httplib::to_string(e) + ")";
     }
 }
 

@@ -22,7 +22,7 @@ public:
 
     [[nodiscard]] HttpResponse get(const HttpUrl& url, const HttpLimits& limits);
     [[nodiscard]] HttpResponse post(const HttpUrl& url, const std::string& body, const std::string& contentType,
-                      const HttpLimits& limits);
+                                    const HttpLimits& limits);
     // Ends the request in progress (and any made after) with an error; safe from any thread.
     void cancel();
 

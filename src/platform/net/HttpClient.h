@@ -28,7 +28,7 @@ struct HttpResponse {
 struct HttpRequest {
     std::string method = "GET";
     HttpUrl url;
-    std::string body;         // sent when contentType is set
+    std::string body;  // sent when contentType is set
     std::string contentType;
     HttpLimits limits;
 };

@@ -17,15 +17,14 @@ std::optional<HttpUrl> fail(std::string* error, const char* why) {
     return std::nullopt;
 }
 
-bool hostChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
-}
+bool hostChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_'; }
 
 }  // namespace
 
 std::optional<HttpUrl> parseHttpUrl(std::string_view text, std::string* error) {
     for (char c : text)
-        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return fail(error, "it holds a blank or a control character");
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f)
+            return fail(error, "it holds a blank or a control character");
     HttpUrl url;
     if (text.starts_with("https://")) {
         url.secure = true;

@@ -70,8 +70,8 @@ void ThreadHttpClient::run(const std::shared_ptr<State>& state) {
             Request& r = std::get<Request>(job);
             lock.unlock();
             const HttpRequest& q = r.request;
-            HttpResponse response = q.method == "POST" ? s.call.post(q.url, q.body, q.contentType, q.limits)
-                                                       : s.call.get(q.url, q.limits);
+            HttpResponse response =
+                q.method == "POST" ? s.call.post(q.url, q.body, q.contentType, q.limits) : s.call.get(q.url, q.limits);
             // An answer that a stopping client's cancel cut short goes to nobody.
             lock.lock();
             if (s.stopping) return finish();

@@ -6,12 +6,13 @@ namespace nrbf {
 namespace {
 
 // The core library's table of bucket counts, then odd numbers tested for primality.
-constexpr int32_t kPrimes[] = {3, 7, 11, 17, 23, 29, 37, 47, 59, 71, 89, 107, 131, 163, 197, 239, 293, 353, 431, 521,
-                               631, 761, 919, 1103, 1327, 1597, 1931, 2333, 2801, 3371, 4049, 4861, 5839, 7013, 8419,
-                               10103, 12143, 14591, 17519, 21023, 25229, 30293, 36353, 43627, 52361, 62851, 75431,
-                               90523, 108631, 130363, 156437, 187751, 225307, 270371, 324449, 389357, 467237, 560689,
-                               672827, 807403, 968897, 1162687, 1395263, 1674319, 2009191, 2411033, 2893249, 3471899,
-                               4166287, 4999559, 5999471, 7199369};
+constexpr int32_t kPrimes[] = {
+    3,      7,       11,      17,      23,      29,      37,      47,      59,      71,      89,      107,
+    131,    163,     197,     239,     293,     353,     431,     521,     631,     761,     919,     1103,
+    1327,   1597,    1931,    2333,    2801,    3371,    4049,    4861,    5839,    7013,    8419,    10103,
+    12143,  14591,   17519,   21023,   25229,   30293,   36353,   43627,   52361,   62851,   75431,   90523,
+    108631, 130363,  156437,  187751,  225307,  270371,  324449,  389357,  467237,  560689,  672827,  807403,
+    968897, 1162687, 1395263, 1674319, 2009191, 2411033, 2893249, 3471899, 4166287, 4999559, 5999471, 7199369};
 
 bool isPrime(int64_t n) {
     if (n % 2 == 0) return n == 2;
@@ -25,7 +26,7 @@ int64_t primeAtLeast(int64_t min) {
     for (int32_t p : kPrimes) {
         if (p >= min) return p;
     }
-    for (int64_t n = min | 1; ; n += 2) {
+    for (int64_t n = min | 1;; n += 2) {
         if (isPrime(n) && (n - 1) % 101 != 0) return n;
     }
 }
@@ -39,11 +40,16 @@ const ClassObject* classNamed(const Value& v, std::string_view base) {
 
 std::string describe(const Value& value) {
     switch (value.kind()) {
-    case Value::Kind::Null: return "null";
-    case Value::Kind::Primitive: return std::string(primitiveName(value.primitiveType()));
-    case Value::Kind::String: return "string";
-    case Value::Kind::Object: return "object of class '" + std::string(baseName(value.asObject()->className)) + "'";
-    case Value::Kind::Array: return "array";
+        case Value::Kind::Null:
+            return "null";
+        case Value::Kind::Primitive:
+            return std::string(primitiveName(value.primitiveType()));
+        case Value::Kind::String:
+            return "string";
+        case Value::Kind::Object:
+            return "object of class '" + std::string(baseName(value.asObject()->className)) + "'";
+        case Value::Kind::Array:
+            return "array";
     }
     return "value";
 }
@@ -63,9 +69,9 @@ Value listOf(Document& doc, std::string_view className, const TypeInfo& elementT
     const auto size = static_cast<int32_t>(items.size());
     ArrayObject* array = doc.makeArray(elementType, static_cast<int32_t>(capacity));
     std::copy(items.begin(), items.end(), array->elements.begin());
-    ClassObject* list = doc.makeObject(className, {}, {{"_items", Value::array(array)},
-                                                       {"_size", Value::int32(size)},
-                                                       {"_version", Value::int32(size)}});
+    ClassObject* list = doc.makeObject(
+        className, {},
+        {{"_items", Value::array(array)}, {"_size", Value::int32(size)}, {"_version", Value::int32(size)}});
     list->memberTypes = memberTypes;
     return Value::object(list);
 }
@@ -112,7 +118,8 @@ bool readList(const Value& value, std::span<const Value>& items, std::string& er
     }
     const int32_t n = *size->asInt32();
     if (n < 0 || static_cast<size_t>(n) > a->elements.size()) {
-        error = "List's _size " + std::to_string(n) + " does not fit its " + std::to_string(a->elements.size()) + " slots";
+        error =
+            "List's _size " + std::to_string(n) + " does not fit its " + std::to_string(a->elements.size()) + " slots";
         return false;
     }
     items = std::span<const Value>(a->elements).first(static_cast<size_t>(n));

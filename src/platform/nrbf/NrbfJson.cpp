@@ -22,18 +22,22 @@ public:
             return nullptr;
         }
         switch (v.kind()) {
-        case Value::Kind::Null: return nullptr;
-        case Value::Kind::String: {
-            const std::string_view text = *v.asString();
-            if (!spend(text.size())) {
-                cut_ = true;
+            case Value::Kind::Null:
                 return nullptr;
+            case Value::Kind::String: {
+                const std::string_view text = *v.asString();
+                if (!spend(text.size())) {
+                    cut_ = true;
+                    return nullptr;
+                }
+                return std::string(text);
             }
-            return std::string(text);
-        }
-        case Value::Kind::Primitive: return primitive(v);
-        case Value::Kind::Object: return guarded(v.asObject(), [&] { return object(v, depth); });
-        case Value::Kind::Array: return guarded(v.asArray(), [&] { return array(*v.asArray(), depth); });
+            case Value::Kind::Primitive:
+                return primitive(v);
+            case Value::Kind::Object:
+                return guarded(v.asObject(), [&] { return object(v, depth); });
+            case Value::Kind::Array:
+                return guarded(v.asArray(), [&] { return array(*v.asArray(), depth); });
         }
         return nullptr;
     }
@@ -59,17 +63,22 @@ private:
 
     static ordered_json primitive(const Value& v) {
         switch (v.primitiveType()) {
-        case PrimitiveType::Boolean: return *v.asBool();
-        case PrimitiveType::Char: {
-            std::string text;
-            appendUtf8(text, static_cast<uint32_t>(*v.asSigned()));
-            return text;
-        }
-        case PrimitiveType::Decimal: return std::string(*v.asString());
-        case PrimitiveType::DateTime: return *v.asSigned() & 0x3fffffffffffffffLL;  // the top bits are the kind
-        case PrimitiveType::Single:
-        case PrimitiveType::Double: return *v.asDouble();
-        default: break;
+            case PrimitiveType::Boolean:
+                return *v.asBool();
+            case PrimitiveType::Char: {
+                std::string text;
+                appendUtf8(text, static_cast<uint32_t>(*v.asSigned()));
+                return text;
+            }
+            case PrimitiveType::Decimal:
+                return std::string(*v.asString());
+            case PrimitiveType::DateTime:
+                return *v.asSigned() & 0x3fffffffffffffffLL;  // the top bits are the kind
+            case PrimitiveType::Single:
+            case PrimitiveType::Double:
+                return *v.asDouble();
+            default:
+                break;
         }
         if (auto s = v.asSigned()) return *s;
         if (auto u = v.asUnsigned()) return *u;
@@ -168,8 +177,6 @@ JsonView showJson(const Value& value, const JsonOptions& options) {
     return view;
 }
 
-nlohmann::ordered_json toJson(const Value& value, const JsonOptions& options) {
-    return showJson(value, options).value;
-}
+nlohmann::ordered_json toJson(const Value& value, const JsonOptions& options) { return showJson(value, options).value; }
 
 }  // namespace nrbf

@@ -30,16 +30,28 @@ struct Fixup {
     int32_t id;
     std::string_view member;  // where the reference sits, for the error message
     std::string_view klass;
-    int64_t element;          // -1 when a member
+    int64_t element;  // -1 when a member
 };
 
 std::string recordName(uint8_t code) {
-    static const char* const names[] = {
-        "SerializedStreamHeader", "ClassWithId", "SystemClassWithMembers", "ClassWithMembers",
-        "SystemClassWithMembersAndTypes", "ClassWithMembersAndTypes", "BinaryObjectString", "BinaryArray",
-        "MemberPrimitiveTyped", "MemberReference", "ObjectNull", "MessageEnd", "BinaryLibrary",
-        "ObjectNullMultiple256", "ObjectNullMultiple", "ArraySinglePrimitive", "ArraySingleObject",
-        "ArraySingleString"};
+    static const char* const names[] = {"SerializedStreamHeader",
+                                        "ClassWithId",
+                                        "SystemClassWithMembers",
+                                        "ClassWithMembers",
+                                        "SystemClassWithMembersAndTypes",
+                                        "ClassWithMembersAndTypes",
+                                        "BinaryObjectString",
+                                        "BinaryArray",
+                                        "MemberPrimitiveTyped",
+                                        "MemberReference",
+                                        "ObjectNull",
+                                        "MessageEnd",
+                                        "BinaryLibrary",
+                                        "ObjectNullMultiple256",
+                                        "ObjectNullMultiple",
+                                        "ArraySinglePrimitive",
+                                        "ArraySingleObject",
+                                        "ArraySingleString"};
     if (code < std::size(names)) return names[code];
     return "unknown record type " + std::to_string(code);
 }
@@ -51,21 +63,22 @@ std::span<const TypeInfo> builtinMemberTypes(Arena& arena, std::string_view clas
     const std::string_view base = baseName(className);
     for (size_t i = 0; i < names.size(); ++i) {
         const std::string_view name = names[i];
-        const bool counter = (base == "System.Collections.Generic.List" && (name == "_size" || name == "_version")) ||
-                             (base == "System.Collections.Generic.Dictionary" && (name == "Version" || name == "HashSize"));
+        const bool counter =
+            (base == "System.Collections.Generic.List" && (name == "_size" || name == "_version")) ||
+            (base == "System.Collections.Generic.Dictionary" && (name == "Version" || name == "HashSize"));
         types[i] = counter || (name == "value__" && names.size() == 1) ? TypeInfo::of(PrimitiveType::Int32)
-                                                                        : TypeInfo::object();
+                                                                       : TypeInfo::object();
     }
     if (base == "System.Collections.Generic.KeyValuePair" && names.size() == 2) {
         // KeyValuePair`2[[System.Int32, mscorlib, ...],[...]]: primitive arguments travel raw.
         static const std::pair<std::string_view, PrimitiveType> primitives[] = {
-            {"System.Boolean", PrimitiveType::Boolean}, {"System.Byte", PrimitiveType::Byte},
-            {"System.Char", PrimitiveType::Char},       {"System.Decimal", PrimitiveType::Decimal},
-            {"System.Double", PrimitiveType::Double},   {"System.Int16", PrimitiveType::Int16},
-            {"System.Int32", PrimitiveType::Int32},     {"System.Int64", PrimitiveType::Int64},
-            {"System.SByte", PrimitiveType::SByte},     {"System.Single", PrimitiveType::Single},
+            {"System.Boolean", PrimitiveType::Boolean},   {"System.Byte", PrimitiveType::Byte},
+            {"System.Char", PrimitiveType::Char},         {"System.Decimal", PrimitiveType::Decimal},
+            {"System.Double", PrimitiveType::Double},     {"System.Int16", PrimitiveType::Int16},
+            {"System.Int32", PrimitiveType::Int32},       {"System.Int64", PrimitiveType::Int64},
+            {"System.SByte", PrimitiveType::SByte},       {"System.Single", PrimitiveType::Single},
             {"System.TimeSpan", PrimitiveType::TimeSpan}, {"System.DateTime", PrimitiveType::DateTime},
-            {"System.UInt16", PrimitiveType::UInt16},   {"System.UInt32", PrimitiveType::UInt32},
+            {"System.UInt16", PrimitiveType::UInt16},     {"System.UInt32", PrimitiveType::UInt32},
             {"System.UInt64", PrimitiveType::UInt64}};
         const std::vector<std::string_view> args = genericArguments(className);
         for (size_t i = 0; i < 2 && i < args.size(); ++i) {
@@ -124,7 +137,8 @@ private:
     }
 
     void need(size_t count, std::string_view what) const {
-        if (count > left()) [[unlikely]] truncated(count, what);
+        if (count > left()) [[unlikely]]
+            truncated(count, what);
     }
 
     [[noreturn, gnu::cold, gnu::noinline]] void truncated(size_t count, std::string_view what) const {
@@ -189,32 +203,46 @@ private:
 
     Value primitive(PrimitiveType type) {
         switch (type) {
-        case PrimitiveType::Boolean: return Value::boolean(u8("a Boolean") != 0);
-        case PrimitiveType::Byte: return Value::unsignedOf(type, little(1, "a Byte"));
-        case PrimitiveType::SByte: return Value::signedOf(type, static_cast<int8_t>(little(1, "an SByte")));
-        case PrimitiveType::Int16: return Value::signedOf(type, static_cast<int16_t>(little(2, "an Int16")));
-        case PrimitiveType::UInt16: return Value::unsignedOf(type, little(2, "a UInt16"));
-        case PrimitiveType::Int32: return Value::int32(static_cast<int32_t>(little(4, "an Int32")));
-        case PrimitiveType::UInt32: return Value::unsignedOf(type, little(4, "a UInt32"));
-        case PrimitiveType::Int64: return Value::signedOf(type, static_cast<int64_t>(little(8, "an Int64")));
-        case PrimitiveType::UInt64: return Value::unsignedOf(type, little(8, "a UInt64"));
-        case PrimitiveType::TimeSpan: return Value::signedOf(type, static_cast<int64_t>(little(8, "a TimeSpan")));
-        case PrimitiveType::DateTime: return Value::signedOf(type, static_cast<int64_t>(little(8, "a DateTime")));
-        case PrimitiveType::Single: {
-            const uint32_t bits = static_cast<uint32_t>(little(4, "a Single"));
-            float f;
-            std::memcpy(&f, &bits, sizeof f);
-            return Value::floating(type, f);
-        }
-        case PrimitiveType::Double: {
-            const uint64_t bits = little(8, "a Double");
-            double d;
-            std::memcpy(&d, &bits, sizeof d);
-            return Value::floating(type, d);
-        }
-        case PrimitiveType::Decimal: return textValue(lengthPrefixed("a Decimal"), true);
-        case PrimitiveType::Char: return Value::signedOf(type, utf8Char());
-        case PrimitiveType::None: break;
+            case PrimitiveType::Boolean:
+                return Value::boolean(u8("a Boolean") != 0);
+            case PrimitiveType::Byte:
+                return Value::unsignedOf(type, little(1, "a Byte"));
+            case PrimitiveType::SByte:
+                return Value::signedOf(type, static_cast<int8_t>(little(1, "an SByte")));
+            case PrimitiveType::Int16:
+                return Value::signedOf(type, static_cast<int16_t>(little(2, "an Int16")));
+            case PrimitiveType::UInt16:
+                return Value::unsignedOf(type, little(2, "a UInt16"));
+            case PrimitiveType::Int32:
+                return Value::int32(static_cast<int32_t>(little(4, "an Int32")));
+            case PrimitiveType::UInt32:
+                return Value::unsignedOf(type, little(4, "a UInt32"));
+            case PrimitiveType::Int64:
+                return Value::signedOf(type, static_cast<int64_t>(little(8, "an Int64")));
+            case PrimitiveType::UInt64:
+                return Value::unsignedOf(type, little(8, "a UInt64"));
+            case PrimitiveType::TimeSpan:
+                return Value::signedOf(type, static_cast<int64_t>(little(8, "a TimeSpan")));
+            case PrimitiveType::DateTime:
+                return Value::signedOf(type, static_cast<int64_t>(little(8, "a DateTime")));
+            case PrimitiveType::Single: {
+                const uint32_t bits = static_cast<uint32_t>(little(4, "a Single"));
+                float f;
+                std::memcpy(&f, &bits, sizeof f);
+                return Value::floating(type, f);
+            }
+            case PrimitiveType::Double: {
+                const uint64_t bits = little(8, "a Double");
+                double d;
+                std::memcpy(&d, &bits, sizeof d);
+                return Value::floating(type, d);
+            }
+            case PrimitiveType::Decimal:
+                return textValue(lengthPrefixed("a Decimal"), true);
+            case PrimitiveType::Char:
+                return Value::signedOf(type, utf8Char());
+            case PrimitiveType::None:
+                break;
         }
         fail("no primitive type " + std::to_string(static_cast<int>(type)));
     }
@@ -223,10 +251,17 @@ private:
         const uint8_t lead = u8("a Char");
         int extra = 0;
         uint32_t cp = lead;
-        if (lead >= 0xf0 && lead <= 0xf7) { extra = 3; cp = lead & 0x07u; }
-        else if (lead >= 0xe0) { extra = 2; cp = lead & 0x0fu; }
-        else if (lead >= 0xc0) { extra = 1; cp = lead & 0x1fu; }
-        else if (lead >= 0x80) fail("a Char starts with a UTF-8 continuation byte");
+        if (lead >= 0xf0 && lead <= 0xf7) {
+            extra = 3;
+            cp = lead & 0x07u;
+        } else if (lead >= 0xe0) {
+            extra = 2;
+            cp = lead & 0x0fu;
+        } else if (lead >= 0xc0) {
+            extra = 1;
+            cp = lead & 0x1fu;
+        } else if (lead >= 0x80)
+            fail("a Char starts with a UTF-8 continuation byte");
         if (lead > 0xf7) fail("a Char starts with an invalid UTF-8 byte");
         for (int i = 0; i < extra; ++i) {
             const uint8_t b = u8("a Char");
@@ -238,7 +273,8 @@ private:
 
     PrimitiveType primitiveCode(std::string_view what) {
         const uint8_t code = u8(what);
-        if (!isValidPrimitive(code)) fail("invalid primitive type " + std::to_string(code) + " for " + std::string(what));
+        if (!isValidPrimitive(code))
+            fail("invalid primitive type " + std::to_string(code) + " for " + std::string(what));
         return static_cast<PrimitiveType>(code);
     }
 
@@ -316,20 +352,28 @@ private:
             const auto type = static_cast<RecordType>(code);
             if (type == RecordType::MessageEnd) break;
             switch (type) {
-            case RecordType::BinaryLibrary: readLibrary(); break;
-            case RecordType::ClassWithId:
-            case RecordType::SystemClassWithMembers:
-            case RecordType::ClassWithMembers:
-            case RecordType::SystemClassWithMembersAndTypes:
-            case RecordType::ClassWithMembersAndTypes: readClass(type); break;
-            case RecordType::BinaryObjectString: readString(); break;
-            case RecordType::BinaryArray:
-            case RecordType::ArraySinglePrimitive:
-            case RecordType::ArraySingleObject:
-            case RecordType::ArraySingleString: readArray(type); break;
-            default:
-                pos_ = at;
-                fail("unexpected " + recordName(code) + " record between objects");
+                case RecordType::BinaryLibrary:
+                    readLibrary();
+                    break;
+                case RecordType::ClassWithId:
+                case RecordType::SystemClassWithMembers:
+                case RecordType::ClassWithMembers:
+                case RecordType::SystemClassWithMembersAndTypes:
+                case RecordType::ClassWithMembersAndTypes:
+                    readClass(type);
+                    break;
+                case RecordType::BinaryObjectString:
+                    readString();
+                    break;
+                case RecordType::BinaryArray:
+                case RecordType::ArraySinglePrimitive:
+                case RecordType::ArraySingleObject:
+                case RecordType::ArraySingleString:
+                    readArray(type);
+                    break;
+                default:
+                    pos_ = at;
+                    fail("unexpected " + recordName(code) + " record between objects");
             }
         }
         resolveReferences();
@@ -353,17 +397,24 @@ private:
 
     TypeInfo typeInfo(BinaryType type) {
         switch (type) {
-        case BinaryType::Primitive: return TypeInfo::of(primitiveCode("a member's primitive type"));
-        case BinaryType::PrimitiveArray: return TypeInfo::primitiveArray(primitiveCode("an array's primitive type"));
-        case BinaryType::SystemClass: return TypeInfo::systemClass(lengthPrefixed("a system class name"));
-        case BinaryType::Class: {
-            const std::string_view name = lengthPrefixed("a class name");
-            return TypeInfo::userClass(name, library(i32("a class's library id")));
-        }
-        case BinaryType::String: return TypeInfo::string();
-        case BinaryType::Object: return TypeInfo::object();
-        case BinaryType::ObjectArray: return TypeInfo::objectArray();
-        case BinaryType::StringArray: return TypeInfo::stringArray();
+            case BinaryType::Primitive:
+                return TypeInfo::of(primitiveCode("a member's primitive type"));
+            case BinaryType::PrimitiveArray:
+                return TypeInfo::primitiveArray(primitiveCode("an array's primitive type"));
+            case BinaryType::SystemClass:
+                return TypeInfo::systemClass(lengthPrefixed("a system class name"));
+            case BinaryType::Class: {
+                const std::string_view name = lengthPrefixed("a class name");
+                return TypeInfo::userClass(name, library(i32("a class's library id")));
+            }
+            case BinaryType::String:
+                return TypeInfo::string();
+            case BinaryType::Object:
+                return TypeInfo::object();
+            case BinaryType::ObjectArray:
+                return TypeInfo::objectArray();
+            case BinaryType::StringArray:
+                return TypeInfo::stringArray();
         }
         fail("invalid binary type " + std::to_string(static_cast<int>(type)));
     }
@@ -393,14 +444,16 @@ private:
         std::span<std::string_view> names = arena.make<std::string_view>(static_cast<size_t>(memberCount));
         for (std::string_view& name : names) name = lengthPrefixed("a member name");
         meta.memberNames = names;
-        const bool typed = type == RecordType::ClassWithMembersAndTypes || type == RecordType::SystemClassWithMembersAndTypes;
+        const bool typed =
+            type == RecordType::ClassWithMembersAndTypes || type == RecordType::SystemClassWithMembersAndTypes;
         if (typed) {
             std::span<TypeInfo> types = arena.make<TypeInfo>(names.size());
             for (TypeInfo& t : types) t.type = binaryType("a member's binary type");
             for (TypeInfo& t : types) t = typeInfo(t.type);
             meta.memberTypes = types;
         }
-        const bool system = type == RecordType::SystemClassWithMembers || type == RecordType::SystemClassWithMembersAndTypes;
+        const bool system =
+            type == RecordType::SystemClassWithMembers || type == RecordType::SystemClassWithMembersAndTypes;
         if (!system) meta.library = library(i32("a class's library id"));
         if (!typed) {
             std::span<const TypeInfo> hinted;
@@ -439,27 +492,39 @@ private:
             const size_t at = pos_;
             const uint8_t code = u8("a value record type");
             switch (static_cast<RecordType>(code)) {
-            case RecordType::BinaryLibrary: readLibrary(); continue;
-            case RecordType::ObjectNull: slot = Value(); return;
-            case RecordType::BinaryObjectString: slot = readString(); return;
-            case RecordType::MemberReference: {
-                const int32_t id = i32("a reference id");
-                fixups_.push_back({&slot, id, inMember_ ? member_ : std::string_view(), class_, element});
-                return;
-            }
-            case RecordType::MemberPrimitiveTyped: slot = primitive(primitiveCode("a typed primitive")); return;
-            case RecordType::ClassWithId:
-            case RecordType::SystemClassWithMembers:
-            case RecordType::ClassWithMembers:
-            case RecordType::SystemClassWithMembersAndTypes:
-            case RecordType::ClassWithMembersAndTypes: slot = readClass(static_cast<RecordType>(code)); return;
-            case RecordType::BinaryArray:
-            case RecordType::ArraySinglePrimitive:
-            case RecordType::ArraySingleObject:
-            case RecordType::ArraySingleString: slot = readArray(static_cast<RecordType>(code)); return;
-            default:
-                pos_ = at;
-                fail("unexpected " + recordName(code) + " record for a value");
+                case RecordType::BinaryLibrary:
+                    readLibrary();
+                    continue;
+                case RecordType::ObjectNull:
+                    slot = Value();
+                    return;
+                case RecordType::BinaryObjectString:
+                    slot = readString();
+                    return;
+                case RecordType::MemberReference: {
+                    const int32_t id = i32("a reference id");
+                    fixups_.push_back({&slot, id, inMember_ ? member_ : std::string_view(), class_, element});
+                    return;
+                }
+                case RecordType::MemberPrimitiveTyped:
+                    slot = primitive(primitiveCode("a typed primitive"));
+                    return;
+                case RecordType::ClassWithId:
+                case RecordType::SystemClassWithMembers:
+                case RecordType::ClassWithMembers:
+                case RecordType::SystemClassWithMembersAndTypes:
+                case RecordType::ClassWithMembersAndTypes:
+                    slot = readClass(static_cast<RecordType>(code));
+                    return;
+                case RecordType::BinaryArray:
+                case RecordType::ArraySinglePrimitive:
+                case RecordType::ArraySingleObject:
+                case RecordType::ArraySingleString:
+                    slot = readArray(static_cast<RecordType>(code));
+                    return;
+                default:
+                    pos_ = at;
+                    fail("unexpected " + recordName(code) + " record for a value");
             }
         }
     }
@@ -509,8 +574,8 @@ private:
         }
         spend(static_cast<uint64_t>(total));
         ArrayObject* array = doc_.makeArray(shape, std::span<const int32_t>(lengths, static_cast<size_t>(rank)),
-                                             std::span<const int32_t>(bounds, offset ? static_cast<size_t>(rank) : 0),
-                                             elementType, static_cast<size_t>(total));
+                                            std::span<const int32_t>(bounds, offset ? static_cast<size_t>(rank) : 0),
+                                            elementType, static_cast<size_t>(total));
         define(id, Value::array(array));
         Scope scope(*this, nullptr, {});
         if (raw) {
@@ -525,7 +590,8 @@ private:
                                           ? count("a null count")
                                           : u8("a null count");
                 if (nulls > static_cast<int64_t>(array->elements.size() - i)) {
-                    fail(std::to_string(nulls) + " nulls overrun an array of " + std::to_string(array->elements.size()));
+                    fail(std::to_string(nulls) + " nulls overrun an array of " +
+                         std::to_string(array->elements.size()));
                 }
                 i += static_cast<size_t>(nulls);  // elements start out null
                 continue;

@@ -15,9 +15,9 @@ namespace nrbf {
 // Every stream is untrusted: these bound what one stream may make us build. The counts left at 0
 // scale with the stream, so a long but honest file reads and a short hostile one cannot grow.
 struct ReaderOptions {
-    int maxDepth = 64;        // nested inline records (structs inside structs, arrays in arrays)
-    size_t maxObjects = 0;    // objects, arrays and strings the stream defines; 0: one per 4 bytes
-    size_t maxElements = 0;   // array slots across the stream; 0: 4096 plus 8 per byte
+    int maxDepth = 64;       // nested inline records (structs inside structs, arrays in arrays)
+    size_t maxObjects = 0;   // objects, arrays and strings the stream defines; 0: one per 4 bytes
+    size_t maxElements = 0;  // array slots across the stream; 0: 4096 plus 8 per byte
     // Memory the graph may take in all, as a multiple of the stream's length (plus 64 KiB).
     size_t memoryPerByte = 64;
     // Member types of a class written without them (ClassWithMembers, SystemClassWithMembers):
@@ -30,9 +30,9 @@ struct ReaderOptions {
 };
 
 struct ReadResult {
-    std::optional<Document> document;    // empty on failure
-    std::string error;                   // why the stream was rejected
-    size_t consumed = 0;                 // bytes up to and including the MessageEnd record
+    std::optional<Document> document;  // empty on failure
+    std::string error;                 // why the stream was rejected
+    size_t consumed = 0;               // bytes up to and including the MessageEnd record
 
     explicit operator bool() const { return document.has_value(); }
 };

@@ -3,7 +3,6 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <optional>

@@ -52,7 +52,9 @@ private:
         K key;
         V value;
     };
-    const Slot& slot(size_t i) const { return *std::launder(reinterpret_cast<const Slot*>(&storage_[i * sizeof(Slot)])); }
+    const Slot& slot(size_t i) const {
+        return *std::launder(reinterpret_cast<const Slot*>(&storage_[i * sizeof(Slot)]));
+    }
 
     alignas(Slot) std::byte storage_[Inline * sizeof(Slot)];
     size_t count_ = 0;

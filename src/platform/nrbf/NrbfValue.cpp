@@ -95,11 +95,16 @@ std::optional<std::string_view> Value::asString() const {
 bool Value::operator==(const Value& other) const {
     if (kind_ != other.kind_ || primitive_ != other.primitive_) return false;
     switch (kind_) {
-    case Kind::Null: return true;
-    case Kind::String: return *data_.text == *other.data_.text;
-    case Kind::Object: return data_.object == other.data_.object;
-    case Kind::Array: return data_.array == other.data_.array;
-    case Kind::Primitive: break;
+        case Kind::Null:
+            return true;
+        case Kind::String:
+            return *data_.text == *other.data_.text;
+        case Kind::Object:
+            return data_.object == other.data_.object;
+        case Kind::Array:
+            return data_.array == other.data_.array;
+        case Kind::Primitive:
+            break;
     }
     if (primitive_ == PrimitiveType::Decimal) return *data_.text == *other.data_.text;
     if (isFloating(primitive_)) return data_.d == other.data_.d;

@@ -55,9 +55,9 @@ public:
         if (kind_ != Kind::Primitive || primitive_ != PrimitiveType::Int32) return std::nullopt;
         return static_cast<int32_t>(data_.i);
     }
-    std::optional<int64_t> asSigned() const;    // any signed kind
-    std::optional<uint64_t> asUnsigned() const; // any unsigned kind
-    std::optional<double> asDouble() const;     // Single, Double
+    std::optional<int64_t> asSigned() const;           // any signed kind
+    std::optional<uint64_t> asUnsigned() const;        // any unsigned kind
+    std::optional<double> asDouble() const;            // Single, Double
     std::optional<std::string_view> asString() const;  // String, or the text of a Decimal
     const ClassObject* asObject() const { return kind_ == Kind::Object ? data_.object : nullptr; }
     const ArrayObject* asArray() const { return kind_ == Kind::Array ? data_.array : nullptr; }
@@ -101,7 +101,7 @@ struct ArrayObject {
     std::span<const int32_t> lengths;      // one per dimension
     std::span<const int32_t> lowerBounds;  // empty unless an offset array type
     TypeInfo elementType;
-    std::span<Value> elements;             // row-major for rectangular arrays
+    std::span<Value> elements;  // row-major for rectangular arrays
 };
 
 // Bump allocation for the parts of one graph, all of which are trivially destructible, so the
@@ -153,7 +153,8 @@ public:
     Document& operator=(Document&&) noexcept = default;
 
     ClassObject* makeObject(std::string_view className, std::string_view library, size_t memberCount = 0);
-    ClassObject* makeObject(std::string_view className, std::string_view library, std::initializer_list<Member> members);
+    ClassObject* makeObject(std::string_view className, std::string_view library,
+                            std::initializer_list<Member> members);
     ArrayObject* makeArray(TypeInfo elementType, int32_t length);
     ArrayObject* makeArray(BinaryArrayType arrayType, std::span<const int32_t> lengths,
                            std::span<const int32_t> lowerBounds, TypeInfo elementType, size_t elementCount);

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -63,37 +63,49 @@ private:
 
     void primitive(const Value& v, PrimitiveType type) {
         if (v.kind() != Value::Kind::Primitive || v.primitiveType() != type) {
-            throw std::invalid_argument("a value does not match its declared " + std::string(primitiveName(type)) + " type");
+            throw std::invalid_argument("a value does not match its declared " + std::string(primitiveName(type)) +
+                                        " type");
         }
         switch (type) {
-        case PrimitiveType::Boolean: byte(*v.asBool() ? 1 : 0); return;
-        case PrimitiveType::Byte:
-        case PrimitiveType::UInt16:
-        case PrimitiveType::UInt32:
-        case PrimitiveType::UInt64: little(*v.asUnsigned(), primitiveSize(type)); return;
-        case PrimitiveType::SByte:
-        case PrimitiveType::Int16:
-        case PrimitiveType::Int32:
-        case PrimitiveType::Int64:
-        case PrimitiveType::TimeSpan:
-        case PrimitiveType::DateTime: little(static_cast<uint64_t>(*v.asSigned()), primitiveSize(type)); return;
-        case PrimitiveType::Single: {
-            const float f = static_cast<float>(*v.asDouble());
-            uint32_t bits;
-            std::memcpy(&bits, &f, sizeof bits);
-            little(bits, 4);
-            return;
-        }
-        case PrimitiveType::Double: {
-            const double d = *v.asDouble();
-            uint64_t bits;
-            std::memcpy(&bits, &d, sizeof bits);
-            little(bits, 8);
-            return;
-        }
-        case PrimitiveType::Decimal: text(*v.asString()); return;
-        case PrimitiveType::Char: appendUtf8(out_, static_cast<uint32_t>(*v.asSigned())); return;
-        case PrimitiveType::None: break;
+            case PrimitiveType::Boolean:
+                byte(*v.asBool() ? 1 : 0);
+                return;
+            case PrimitiveType::Byte:
+            case PrimitiveType::UInt16:
+            case PrimitiveType::UInt32:
+            case PrimitiveType::UInt64:
+                little(*v.asUnsigned(), primitiveSize(type));
+                return;
+            case PrimitiveType::SByte:
+            case PrimitiveType::Int16:
+            case PrimitiveType::Int32:
+            case PrimitiveType::Int64:
+            case PrimitiveType::TimeSpan:
+            case PrimitiveType::DateTime:
+                little(static_cast<uint64_t>(*v.asSigned()), primitiveSize(type));
+                return;
+            case PrimitiveType::Single: {
+                const float f = static_cast<float>(*v.asDouble());
+                uint32_t bits;
+                std::memcpy(&bits, &f, sizeof bits);
+                little(bits, 4);
+                return;
+            }
+            case PrimitiveType::Double: {
+                const double d = *v.asDouble();
+                uint64_t bits;
+                std::memcpy(&bits, &d, sizeof bits);
+                little(bits, 8);
+                return;
+            }
+            case PrimitiveType::Decimal:
+                text(*v.asString());
+                return;
+            case PrimitiveType::Char:
+                appendUtf8(out_, static_cast<uint32_t>(*v.asSigned()));
+                return;
+            case PrimitiveType::None:
+                break;
         }
         throw std::invalid_argument("no primitive type to write");
     }
@@ -121,41 +133,50 @@ private:
 
     TypeInfo implied(const Value& v) {
         switch (v.kind()) {
-        case Value::Kind::Null: return TypeInfo::object();
-        case Value::Kind::Primitive: return TypeInfo::of(v.primitiveType());
-        case Value::Kind::String: return TypeInfo::string();
-        case Value::Kind::Object: {
-            const ClassObject& o = *v.asObject();
-            return o.library.empty() ? TypeInfo::systemClass(o.className) : TypeInfo::userClass(o.className, o.library);
-        }
-        case Value::Kind::Array: {
-            const ArrayObject& a = *v.asArray();
-            const bool single = a.lengths.size() == 1 && a.arrayType == BinaryArrayType::Single;
-            const TypeInfo& e = a.elementType;
-            if (single && e.type == BinaryType::String) return TypeInfo::stringArray();
-            if (single && e.type == BinaryType::Object) return TypeInfo::objectArray();
-            if (single && e.type == BinaryType::Primitive) return TypeInfo::primitiveArray(e.primitive);
-            if (e.type == BinaryType::SystemClass || e.type == BinaryType::Class) {
-                TypeInfo t = e;
-                t.className = *names_.emplace_back(std::make_unique<std::string>(std::string(e.className) + "[]"));
-                return t;
+            case Value::Kind::Null:
+                return TypeInfo::object();
+            case Value::Kind::Primitive:
+                return TypeInfo::of(v.primitiveType());
+            case Value::Kind::String:
+                return TypeInfo::string();
+            case Value::Kind::Object: {
+                const ClassObject& o = *v.asObject();
+                return o.library.empty() ? TypeInfo::systemClass(o.className)
+                                         : TypeInfo::userClass(o.className, o.library);
             }
-            return TypeInfo::objectArray();
-        }
+            case Value::Kind::Array: {
+                const ArrayObject& a = *v.asArray();
+                const bool single = a.lengths.size() == 1 && a.arrayType == BinaryArrayType::Single;
+                const TypeInfo& e = a.elementType;
+                if (single && e.type == BinaryType::String) return TypeInfo::stringArray();
+                if (single && e.type == BinaryType::Object) return TypeInfo::objectArray();
+                if (single && e.type == BinaryType::Primitive) return TypeInfo::primitiveArray(e.primitive);
+                if (e.type == BinaryType::SystemClass || e.type == BinaryType::Class) {
+                    TypeInfo t = e;
+                    t.className = *names_.emplace_back(std::make_unique<std::string>(std::string(e.className) + "[]"));
+                    return t;
+                }
+                return TypeInfo::objectArray();
+            }
         }
         return TypeInfo::object();
     }
 
     void typeExtra(const TypeInfo& t) {
         switch (t.type) {
-        case BinaryType::Primitive:
-        case BinaryType::PrimitiveArray: byte(static_cast<uint8_t>(t.primitive)); return;
-        case BinaryType::SystemClass: text(t.className); return;
-        case BinaryType::Class:
-            text(t.className);
-            i32(*libraries_.find(t.library));
-            return;
-        default: return;
+            case BinaryType::Primitive:
+            case BinaryType::PrimitiveArray:
+                byte(static_cast<uint8_t>(t.primitive));
+                return;
+            case BinaryType::SystemClass:
+                text(t.className);
+                return;
+            case BinaryType::Class:
+                text(t.className);
+                i32(*libraries_.find(t.library));
+                return;
+            default:
+                return;
         }
     }
 
@@ -225,41 +246,43 @@ private:
     // A member or element that is a record of its own.
     void value(const Value& v) {
         switch (v.kind()) {
-        case Value::Kind::Null: byte(RecordType::ObjectNull); return;
-        case Value::Kind::Primitive:
-            byte(RecordType::MemberPrimitiveTyped);
-            byte(static_cast<uint8_t>(v.primitiveType()));
-            primitive(v, v.primitiveType());
-            return;
-        case Value::Kind::String: {
-            const std::string_view s = *v.asString();
-            if (const int32_t* first = strings_.find(s)) {
+            case Value::Kind::Null:
+                byte(RecordType::ObjectNull);
+                return;
+            case Value::Kind::Primitive:
+                byte(RecordType::MemberPrimitiveTyped);
+                byte(static_cast<uint8_t>(v.primitiveType()));
+                primitive(v, v.primitiveType());
+                return;
+            case Value::Kind::String: {
+                const std::string_view s = *v.asString();
+                if (const int32_t* first = strings_.find(s)) {
+                    byte(RecordType::MemberReference);
+                    i32(*first);
+                    return;
+                }
+                strings_.insert(s, next_);
+                byte(RecordType::BinaryObjectString);
+                i32(next_++);
+                text(s);
+                return;
+            }
+            case Value::Kind::Object: {
+                const ClassObject* o = v.asObject();
+                if (o->valueType) {
+                    if (++depth_ > 64) throw std::invalid_argument("structs nest deeper than 64 levels");
+                    writeClass(*o, -(next_++));
+                    --depth_;
+                    return;
+                }
                 byte(RecordType::MemberReference);
-                i32(*first);
+                i32(refer(o, v));
                 return;
             }
-            strings_.insert(s, next_);
-            byte(RecordType::BinaryObjectString);
-            i32(next_++);
-            text(s);
-            return;
-        }
-        case Value::Kind::Object: {
-            const ClassObject* o = v.asObject();
-            if (o->valueType) {
-                if (++depth_ > 64) throw std::invalid_argument("structs nest deeper than 64 levels");
-                writeClass(*o, -(next_++));
-                --depth_;
+            case Value::Kind::Array:
+                byte(RecordType::MemberReference);
+                i32(refer(v.asArray(), v));
                 return;
-            }
-            byte(RecordType::MemberReference);
-            i32(refer(o, v));
-            return;
-        }
-        case Value::Kind::Array:
-            byte(RecordType::MemberReference);
-            i32(refer(v.asArray(), v));
-            return;
         }
     }
 
@@ -325,9 +348,7 @@ private:
 
 }  // namespace
 
-void write(const Document& doc, std::vector<uint8_t>& out) {
-    Writer(out).run(doc);
-}
+void write(const Document& doc, std::vector<uint8_t>& out) { Writer(out).run(doc); }
 
 std::vector<uint8_t> write(const Document& doc) {
     std::vector<uint8_t> out;

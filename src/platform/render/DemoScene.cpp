@@ -82,7 +82,8 @@ public:
         cam->transform.setLocalPosition({0.0f, base + 4.2f, -9.5f});
         cam->transform.lookAt({0.0f, base + 0.8f, 0.0f});
         const auto skin = static_cast<std::size_t>(t / 2.5f) % kSkins.size();
-        ball->getComponent<MeshRenderer>()->material = Material{kSkins[skin].name, kSkins[skin].colour, kSkins[skin].look, {0, 0, 0, 1}};
+        ball->getComponent<MeshRenderer>()->material =
+            Material{kSkins[skin].name, kSkins[skin].colour, kSkins[skin].look, {0, 0, 0, 1}};
         skinLabel->text = kSkins[skin].name;
         progress->fillAmount = static_cast<float>(ring + 1) / kRings;
     }
@@ -97,7 +98,8 @@ private:
         stair->getComponent<ParticleEffect>()->play();
         engine().playSound("bounce");
         if (ring == 0)
-            for (GameObject* other : rings) other->find("Stair")->getComponent<MeshRenderer>()->material.color = kStairColour;
+            for (GameObject* other : rings)
+                other->find("Stair")->getComponent<MeshRenderer>()->material.color = kStairColour;
     }
     int lastRing_ = -1;
 };
@@ -130,14 +132,17 @@ GameObject& buildTower(Engine& e, DemoDriver& driver) {
         ring.transform.setLocalPosition({0, static_cast<float>(i) * kRingGap, 0});
         ring.transform.setLocalEulerAngles({0, driver.ringAngle(i), 0});
         ring.addComponent<Animator>();
-        GameObject& stair = meshObject(e, "Stair", &ring, "slab", kStairColour, {0, 0, -kStairRadius}, {1.3f, 0.2f, 1.0f});
+        GameObject& stair =
+            meshObject(e, "Stair", &ring, "slab", kStairColour, {0, 0, -kStairRadius}, {1.3f, 0.2f, 1.0f});
         auto& sparks = stair.addComponent<ParticleEffect>();
         sparks.color = kLandedColour;
         // A turning ring part on every third ring, in the two oranges of moving parts.
         if (i % 3 == 2)
-            meshObject(e, "Spinner", &ring, "slab", Color::rgb255(255, 202, 100), {0, 0.6f, kStairRadius}, {1.0f, 0.2f, 0.8f});
+            meshObject(e, "Spinner", &ring, "slab", Color::rgb255(255, 202, 100), {0, 0.6f, kStairRadius},
+                       {1.0f, 0.2f, 0.8f});
         if (i % 3 == 1)
-            meshObject(e, "Spinner", &ring, "slab", Color::rgb255(255, 157, 0), {kStairRadius, -0.5f, 0}, {0.8f, 0.2f, 1.0f});
+            meshObject(e, "Spinner", &ring, "slab", Color::rgb255(255, 157, 0), {kStairRadius, -0.5f, 0},
+                       {0.8f, 0.2f, 1.0f});
         driver.rings.push_back(&ring);
     }
     meshObject(e, "SafetyFloor", &tower, "cylinder", Color::rgb255(255, 147, 7), {0, -0.7f, 0}, {4.2f, 0.25f, 4.2f});
@@ -160,8 +165,9 @@ GameObject& buildCoins(Engine& e) {
     coins.transform.setLocalPosition({0, 5.0f, 0});
     for (int i = 0; i < 6; ++i) {
         const float a = static_cast<float>(i) * 1.047f;
-        GameObject& c = meshObject(e, "Coin", &coins, "coin", Color::rgb255(255, 200, 40),
-                                   {2.4f * std::cos(a), 0.3f * static_cast<float>(i), 2.4f * std::sin(a)}, glm::vec3(0.55f));
+        GameObject& c =
+            meshObject(e, "Coin", &coins, "coin", Color::rgb255(255, 200, 40),
+                       {2.4f * std::cos(a), 0.3f * static_cast<float>(i), 2.4f * std::sin(a)}, glm::vec3(0.55f));
         c.transform.setLocalEulerAngles({0, -glm::degrees(a), 0});
     }
     meshObject(e, "CoinRing", &coins, "torus", Color::rgb255(235, 235, 240), {0, 1.0f, 0}, glm::vec3(5.6f));
@@ -171,13 +177,15 @@ GameObject& buildCoins(Engine& e) {
 void buildBirds(Engine& e) {
     for (int i = 0; i < 3; ++i) {
         GameObject& b = meshObject(e, "Bird", nullptr, "bird", Color::white(),
-                                   {-3.5f + 3.2f * static_cast<float>(i), 6.0f + 5.0f * static_cast<float>(i), 4.0f + 2.0f * static_cast<float>(i)},
+                                   {-3.5f + 3.2f * static_cast<float>(i), 6.0f + 5.0f * static_cast<float>(i),
+                                    4.0f + 2.0f * static_cast<float>(i)},
                                    glm::vec3(0.8f));
         b.transform.setLocalEulerAngles({0, 35.0f * static_cast<float>(i - 1), 0});
     }
 }
 
-GameObject& uiObject(Engine& e, const char* name, GameObject* parent, glm::vec2 anchor, glm::vec2 position, glm::vec2 size) {
+GameObject& uiObject(Engine& e, const char* name, GameObject* parent, glm::vec2 anchor, glm::vec2 position,
+                     glm::vec2 size) {
     GameObject& o = e.createObject(name, parent);
     auto& rt = o.addComponent<RectTransform>();
     rt.anchor = anchor;
@@ -236,7 +244,8 @@ void buildCanvas(Engine& e, DemoDriver& driver) {
         addImage(cell, Color::white(), (std::string("StoreImages/") + kSkins[i].image).c_str());
         if (i >= 6) addImage(uiObject(e, "Lock", &cell, {0.5f, 0.0f}, {0, -52}, {44, 44}), Color::white(), "ui/lock");
     }
-    addLabel(uiObject(e, "StoreTitle", &store, {0.5f, 0.0f}, {0, 70}, {900, 80}), "Nine skins, drawn in code", 48, ink, false);
+    addLabel(uiObject(e, "StoreTitle", &store, {0.5f, 0.0f}, {0, 70}, {900, 80}), "Nine skins, drawn in code", 48, ink,
+             false);
 
     GameObject& play = uiObject(e, "Play", &canvas, {0.5f, 0.0f}, {0, 170}, {560, 140});
     addImage(play, Color::rgb255(255, 157, 0), "", 70);

@@ -1,5 +1,6 @@
 #include "platform/render/FontAtlas.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <unistd.h>
 
 #define STB_TRUETYPE_STATIC
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -23,8 +23,9 @@ std::vector<char32_t> bakedCodepoints() {
     std::vector<char32_t> cps;
     for (char32_t c = 32; c < 127; ++c) cps.push_back(c);
     for (char32_t c = 160; c < 256; ++c) cps.push_back(c);
-    for (char32_t c : {U'\u2013', U'\u2014', U'\u2018', U'\u2019', U'\u201C', U'\u201D', U'\u2022', U'\u2026', U'\u20AC',
-                       U'\u2190', U'\u2191', U'\u2192', U'\u2193', U'\u2605', U'\u2606', U'\u2665', U'\u2713', U'\u25B6', U'\uFFFD'})
+    for (char32_t c :
+         {U'\u2013', U'\u2014', U'\u2018', U'\u2019', U'\u201C', U'\u201D', U'\u2022', U'\u2026', U'\u20AC', U'\u2190',
+          U'\u2191', U'\u2192', U'\u2193', U'\u2605', U'\u2606', U'\u2665', U'\u2713', U'\u25B6', U'\uFFFD'})
         cps.push_back(c);
     return cps;
 }
@@ -128,13 +129,17 @@ bool FontAtlas::readCache(const std::string& path, std::uint64_t key) {
     if (!in) return false;
     CacheHeader h{};
     if (!in.read(reinterpret_cast<char*>(&h), sizeof h)) return false;
-    if (std::memcmp(h.tag, kCacheTag, sizeof kCacheTag) != 0 || h.version != kCacheVersion || h.key != key) return false;
-    if (h.width != width_ || h.height <= 0 || h.height > height_ || h.regularGlyphs > 4096 || h.boldGlyphs > 4096) return false;
+    if (std::memcmp(h.tag, kCacheTag, sizeof kCacheTag) != 0 || h.version != kCacheVersion || h.key != key)
+        return false;
+    if (h.width != width_ || h.height <= 0 || h.height > height_ || h.regularGlyphs > 4096 || h.boldGlyphs > 4096)
+        return false;
     std::unordered_map<char32_t, Glyph> tables[2];
     for (int t = 0; t < 2; ++t) {
         const std::uint32_t n = t == 0 ? h.regularGlyphs : h.boldGlyphs;
         std::vector<StoredGlyph> stored(n);
-        if (n && !in.read(reinterpret_cast<char*>(stored.data()), static_cast<std::streamsize>(n * sizeof(StoredGlyph)))) return false;
+        if (n &&
+            !in.read(reinterpret_cast<char*>(stored.data()), static_cast<std::streamsize>(n * sizeof(StoredGlyph))))
+            return false;
         for (const StoredGlyph& s : stored) {
             Glyph g;
             g.uvMin = {s.uvMinX, s.uvMinY};
@@ -179,8 +184,17 @@ void FontAtlas::writeCache(const std::string& path, std::uint64_t key) const {
         out.write(reinterpret_cast<const char*>(&h), sizeof h);
         for (const auto* table : {&regular_, &bold_})
             for (const auto& [cp, g] : *table) {
-                const StoredGlyph s{static_cast<std::uint32_t>(cp), g.uvMin.x, g.uvMin.y, g.uvMax.x, g.uvMax.y, g.offset.x, g.offset.y,
-                                    g.size.x, g.size.y, g.advance, g.glyphIndex};
+                const StoredGlyph s{static_cast<std::uint32_t>(cp),
+                                    g.uvMin.x,
+                                    g.uvMin.y,
+                                    g.uvMax.x,
+                                    g.uvMax.y,
+                                    g.offset.x,
+                                    g.offset.y,
+                                    g.size.x,
+                                    g.size.y,
+                                    g.advance,
+                                    g.glyphIndex};
                 out.write(reinterpret_cast<const char*>(&s), sizeof s);
             }
         out.write(reinterpret_cast<const char*>(pixels_.data()), static_cast<std::streamsize>(pixels_.size()));
@@ -256,7 +270,8 @@ bool FontAtlas::bakeFace(Face& face, std::unordered_map<char32_t, Glyph>& glyphs
         stbtt_GetGlyphHMetrics(&face.info, g.glyphIndex, &advance, &bearing);
         g.advance = static_cast<float>(advance) * face.scale;
         int w = 0, h = 0, xoff = 0, yoff = 0;
-        unsigned char* sdf = stbtt_GetGlyphSDF(&face.info, face.scale, g.glyphIndex, kSpread, 128, distScale, &w, &h, &xoff, &yoff);
+        unsigned char* sdf =
+            stbtt_GetGlyphSDF(&face.info, face.scale, g.glyphIndex, kSpread, 128, distScale, &w, &h, &xoff, &yoff);
         if (sdf) {
             if (penX_ + w + 1 > width_) {
                 penX_ = 0;
@@ -268,8 +283,7 @@ bool FontAtlas::bakeFace(Face& face, std::unordered_map<char32_t, Glyph>& glyphs
                 Log::error("text: the glyph atlas is full");
                 return false;
             }
-            for (int y = 0; y < h; ++y)
-                std::copy_n(sdf + y * w, w, pixels_.begin() + (penY_ + y) * width_ + penX_);
+            for (int y = 0; y < h; ++y) std::copy_n(sdf + y * w, w, pixels_.begin() + (penY_ + y) * width_ + penX_);
             stbtt_FreeSDF(sdf, nullptr);
             g.uvMin = {static_cast<float>(penX_) / width_, static_cast<float>(penY_) / height_};
             g.uvMax = {static_cast<float>(penX_ + w) / width_, static_cast<float>(penY_ + h) / height_};

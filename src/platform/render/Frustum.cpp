@@ -62,7 +62,8 @@ bool Frustum::alongLine(const glm::vec3& origin, const glm::vec3& axis, float ra
 }
 
 bool Frustum::sees(const Bounds& bounds, const glm::mat4& model, float slack) const {
-    const float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])), glm::length(glm::vec3(model[2]))});
+    const float scale = std::max(
+        {glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])), glm::length(glm::vec3(model[2]))});
     return sees(glm::vec3(model * glm::vec4(bounds.centre, 1.0f)), (bounds.radius + slack) * scale);
 }
 

@@ -30,7 +30,8 @@ public:
     // frustum sees lies in [from, to], which is widened by `slack` for rounding and for centres a
     // little off the line. Planes nearly along the line bound nothing here (the per-sphere test
     // still applies). False when no t can be seen.
-    bool alongLine(const glm::vec3& origin, const glm::vec3& axis, float radius, float slack, float& from, float& to) const;
+    bool alongLine(const glm::vec3& origin, const glm::vec3& axis, float radius, float slack, float& from,
+                   float& to) const;
 
 private:
     std::array<glm::vec4, 6> planes_;

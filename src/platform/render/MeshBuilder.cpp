@@ -33,9 +33,8 @@ struct Face {
 };
 
 constexpr Face kFaces[6] = {
-    {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-    {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
-    {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+    {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
+    {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
 };
 
 float component(const glm::vec3& axis, const glm::vec3& value) { return glm::dot(glm::abs(axis), value); }
@@ -61,7 +60,8 @@ void addFace(MeshData& mesh, const Face& face, const glm::vec3& half, float radi
     const glm::vec3 centre = face.normal * component(face.normal, half);
     const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
     for (float v : vs)
-        for (float u : us) mesh.vertices.push_back(roundedVertex(centre + face.u * u + face.v * v, half, radius, face.normal));
+        for (float u : us)
+            mesh.vertices.push_back(roundedVertex(centre + face.u * u + face.v * v, half, radius, face.normal));
     const auto row = static_cast<std::uint32_t>(us.size());
     for (std::uint32_t j = 0; j + 1 < vs.size(); ++j)
         for (std::uint32_t i = 0; i + 1 < row; ++i) {
@@ -93,7 +93,8 @@ MeshData lathe(const Profile& profile, int segments) {
     for (const ProfilePoint& p : profile)
         for (int j = 0; j <= segments; ++j) {
             // The last column repeats the first at exactly the same place, closing the seam.
-            const float angle = j == segments ? 0.0f : 2.0f * kPi * static_cast<float>(j) / static_cast<float>(segments);
+            const float angle =
+                j == segments ? 0.0f : 2.0f * kPi * static_cast<float>(j) / static_cast<float>(segments);
             Vertex v;
             v.position = onCircle(p, angle);
             v.normal = normalOnCircle(p, angle);

@@ -68,7 +68,8 @@ MeshData coin() {
 MeshData chest() {
     MeshData out;
     out.append(roundedBox({1.0f, 0.7f, 0.7f}, 0.04f, 2), at({0, 0.35f, 0}));
-    for (float x : {-0.3f, 0.3f}) out.append(painted(roundedBox({0.09f, 0.72f, 0.72f}, 0.02f, 1), kGold), at({x, 0.35f, 0}));
+    for (float x : {-0.3f, 0.3f})
+        out.append(painted(roundedBox({0.09f, 0.72f, 0.72f}, 0.02f, 1), kGold), at({x, 0.35f, 0}));
     out.append(painted(roundedBox({1.02f, 0.06f, 0.72f}, 0.02f, 1), kDarkWood), at({0, 0.04f, 0}));
     out.append(painted(roundedBox({0.16f, 0.2f, 0.06f}, 0.02f, 1), kGold), at({0, 0.56f, 0.36f}));
     return out;

@@ -13,15 +13,15 @@ namespace engine::render {
 // sized and centred at its origin unless its comment says otherwise.
 namespace meshes {
 
-MeshData sphere();      // diameter 1
-MeshData cube();        // 1 x 1 x 1
-MeshData cylinder();    // diameter 1, height 1, along y
-MeshData torus();       // in the xz plane, outer diameter 1
-MeshData coin();        // a disc in the xy plane with a raised rim, diameter 1, thickness 0.2
-MeshData chest();       // body 1 x 0.7 x 0.7, base at y = 0, front towards +z
-MeshData chestLid();    // hinged on its back-bottom edge at the origin, closing over +z
-MeshData flag();        // pole with a checkered flag, base at y = 0, 1.5 tall
-MeshData bird();        // flies towards -z; wing vertices carry flex for flapping
+MeshData sphere();    // diameter 1
+MeshData cube();      // 1 x 1 x 1
+MeshData cylinder();  // diameter 1, height 1, along y
+MeshData torus();     // in the xz plane, outer diameter 1
+MeshData coin();      // a disc in the xy plane with a raised rim, diameter 1, thickness 0.2
+MeshData chest();     // body 1 x 0.7 x 0.7, base at y = 0, front towards +z
+MeshData chestLid();  // hinged on its back-bottom edge at the origin, closing over +z
+MeshData flag();      // pole with a checkered flag, base at y = 0, 1.5 tall
+MeshData bird();      // flies towards -z; wing vertices carry flex for flapping
 // A rounded box of the given size in world units, so its rounding stays round however the
 // object is stretched.
 MeshData slab(const glm::vec3& size);

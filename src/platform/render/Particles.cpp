@@ -49,7 +49,7 @@ void sparks(const ParticleEffect& e, const glm::vec3& origin, double now, std::v
 }
 
 void fountain(const glm::vec3& origin, double now, double activeSince, std::vector<Particle>& out) {
-    static const glm::vec3 palette[] = {{1.0f, 0.3f, 0.35f}, {1.0f, 0.82f, 0.2f}, {0.3f, 0.85f, 0.45f},
+    static const glm::vec3 palette[] = {{1.0f, 0.3f, 0.35f}, {1.0f, 0.82f, 0.2f},  {0.3f, 0.85f, 0.45f},
                                         {0.3f, 0.6f, 1.0f},  {0.95f, 0.45f, 0.9f}, {1.0f, 0.58f, 0.2f}};
     for (int i = 0; i < kFountain; ++i) {
         const auto seed = static_cast<std::uint32_t>(i);
@@ -73,7 +73,8 @@ void fountain(const glm::vec3& origin, double now, double activeSince, std::vect
 
 // A streak of fading dots under the ball as it shoots up the final rise; it grows from nothing
 // at the moment the effect is switched on.
-void trail(const ParticleEffect& e, const glm::vec3& origin, double now, double activeSince, std::vector<Particle>& out) {
+void trail(const ParticleEffect& e, const glm::vec3& origin, double now, double activeSince,
+           std::vector<Particle>& out) {
     const auto on = static_cast<float>(now - activeSince);
     if (on < 0.0f) return;
     const glm::vec3 colour = brighter({e.color.r, e.color.g, e.color.b});
@@ -83,7 +84,8 @@ void trail(const ParticleEffect& e, const glm::vec3& origin, double now, double 
         const float fade = 1.0f - static_cast<float>(i) / kTrail;
         const auto seed = static_cast<std::uint32_t>(i);
         Particle p;
-        p.position = origin + glm::vec3(0.08f * (unitHash(seed, 21) - 0.5f), -back, 0.08f * (unitHash(seed, 22) - 0.5f));
+        p.position =
+            origin + glm::vec3(0.08f * (unitHash(seed, 21) - 0.5f), -back, 0.08f * (unitHash(seed, 22) - 0.5f));
         p.size = 0.22f * fade;
         p.colour = {colour, fade * fade * e.color.a};
         out.push_back(p);
@@ -94,9 +96,12 @@ void trail(const ParticleEffect& e, const glm::vec3& origin, double now, double 
 
 void emitParticles(const ParticleEffect& effect, const glm::vec3& origin, double now, double activeSince,
                    std::vector<Particle>& out) {
-    if (effect.look == "fountain") fountain(origin, now, activeSince, out);
-    else if (effect.look == "trail") trail(effect, origin, now, activeSince, out);
-    else sparks(effect, origin, now, out);
+    if (effect.look == "fountain")
+        fountain(origin, now, activeSince, out);
+    else if (effect.look == "trail")
+        trail(effect, origin, now, activeSince, out);
+    else
+        sparks(effect, origin, now, out);
 }
 
 }  // namespace engine::render

@@ -37,9 +37,7 @@ float lidAngleFor(const GameObject& obj) {
 
 // A per-object offset for spins, flaps and waves, so copies of one thing don't move in step; from
 // the object's serial, so a picture of frame N is the same in every run.
-float phaseOf(const GameObject& obj) {
-    return static_cast<float>((obj.serial() * 2654435761u) % 628u) / 100.0f;
-}
+float phaseOf(const GameObject& obj) { return static_cast<float>((obj.serial() * 2654435761u) % 628u) / 100.0f; }
 
 struct Walker {
     SceneFrame& out;
@@ -64,10 +62,14 @@ struct Walker {
 
         for (const auto& c : obj.components()) {
             if (!c->enabled) continue;
-            if (const auto* m = dynamic_cast<const MeshRenderer*>(c.get())) addMesh(obj, *m, world);
-            else if (const auto* s = dynamic_cast<const SpriteRenderer*>(c.get())) addSprite(*s, position);
-            else if (const auto* p = dynamic_cast<const ParticleEffect*>(c.get())) out.particles.push_back({p, position});
-            else if (const auto* b = dynamic_cast<const BlobShadow*>(c.get())) addShadow(*b, position);
+            if (const auto* m = dynamic_cast<const MeshRenderer*>(c.get()))
+                addMesh(obj, *m, world);
+            else if (const auto* s = dynamic_cast<const SpriteRenderer*>(c.get()))
+                addSprite(*s, position);
+            else if (const auto* p = dynamic_cast<const ParticleEffect*>(c.get()))
+                out.particles.push_back({p, position});
+            else if (const auto* b = dynamic_cast<const BlobShadow*>(c.get()))
+                addShadow(*b, position);
             else if (const auto* t = dynamic_cast<const TextLabel*>(c.get()); t && !obj.ui().rect)
                 out.labels.push_back({t, position});
         }
@@ -95,8 +97,10 @@ struct Walker {
             if (view->alongLine(glm::vec3(m[3]) + lift, glm::vec3(m[1]), children[first]->drawReach, 1.0f, from, to)) {
                 const auto begin = children.begin() + static_cast<std::ptrdiff_t>(first);
                 const auto stop = children.begin() + static_cast<std::ptrdiff_t>(last);
-                auto lo = std::partition_point(begin, stop, [from](const GameObject* c) { return c->transform.localPosition().y < from; });
-                const auto hi = std::partition_point(lo, stop, [to](const GameObject* c) { return c->transform.localPosition().y <= to; });
+                auto lo = std::partition_point(
+                    begin, stop, [from](const GameObject* c) { return c->transform.localPosition().y < from; });
+                const auto hi = std::partition_point(
+                    lo, stop, [to](const GameObject* c) { return c->transform.localPosition().y <= to; });
                 for (; lo != hi; ++lo) visit(**lo, lift);
             }
         }
@@ -111,7 +115,8 @@ struct Walker {
             if (angle != 0.0f) model = glm::rotate(model, glm::radians(-angle), {1.0f, 0.0f, 0.0f});
         }
         model = glm::scale(glm::translate(model, m.meshOffset), m.meshScale);
-        if (const auto* stretch = obj.getComponent<WorldStretch>(); stretch && stretch->enabled && stretch->scale != glm::vec3(1.0f)) {
+        if (const auto* stretch = obj.getComponent<WorldStretch>();
+            stretch && stretch->enabled && stretch->scale != glm::vec3(1.0f)) {
             const glm::vec3 centre(world[3]);
             model = glm::translate(glm::mat4(1.0f), centre) * glm::scale(glm::mat4(1.0f), stretch->scale) *
                     glm::translate(glm::mat4(1.0f), -centre) * model;
@@ -126,9 +131,12 @@ struct Walker {
 
     void addSprite(const SpriteRenderer& s, const glm::vec3& position) {
         const std::string& name = s.sprite;
-        if (name == "sky/gradient") out.sky.push_back({SkyMode::Gradient, s.color, s.order});
-        else if (name == "sky/stars") out.sky.push_back({SkyMode::Stars, s.color, s.order});
-        else out.sprites.push_back({position, s.size, s.color, s.order});
+        if (name == "sky/gradient")
+            out.sky.push_back({SkyMode::Gradient, s.color, s.order});
+        else if (name == "sky/stars")
+            out.sky.push_back({SkyMode::Stars, s.color, s.order});
+        else
+            out.sprites.push_back({position, s.size, s.color, s.order});
     }
 };
 
@@ -147,7 +155,8 @@ void collectScene(const Engine& engine, SceneFrame& out, const Frustum* view) {
     out.clear();
     Walker walker{out, view};
     for (const GameObject* o : engine.roots()) walker.visit(*o, glm::vec3(0.0f));
-    std::stable_sort(out.sky.begin(), out.sky.end(), [](const SkyLayer& a, const SkyLayer& b) { return a.order < b.order; });
+    std::stable_sort(out.sky.begin(), out.sky.end(),
+                     [](const SkyLayer& a, const SkyLayer& b) { return a.order < b.order; });
 }
 
 float ringJumpHeight(float t) { return t >= 0.0f && t < kJumpTime ? 0.15f * std::sin(kPi * t / kJumpTime) : 0.0f; }

@@ -23,7 +23,7 @@ struct MeshDraw {
     const std::string* mesh = nullptr;
     glm::mat4 model{1.0f};  // world placement with the mesh offset, scale and any pose applied
     const Material* material = nullptr;
-    float phase = 0.0f;     // a per-object number that keeps flapping birds out of step
+    float phase = 0.0f;  // a per-object number that keeps flapping birds out of step
 };
 
 enum class SkyMode { Gradient = 1, Stars = 2 };

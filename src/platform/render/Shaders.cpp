@@ -398,10 +398,14 @@ std::string meshFragment(bool ball) { return std::string(ball ? "#define BALL 1\
 std::string quadVertex() { return kQuadVertex; }
 std::string quadFragment(QuadProgram program) {
     switch (program) {
-    case QuadProgram::Basic: return std::string(kQuadCommon) + kQuadBasic;
-    case QuadProgram::Icon: return std::string(kQuadCommon) + kQuadIcon;
-    case QuadProgram::Ball: return std::string(kSurface) + kQuadCommon + kQuadBall;
-    case QuadProgram::Flat: return kQuadFlat;
+        case QuadProgram::Basic:
+            return std::string(kQuadCommon) + kQuadBasic;
+        case QuadProgram::Icon:
+            return std::string(kQuadCommon) + kQuadIcon;
+        case QuadProgram::Ball:
+            return std::string(kSurface) + kQuadCommon + kQuadBall;
+        case QuadProgram::Flat:
+            return kQuadFlat;
     }
     return kQuadFlat;
 }

@@ -1,11 +1,11 @@
 #include "platform/render/SoundClips.h"
 
+#include <unistd.h>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
-#include <unistd.h>
 
 #include "platform/render/SoundSynth.h"
 
@@ -70,7 +70,8 @@ bool readClips(const std::string& path, std::uint64_t key, ClipTable& out) {
     Header h{};
     if (!in.read(reinterpret_cast<char*>(&h), sizeof h)) return false;
     constexpr std::size_t kClips = std::size(kClipNames);
-    if (std::memcmp(h.tag, kTag, sizeof kTag) != 0 || h.version != kVersion || h.key != key || h.clips != kClips) return false;
+    if (std::memcmp(h.tag, kTag, sizeof kTag) != 0 || h.version != kVersion || h.key != key || h.clips != kClips)
+        return false;
     Hash sum;
     ClipTable clips;
     for (std::string_view name : kClipNames) {
@@ -79,7 +80,8 @@ bool readClips(const std::string& path, std::uint64_t key, ClipTable& out) {
         // A clip is seconds long; a count far past that is not ours.
         if (count > 60u * kSampleRate) return false;
         std::vector<float> samples(count);
-        if (!in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(count * sizeof(float)))) return false;
+        if (!in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(count * sizeof(float))))
+            return false;
         sum.words(&count, sizeof count);
         sum.words(samples.data(), samples.size() * sizeof(float));
         clips.emplace(std::string(name), std::move(samples));
@@ -115,7 +117,8 @@ void writeClips(const std::string& path, std::uint64_t key, const ClipTable& cli
             const std::vector<float>& samples = clips.find(name)->second;
             const auto count = static_cast<std::uint32_t>(samples.size());
             out.write(reinterpret_cast<const char*>(&count), sizeof count);
-            out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
+            out.write(reinterpret_cast<const char*>(samples.data()),
+                      static_cast<std::streamsize>(samples.size() * sizeof(float)));
         }
         if (!out.flush()) {
             out.close();

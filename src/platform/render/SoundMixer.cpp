@@ -28,7 +28,9 @@ float sampleAt(const std::vector<float>& s, double position) {
 
 SoundMixer::SoundMixer() : SoundMixer(FontAtlas::cacheDirectory()) {}
 
-SoundMixer::SoundMixer(const std::string& cacheFolder) : clips_(loadClips(cacheFolder, &fromCache_)) { voices_.reserve(kMaxVoices); }
+SoundMixer::SoundMixer(const std::string& cacheFolder) : clips_(loadClips(cacheFolder, &fromCache_)) {
+    voices_.reserve(kMaxVoices);
+}
 
 bool SoundMixer::play(std::string_view clip, float pitch, float volume) {
     const auto it = clips_.find(clip);
@@ -97,8 +99,10 @@ void SoundMixer::mix(float* out, std::size_t count) {
     voices_.erase(std::remove_if(voices_.begin(), voices_.end(),
                                  [](const Voice& v) { return v.position >= static_cast<double>(v.samples->size()); }),
                   voices_.end());
-    if (music_ || fading_) mixMusic(out, count, effects);
-    else musicGain_ = 0.0f;
+    if (music_ || fading_)
+        mixMusic(out, count, effects);
+    else
+        musicGain_ = 0.0f;
     // Several loud voices at once are bent softly under full scale instead of clipping.
     for (std::size_t i = 0; i < count; ++i) out[i] = std::tanh(out[i]);
 }

@@ -17,10 +17,12 @@ struct Tone {
     float frequency;  // Hz at the start
     float glide;      // frequency factor reached at the end
     float volume;
-    float decay;      // exponential decay rate per second
+    float decay;  // exponential decay rate per second
 };
 
-std::vector<float> silence(float seconds) { return std::vector<float>(static_cast<std::size_t>(seconds * kSampleRate), 0.0f); }
+std::vector<float> silence(float seconds) {
+    return std::vector<float>(static_cast<std::size_t>(seconds * kSampleRate), 0.0f);
+}
 
 // A soft bell-like tone: a sine with a quieter octave, a 4 ms attack and exponential decay.
 void addTone(std::vector<float>& out, const Tone& t) {
@@ -89,7 +91,8 @@ std::vector<float> lastRise() {
     addTone(out, {0.0f, 1.4f, 220.0f, 4.0f, 0.5f, 1.2f});
     addNoise(out, 0.0f, 1.2f, 0.12f, 1.5f);
     for (int i = 0; i < 6; ++i)
-        addTone(out, {0.18f * static_cast<float>(i), 0.2f, 660.0f * std::pow(1.19f, static_cast<float>(i)), 1.0f, 0.25f, 14.0f});
+        addTone(out, {0.18f * static_cast<float>(i), 0.2f, 660.0f * std::pow(1.19f, static_cast<float>(i)), 1.0f, 0.25f,
+                      14.0f});
     return normalised(out, 0.6f);
 }
 
@@ -98,7 +101,8 @@ std::vector<float> chest() {
     addNoise(out, 0.0f, 0.12f, 0.5f, 30.0f);  // the lid's thud
     addTone(out, {0.0f, 0.15f, 140.0f, 0.7f, 0.6f, 20.0f});
     const float sparkle[] = {1567.98f, 2093.0f, 2637.0f, 3135.96f, 2637.0f, 3520.0f};
-    for (int i = 0; i < 6; ++i) addTone(out, {0.12f + 0.08f * static_cast<float>(i), 0.3f, sparkle[i], 1.0f, 0.3f, 10.0f});
+    for (int i = 0; i < 6; ++i)
+        addTone(out, {0.12f + 0.08f * static_cast<float>(i), 0.3f, sparkle[i], 1.0f, 0.3f, 10.0f});
     return normalised(out, 0.6f);
 }
 
@@ -133,7 +137,8 @@ public:
     explicit Envelope(const Note& n) : note_(n), fade_(std::exp(-n.decay / kSampleRate)) {}
     float next() {
         const float time = static_cast<float>(i_++) / kSampleRate;
-        const float e = std::min(1.0f, time / note_.attack) * std::min(1.0f, (note_.length - time) / note_.release) * decayed_;
+        const float e =
+            std::min(1.0f, time / note_.attack) * std::min(1.0f, (note_.length - time) / note_.release) * decayed_;
         decayed_ *= fade_;
         return e;
     }
@@ -147,7 +152,8 @@ private:
 
 void addNote(std::vector<float>& out, const Note& n, const Timbre& timbre) {
     const auto first = static_cast<std::size_t>(n.start * kSampleRate);
-    const std::size_t count = std::min(static_cast<std::size_t>(n.length * kSampleRate), out.size() - std::min(first, out.size()));
+    const std::size_t count =
+        std::min(static_cast<std::size_t>(n.length * kSampleRate), out.size() - std::min(first, out.size()));
     if (n.vibrato == 0.0f && n.bend == 1.0f) {
         // A steady note: each partial is a phasor turned by a fixed step, far cheaper than a sine
         // per sample (the music is hundreds of notes long).
@@ -173,7 +179,9 @@ void addNote(std::vector<float>& out, const Note& n, const Timbre& timbre) {
         const float time = static_cast<float>(i) / kSampleRate;
         float f = n.frequency;
         if (n.bend != 1.0f) f *= std::exp(logBend * time / n.length);
-        if (n.vibrato > 0.0f) f *= 1.0f + n.vibrato * std::min(1.0f, std::max(0.0f, time - 0.15f) / 0.2f) * std::sin(kTwoPi * 5.5f * time);
+        if (n.vibrato > 0.0f)
+            f *=
+                1.0f + n.vibrato * std::min(1.0f, std::max(0.0f, time - 0.15f) / 0.2f) * std::sin(kTwoPi * 5.5f * time);
         float sample = 0.0f;
         for (std::size_t k = 0; k < phases.size(); ++k) {
             phases[k] += static_cast<double>(f * timbre.ratios[k]) / kSampleRate;
@@ -263,11 +271,16 @@ std::vector<float> music() {
                 addNote(out, {t0, 4.0f * beat + 0.6f, semitones(c4, step) * detune, 0.1f, 0.35f, 0.2f, 0.6f}, kSoft);
         }
         for (int b = 0; b < 4; b += 2)
-            addNote(out, {t0 + static_cast<float>(b) * beat, 1.1f * beat, semitones(c4, chords[bar][0] - 12.0f), 0.3f, 0.01f, 2.5f, 0.15f}, kSoft);
+            addNote(out,
+                    {t0 + static_cast<float>(b) * beat, 1.1f * beat, semitones(c4, chords[bar][0] - 12.0f), 0.3f, 0.01f,
+                     2.5f, 0.15f},
+                    kSoft);
         for (int e = 0; e < 8; ++e) {
             const int k = arpeggio[e];
             const float step = k < 3 ? chords[bar][k] + 12.0f : chords[bar][0] + 24.0f;
-            addNote(out, {t0 + static_cast<float>(e) * beat * 0.5f, 0.7f, semitones(c4, step), 0.13f, 0.003f, 5.0f, 0.1f}, kMusicBox);
+            addNote(out,
+                    {t0 + static_cast<float>(e) * beat * 0.5f, 0.7f, semitones(c4, step), 0.13f, 0.003f, 5.0f, 0.1f},
+                    kMusicBox);
         }
     }
     const auto length = static_cast<std::size_t>(loop * kSampleRate);

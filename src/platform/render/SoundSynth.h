@@ -16,8 +16,8 @@ std::vector<float> synthesizeClip(std::string_view name);
 // from below, "successFanfare" and "failureSting"
 // the ends of a run ("win" and "lose" are the same two, by the names the result screens use),
 // and "music" the soft loop under it all.
-constexpr std::string_view kClipNames[] = {"bounce", "coin",         "finish",       "lastRise", "chest", "button", "win",
-                                           "lose",   "streak",       "thud",         "knock",    "successFanfare", "failureSting",
-                                           "music"};
+constexpr std::string_view kClipNames[] = {"bounce",       "coin", "finish", "lastRise", "chest", "button",
+                                           "win",          "lose", "streak", "thud",     "knock", "successFanfare",
+                                           "failureSting", "music"};
 
 }  // namespace engine::render

@@ -74,7 +74,9 @@ TextBlock layoutText(const FontAtlas& font, const std::string& text, float fontS
 
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Line& line = lines[i];
-        float pen = align == TextAlign::Left ? 0.0f : align == TextAlign::Right ? boxWidth - line.width : (boxWidth - line.width) * 0.5f;
+        float pen = align == TextAlign::Left    ? 0.0f
+                    : align == TextAlign::Right ? boxWidth - line.width
+                                                : (boxWidth - line.width) * 0.5f;
         const float baseline = (font.ascent() + font.lineHeight() * static_cast<float>(i)) * scale;
         const Glyph* previous = nullptr;
         for (char32_t c : line.text) {

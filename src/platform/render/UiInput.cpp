@@ -35,8 +35,10 @@ std::vector<Tappable> findTappable(const std::vector<UiElement>& elements, std::
     std::vector<Tappable> found;
     auto add = [&](const UiElement& e) {
         const GameObject* object = e.button ? &e.button->gameObject() : e.object;
-        const bool seen = std::any_of(found.begin(), found.end(), [&](const Tappable& t) { return t.object == object; });
-        if (!seen) found.push_back({object, e.button, e.button ? rectOf(elements, object, e.visibleRect()) : e.visibleRect()});
+        const bool seen =
+            std::any_of(found.begin(), found.end(), [&](const Tappable& t) { return t.object == object; });
+        if (!seen)
+            found.push_back({object, e.button, e.button ? rectOf(elements, object, e.visibleRect()) : e.visibleRect()});
     };
     for (const UiElement& e : elements) {
         const bool named = e.button && e.object == &e.button->gameObject() && e.button->name == text;
@@ -74,7 +76,8 @@ std::vector<Tappable> findReachable(const std::vector<UiElement>& elements, std:
 std::vector<std::string> reachableTexts(const std::vector<UiElement>& elements) {
     std::vector<std::string> texts;
     for (const std::string& t : visibleTexts(elements))
-        if (std::find(texts.begin(), texts.end(), t) == texts.end() && !findReachable(elements, t).empty()) texts.push_back(t);
+        if (std::find(texts.begin(), texts.end(), t) == texts.end() && !findReachable(elements, t).empty())
+            texts.push_back(t);
     return texts;
 }
 

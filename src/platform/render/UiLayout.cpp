@@ -69,8 +69,7 @@ struct Walker {
         if (const TextLabel* label = parts.label; label && label->enabled) e.label = label;
         if (const ScrollView* view = parts.scrollView; view && view->enabled) e.scrollView = view;
         const bool shows = !clip || !e.visibleRect().empty();
-        if (shows && (e.image || e.label || e.scrollView || (e.button && e.button == parts.button)))
-            out.push_back(e);
+        if (shows && (e.image || e.label || e.scrollView || (e.button && e.button == parts.button))) out.push_back(e);
 
         // A scroll view cuts its children to its own rectangle (and to any view around it).
         UiRect childClip;
@@ -152,10 +151,12 @@ float tallestReserve(const std::vector<std::pair<const Canvas*, const GameObject
 
 float reservedBottom(const Engine& engine) { return tallestReserve(rootCanvases(engine)); }
 
-void collectUi(const Engine& engine, const CanvasFrame& frame, const GameObject* heldButton, std::vector<UiElement>& out) {
+void collectUi(const Engine& engine, const CanvasFrame& frame, const GameObject* heldButton,
+               std::vector<UiElement>& out) {
     out.clear();
     auto roots = rootCanvases(engine);
-    std::stable_sort(roots.begin(), roots.end(), [](const auto& a, const auto& b) { return a.first->order < b.first->order; });
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](const auto& a, const auto& b) { return a.first->order < b.first->order; });
     const float reserve = std::min(tallestReserve(roots), frame.extent.y);
     const UiRect whole = frame.whole();
     const UiRect above{{0.0f, reserve}, {frame.extent.x, frame.extent.y - reserve}};

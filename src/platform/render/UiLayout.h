@@ -19,7 +19,9 @@ struct UiRect {
     glm::vec2 size{0.0f};
 
     glm::vec2 max() const { return min + size; }
-    bool contains(glm::vec2 p) const { return p.x >= min.x && p.y >= min.y && p.x <= min.x + size.x && p.y <= min.y + size.y; }
+    bool contains(glm::vec2 p) const {
+        return p.x >= min.x && p.y >= min.y && p.x <= min.x + size.x && p.y <= min.y + size.y;
+    }
     bool empty() const { return !(size.x > 0.0f) || !(size.y > 0.0f); }
     // The part both rectangles cover (empty when they don't meet).
     UiRect intersect(const UiRect& other) const;
@@ -30,8 +32,8 @@ struct UiRect {
 // longer side (its extent in canvas units is at least the reference size).
 struct CanvasFrame {
     glm::vec2 screen{kCanvasWidth, kCanvasHeight};  // screen size in pixels
-    float scale = 1.0f;                              // pixels per canvas unit
-    glm::vec2 extent{kCanvasWidth, kCanvasHeight};   // the screen in canvas units
+    float scale = 1.0f;                             // pixels per canvas unit
+    glm::vec2 extent{kCanvasWidth, kCanvasHeight};  // the screen in canvas units
     // Laid out in the landscape arrangement: rectangles with a wide placement take it.
     bool wide = false;
 
@@ -58,13 +60,13 @@ UiRect placeRect(const RectTransform& rt, const UiRect& parent, bool wide = fals
 // One drawable piece of the UI, in drawing order.
 struct UiElement {
     const GameObject* object = nullptr;
-    UiRect rect;               // on the canvas, scaled
-    float scale = 1.0f;        // the accumulated object scale (text sizes follow it)
+    UiRect rect;         // on the canvas, scaled
+    float scale = 1.0f;  // the accumulated object scale (text sizes follow it)
     const Image* image = nullptr;
     const TextLabel* label = nullptr;
-    const Button* button = nullptr;  // the nearest button at or above this element
+    const Button* button = nullptr;          // the nearest button at or above this element
     const ScrollView* scrollView = nullptr;  // when this element is a scroll view
-    bool held = false;               // inside the button that is being held down
+    bool held = false;                       // inside the button that is being held down
     // Inside a scroll view: only the part of the element within `clip` is drawn or pressable.
     bool clipped = false;
     UiRect clip;
@@ -80,8 +82,10 @@ float reservedBottom(const Engine& engine);
 // Walks every active canvas (lowest order first) depth-first and lists what it draws, and the
 // scroll views. What a scroll view cuts away entirely is left out.
 // `heldButton` is drawn pressed: a little smaller, and darker.
-std::vector<UiElement> collectUi(const Engine& engine, const CanvasFrame& frame, const GameObject* heldButton = nullptr);
-void collectUi(const Engine& engine, const CanvasFrame& frame, const GameObject* heldButton, std::vector<UiElement>& out);
+std::vector<UiElement> collectUi(const Engine& engine, const CanvasFrame& frame,
+                                 const GameObject* heldButton = nullptr);
+void collectUi(const Engine& engine, const CanvasFrame& frame, const GameObject* heldButton,
+               std::vector<UiElement>& out);
 
 // The button that a pointer at this canvas point reaches: the topmost image or button under
 // it takes the pointer, and passes it to the button it belongs to. Null when nothing

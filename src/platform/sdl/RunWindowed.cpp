@@ -1,10 +1,10 @@
 #include "platform/sdl/RunWindowed.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <cstdio>
-#include <fstream>
 #include <unistd.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 #include <SDL.h>
 
@@ -13,11 +13,11 @@
 #include "platform/core/Log.h"
 #include "platform/gl/Renderer.h"
 #include "platform/gl/Screenshot.h"
-#include "platform/sdl/SdlInput.h"
-#include "platform/sdl/Sound.h"
 #include "platform/render/FrameTimes.h"
 #include "platform/render/SoundCues.h"
 #include "platform/render/UiInput.h"
+#include "platform/sdl/SdlInput.h"
+#include "platform/sdl/Sound.h"
 #include "platform/sdl/Window.h"
 
 namespace engine::sdl {
@@ -34,7 +34,8 @@ constexpr double kMaxFrameDt = 0.1;  // a stall (window drag, breakpoint) is not
 constexpr long kResidentEvery = 30;  // frames between two readings of resident memory
 
 double secondsSince(Uint64 start) {
-    return static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(SDL_GetPerformanceFrequency());
+    return static_cast<double>(SDL_GetPerformanceCounter() - start) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
 // Without an X or Wayland display SDL may still bring up a console video driver, which on a
@@ -60,7 +61,10 @@ void playSounds(Engine& engine, Sound& sound) {
 class Loop {
 public:
     Loop(Engine& engine, const WindowOptions& options, Window& window)
-        : engine_(engine), options_(options), window_(window), input_(window.size().x, window.size().y),
+        : engine_(engine),
+          options_(options),
+          window_(window),
+          input_(window.size().x, window.size().y),
           ui_input_(options.ui ? *options.ui : own_ui_) {
         input_.setWindowSize(window.size().x, window.size().y, engine.input());
         if (!options.ui) engine.setUiStep([this] { ui_input_.step(engine_); });
@@ -84,7 +88,8 @@ public:
         while (true) {
             const Uint64 frameStart = SDL_GetPerformanceCounter();
             if (stats.frames > 0)
-                times.add(static_cast<double>(frameStart - last) / frequency, static_cast<double>(frameStart - begin) / frequency);
+                times.add(static_cast<double>(frameStart - last) / frequency,
+                          static_cast<double>(frameStart - begin) / frequency);
             if (!pollEvents() || (options_.shouldStop && options_.shouldStop())) break;
             const double realDt = std::min(kMaxFrameDt, static_cast<double>(frameStart - last) / frequency);
             last = frameStart;
@@ -94,7 +99,8 @@ public:
             const Uint64 drawStart = SDL_GetPerformanceCounter();
             const glm::ivec2 pixels = window_.drawableSize();
             const glm::ivec2 points = window_.size();
-            renderer_.setPixelDensity(points.x > 0 ? static_cast<float>(pixels.x) / static_cast<float>(points.x) : 1.0f);
+            renderer_.setPixelDensity(points.x > 0 ? static_cast<float>(pixels.x) / static_cast<float>(points.x)
+                                                   : 1.0f);
             render = renderer_.render(engine_, pixels.x, pixels.y, ui_, drawFrame_);
             ++stats.frames;
             if (options_.screenshotNow) {
@@ -183,21 +189,24 @@ private:
 void logStats(const FrameStats& s) {
     char line[384];
     std::snprintf(line, sizeof line,
-                  "frames %ld in %.2f s: %.1f fps, %.3f ms update + %.3f ms draw per frame, %.1f draw calls, %.0f mesh triangles a "
+                  "frames %ld in %.2f s: %.1f fps, %.3f ms update + %.3f ms draw per frame, %.1f draw calls, %.0f mesh "
+                  "triangles a "
                   "frame; last frame %d meshes drawn, %d off screen, %d triangles; %ld MB resident at most",
-                  s.frames, s.wallSeconds, s.fps, s.updateMs, s.drawMs, s.drawCalls, s.averageTriangles, s.meshInstances, s.culled,
-                  s.triangles, s.residentKb / 1024);
+                  s.frames, s.wallSeconds, s.fps, s.updateMs, s.drawMs, s.drawCalls, s.averageTriangles,
+                  s.meshInstances, s.culled, s.triangles, s.residentKb / 1024);
     Log::notice(line);
     if (s.spread.frames > 0)
-        std::snprintf(line, sizeof line, "frame times after the first second (%ld frames): median %.2f ms, p99 %.2f ms, worst %.2f ms",
+        std::snprintf(line, sizeof line,
+                      "frame times after the first second (%ld frames): median %.2f ms, p99 %.2f ms, worst %.2f ms",
                       s.spread.frames, s.spread.medianMs, s.spread.p99Ms, s.spread.worstMs);
     else
         std::snprintf(line, sizeof line, "frame times: none after the first second");
     Log::notice(line);
-    std::snprintf(line, sizeof line,
-                  "scene drawn at %dx%d with %d samples a pixel, the window and its interface at %dx%d; the scene of the frame "
-                  "before laid down again in %ld frames",
-                  s.sceneWidth, s.sceneHeight, s.samples, s.windowWidth, s.windowHeight, s.sceneReusedFrames);
+    std::snprintf(
+        line, sizeof line,
+        "scene drawn at %dx%d with %d samples a pixel, the window and its interface at %dx%d; the scene of the frame "
+        "before laid down again in %ld frames",
+        s.sceneWidth, s.sceneHeight, s.samples, s.windowWidth, s.windowHeight, s.sceneReusedFrames);
     Log::notice(line);
 }
 

@@ -15,12 +15,12 @@ class UiInput;
 namespace engine::sdl {
 
 struct WindowOptions {
-    int width = 540;   // window size in window coordinates; portrait by default
+    int width = 540;  // window size in window coordinates; portrait by default
     int height = 960;
     bool vsync = true;
-    long frames = -1;      // stop after this many frames (-1: run until closed)
-    double seconds = -1;   // stop once this much time has passed, pauses included (-1: no limit)
-    double fixedDt = 0;    // > 0: step every frame by this instead of the real frame time
+    long frames = -1;        // stop after this many frames (-1: run until closed)
+    double seconds = -1;     // stop once this much time has passed, pauses included (-1: no limit)
+    double fixedDt = 0;      // > 0: step every frame by this instead of the real frame time
     std::string screenshot;  // with frames or seconds: a PNG of the last frame
     // Asked once per frame, after the window's events and before the step; true ends the loop.
     // A script sets the engine's input for the coming step here.
@@ -29,7 +29,7 @@ struct WindowOptions {
     // a PNG, or empty; screenshotSaved then hears whether the save worked.
     std::function<std::string()> screenshotNow;
     std::function<void(const std::string& path, bool saved)> screenshotSaved;
-    bool printStats = false;           // log the frame figures when the loop ends
+    bool printStats = false;  // log the frame figures when the loop ends
     // The UI's answer to the pointer, already the engine's UI step; without one the window
     // installs its own for the run.
     render::UiInput* ui = nullptr;
@@ -44,11 +44,11 @@ struct FrameStats {
     double drawMs = 0;     // CPU spent issuing the frame's drawing (and waiting on the driver)
     double drawCalls = 0;  // average draw calls per frame
     int lastDrawCalls = 0;
-    int meshInstances = 0;  // in the last frame
-    int triangles = 0;      // mesh triangles submitted in the last frame
-    int culled = 0;         // mesh instances left out as off screen in the last frame
+    int meshInstances = 0;        // in the last frame
+    int triangles = 0;            // mesh triangles submitted in the last frame
+    int culled = 0;               // mesh instances left out as off screen in the last frame
     double averageTriangles = 0;  // mesh triangles submitted per frame, on average
-    long residentKb = 0;    // the most resident memory read while the run went on
+    long residentKb = 0;          // the most resident memory read while the run went on
     // Frame times, from one frame's start to the next, after the run's first second.
     render::FrameSpread spread;
     int sceneWidth = 0, sceneHeight = 0;    // the 3D scene's own resolution

@@ -14,37 +14,45 @@ void SdlInput::setWindowSize(int width, int height, engine::Input& input) {
 
 bool SdlInput::apply(const SDL_Event& event, engine::Input& input) {
     switch (event.type) {
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        return mouseButton(event.button, input);
-    case SDL_MOUSEMOTION:
-        return mouseMotion(event.motion, input);
-    case SDL_FINGERDOWN:
-    case SDL_FINGERMOTION:
-    case SDL_FINGERUP:
-        return fingerEvent(event.tfinger, input);
-    case SDL_KEYDOWN:
-        // Escape on a desktop, the back button of a phone; holding the key doesn't repeat it.
-        if (event.key.repeat || (event.key.keysym.sym != SDLK_ESCAPE && event.key.keysym.sym != SDLK_AC_BACK)) return false;
-        input.pressBack();
-        return true;
-    case SDL_WINDOWEVENT:
-        return windowEvent(event.window, input);
-    default:
-        return false;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            return mouseButton(event.button, input);
+        case SDL_MOUSEMOTION:
+            return mouseMotion(event.motion, input);
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+            return fingerEvent(event.tfinger, input);
+        case SDL_KEYDOWN:
+            // Escape on a desktop, the back button of a phone; holding the key doesn't repeat it.
+            if (event.key.repeat || (event.key.keysym.sym != SDLK_ESCAPE && event.key.keysym.sym != SDLK_AC_BACK))
+                return false;
+            input.pressBack();
+            return true;
+        case SDL_WINDOWEVENT:
+            return windowEvent(event.window, input);
+        default:
+            return false;
     }
 }
 
 bool SdlInput::windowEvent(const SDL_WindowEvent& e, engine::Input& input) {
     switch (e.event) {
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-    case SDL_WINDOWEVENT_RESIZED: setWindowSize(e.data1, e.data2, input); return true;
-    case SDL_WINDOWEVENT_FOCUS_LOST:
-    case SDL_WINDOWEVENT_MINIMIZED:
-    case SDL_WINDOWEVENT_HIDDEN: input.focused = false; return true;
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-    case SDL_WINDOWEVENT_RESTORED: input.focused = true; return true;
-    default: return false;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+            setWindowSize(e.data1, e.data2, input);
+            return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            input.focused = false;
+            return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_RESTORED:
+            input.focused = true;
+            return true;
+        default:
+            return false;
     }
 }
 

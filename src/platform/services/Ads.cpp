@@ -23,8 +23,7 @@ int Ads::subscribe(bool completed, RewardedAdHandler handler) {
 
 void Ads::unsubscribe(int id) {
     auto& list = subscribers_->list;
-    list.erase(std::remove_if(list.begin(), list.end(), [id](const Subscriber& s) { return s.id == id; }),
-               list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [id](const Subscriber& s) { return s.id == id; }), list.end());
 }
 
 void Ads::reportCompleted(std::string network, std::string location) {

@@ -1,13 +1,13 @@
 #include "platform/services/AnalyticsJournal.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -45,7 +45,8 @@ AnalyticsJournal::~AnalyticsJournal() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-std::string AnalyticsJournal::line(Clock::time_point time, std::string_view name, const std::vector<EventParameter>& parameters) {
+std::string AnalyticsJournal::line(Clock::time_point time, std::string_view name,
+                                   const std::vector<EventParameter>& parameters) {
     using namespace std::chrono;
     const auto ms = duration_cast<milliseconds>(time.time_since_epoch()).count();
     const std::time_t seconds = static_cast<std::time_t>(ms / 1000 - (ms % 1000 < 0 ? 1 : 0));
@@ -90,12 +91,12 @@ bool AnalyticsJournal::open() {
     const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
     const int cause = errno;
     // A FIFO with no reader (ENXIO), a socket, a folder: told apart by what is there.
-    struct stat info{};
+    struct stat info {};
     const bool known = fd >= 0 ? ::fstat(fd, &info) == 0 : ::stat(path_.c_str(), &info) == 0;
     std::string notFile;
     if (known && !S_ISREG(info.st_mode)) {
-        notFile = S_ISFIFO(info.st_mode)  ? "it is a FIFO"
-                  : S_ISDIR(info.st_mode) ? "it is a folder"
+        notFile = S_ISFIFO(info.st_mode)                           ? "it is a FIFO"
+                  : S_ISDIR(info.st_mode)                          ? "it is a folder"
                   : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "it is a device"
                                                                    : "it is not a regular file";
     }
@@ -146,7 +147,8 @@ void AnalyticsJournal::append(const std::string& text) {
         const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            failedOnce("could not write to " + path_ + (n < 0 ? std::string(": ") + std::strerror(errno) : std::string()));
+            failedOnce("could not write to " + path_ +
+                       (n < 0 ? std::string(": ") + std::strerror(errno) : std::string()));
             return;
         }
         done += static_cast<size_t>(n);

@@ -10,20 +10,20 @@
 #include <optional>
 #include <string>
 
-#include "platform/services/Analytics.h"
-#include "platform/services/AnalyticsRow.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpUrl.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/AnalyticsRow.h"
 
 namespace services {
 
 class SettingsStore;
 
 struct AnalyticsJournalOptions {
-    std::string directory;                   // where events.jsonl lives; empty: no journal
-    std::uintmax_t rotateAt = 1u << 20;      // the journal never grows past this (one old file is kept)
-    std::optional<HttpUrl> collector;        // where batches are sent, if anywhere
-    std::size_t queueLimit = 1000;           // events waiting to be sent; the oldest go first
+    std::string directory;               // where events.jsonl lives; empty: no journal
+    std::uintmax_t rotateAt = 1u << 20;  // the journal never grows past this (one old file is kept)
+    std::optional<HttpUrl> collector;    // where batches are sent, if anywhere
+    std::size_t queueLimit = 1000;       // events waiting to be sent; the oldest go first
     std::size_t batchSize = 50;
     std::chrono::milliseconds firstBackoff{1000};
     std::chrono::milliseconds longestBackoff{60000};
@@ -77,7 +77,8 @@ public:
     std::size_t refused() const;
 
     // One event's JSON line (without the line break).
-    static std::string line(Clock::time_point time, std::string_view name, const std::vector<EventParameter>& parameters);
+    static std::string line(Clock::time_point time, std::string_view name,
+                            const std::vector<EventParameter>& parameters);
 
     std::function<Clock::time_point()> now = [] { return Clock::now(); };
 
@@ -108,13 +109,13 @@ private:
     std::size_t sent_ = 0;
     std::size_t dropped_ = 0;
     std::size_t refused_ = 0;
-    bool sending_ = false;  // a batch is on its way, or its retry is waiting
-    bool refusing_ = false;  // the last answer was a refusal, already reported
-    bool retrying_ = false;  // the batch on its way failed and waits to be tried again
+    bool sending_ = false;          // a batch is on its way, or its retry is waiting
+    bool refusing_ = false;         // the last answer was a refusal, already reported
+    bool retrying_ = false;         // the batch on its way failed and waits to be tried again
     std::condition_variable idle_;  // for closing: the queue emptied or a send failed
     AnalyticsSource source_;
     std::uint32_t seq_ = 0;  // events of this session so far
-    bool closing_ = false;  // the journal is going: answers still arriving are dropped
+    bool closing_ = false;   // the journal is going: answers still arriving are dropped
     std::chrono::milliseconds backoff_{0};
     std::unique_ptr<HttpClient> http_;
 };

@@ -52,12 +52,13 @@ std::string randomUuid() {
     auto word = [&device] { return (static_cast<std::uint64_t>(device()) << 32) | device(); };
     std::uint64_t high = word();
     std::uint64_t low = word();
-    high = (high & ~0xF000ull) | 0x4000ull;                 // version 4
-    low = (low & ~(3ull << 62)) | (2ull << 62);             // the RFC 4122 variant
+    high = (high & ~0xF000ull) | 0x4000ull;      // version 4
+    low = (low & ~(3ull << 62)) | (2ull << 62);  // the RFC 4122 variant
     char text[40];
     std::snprintf(text, sizeof text, "%08llx-%04llx-%04llx-%04llx-%012llx", static_cast<unsigned long long>(high >> 32),
-                  static_cast<unsigned long long>((high >> 16) & 0xFFFF), static_cast<unsigned long long>(high & 0xFFFF),
-                  static_cast<unsigned long long>(low >> 48), static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFull));
+                  static_cast<unsigned long long>((high >> 16) & 0xFFFF),
+                  static_cast<unsigned long long>(high & 0xFFFF), static_cast<unsigned long long>(low >> 48),
+                  static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFull));
     return text;
 }
 

@@ -7,8 +7,8 @@ namespace services {
 FlatJson parseFlatJson(std::string_view text, size_t maxBytes) {
     FlatJson out;
     if (text.size() > maxBytes) {
-        out.error = "the document of " + std::to_string(text.size()) + " bytes is over the " + std::to_string(maxBytes) +
-                    " bytes it may be";
+        out.error = "the document of " + std::to_string(text.size()) + " bytes is over the " +
+                    std::to_string(maxBytes) + " bytes it may be";
         return out;
     }
     nlohmann::json doc;

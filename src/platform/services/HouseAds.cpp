@@ -29,8 +29,8 @@ const Color kPaper = Color::rgb255(250, 250, 252);
 const Color kBadge = Color::rgb255(255, 206, 60);
 const Color kBannerBack = Color::rgb255(34, 38, 60);
 
-GameObject& node(engine::Engine& e, const char* name, GameObject& parent, glm::vec2 anchor, glm::vec2 pivot, glm::vec2 pos,
-                 glm::vec2 size) {
+GameObject& node(engine::Engine& e, const char* name, GameObject& parent, glm::vec2 anchor, glm::vec2 pivot,
+                 glm::vec2 pos, glm::vec2 size) {
     GameObject& o = e.createObject(name, &parent);
     auto& r = o.addComponent<engine::RectTransform>();
     r.anchor = anchor;
@@ -126,14 +126,16 @@ void HouseAds::showRewarded() {
 }
 
 float HouseAds::bannerHeight() const {
-    return engine::kCanvasWidth * static_cast<float>(bannerSize_.height) / static_cast<float>(std::max(1, bannerSize_.width));
+    return engine::kCanvasWidth * static_cast<float>(bannerSize_.height) /
+           static_cast<float>(std::max(1, bannerSize_.width));
 }
 
 void HouseAds::showBanner(BannerPosition position, BannerSize size) {
     if (!initialized_ || options_.fill == AdFill::NoFill) return;
     bannerSize_ = size;
     const float h = bannerHeight();
-    if (auto* canvas = part<engine::Canvas>(bannerCanvas_)) canvas->reserveBottom = position == BannerPosition::Bottom ? h : 0.0f;
+    if (auto* canvas = part<engine::Canvas>(bannerCanvas_))
+        canvas->reserveBottom = position == BannerPosition::Bottom ? h : 0.0f;
     if (auto* strip = part<engine::RectTransform>(bannerBack_)) {
         const bool top = position == BannerPosition::Top;
         strip->anchor = {0.5f, top ? 1.0f : 0.0f};
@@ -174,8 +176,10 @@ void HouseAds::open(Showing kind) {
 }
 
 void HouseAds::close() {
-    if (showing_ == Showing::Interstitial && now() - shownAt_ >= options_.interstitialCloseDelay) finish(false);
-    else if (showing_ == Showing::Rewarded) finish(false);
+    if (showing_ == Showing::Interstitial && now() - shownAt_ >= options_.interstitialCloseDelay)
+        finish(false);
+    else if (showing_ == Showing::Rewarded)
+        finish(false);
 }
 
 void HouseAds::playNow() {
@@ -210,7 +214,8 @@ void HouseAds::tick() {
         const bool closable = elapsed >= options_.interstitialCloseDelay;
         engine::setActive(closeButton_, closable);
         engine::setActive(closeWait_, !closable);
-        if (!closable) setText(closeWait_, std::to_string(static_cast<int>(std::ceil(options_.interstitialCloseDelay - elapsed))));
+        if (!closable)
+            setText(closeWait_, std::to_string(static_cast<int>(std::ceil(options_.interstitialCloseDelay - elapsed))));
         if (options_.closeByThemselves && elapsed >= options_.interstitialSeconds) finish(false);
     } else if (showing_ == Showing::Rewarded) {
         const double left = options_.rewardedSeconds - elapsed;
@@ -219,7 +224,8 @@ void HouseAds::tick() {
             return;
         }
         setText(countdown_, "Reward in " + std::to_string(static_cast<int>(std::ceil(left))) + " s");
-        if (auto* bar = part<engine::Image>(countdownFill_)) bar->fillAmount = static_cast<float>(std::clamp(elapsed / options_.rewardedSeconds, 0.0, 1.0));
+        if (auto* bar = part<engine::Image>(countdownFill_))
+            bar->fillAmount = static_cast<float>(std::clamp(elapsed / options_.rewardedSeconds, 0.0, 1.0));
     }
 }
 
@@ -228,7 +234,8 @@ void HouseAds::fillCard(const HousePromotion& p) {
     setText(cardTitle_, p.title);
     setText(cardBody_, p.body);
     if (auto* header = part<engine::Image>(cardHeader_)) header->color = p.accent;
-    if (auto* foot = part<engine::Image>(cardHeader_ ? engine::ObjectRef(cardHeader_->find("foot")) : engine::ObjectRef()))
+    if (auto* foot =
+            part<engine::Image>(cardHeader_ ? engine::ObjectRef(cardHeader_->find("foot")) : engine::ObjectRef()))
         foot->color = p.accent;
     if (auto* action = part<engine::Image>(cardAction_)) action->color = p.accent;
     if (auto* picture = part<engine::Image>(cardPicture_)) picture->sprite = p.sprite;

@@ -11,7 +11,7 @@
 namespace engine {
 class Engine;
 class GameObject;
-}
+}  // namespace engine
 
 namespace services {
 
@@ -78,7 +78,6 @@ public:
     class Driver;
 
 private:
-
     bool ready(double readyAt) const;
     double now() const;
     void build();

@@ -9,8 +9,8 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/MainThreadQueue.h"
-#include "platform/services/RemoteDocument.h"
 #include "platform/files/SafeFile.h"
+#include "platform/services/RemoteDocument.h"
 
 namespace services {
 
@@ -28,14 +28,16 @@ int monthOf(std::string_view m) {
 }
 
 // Retry-After: a number of seconds, or an HTTP date ("Wed, 21 Oct 2015 07:28:00 GMT").
-std::optional<HttpRemoteConfig::Clock::time_point> retryAfter(const std::string& text, HttpRemoteConfig::Clock::time_point now) {
+std::optional<HttpRemoteConfig::Clock::time_point> retryAfter(const std::string& text,
+                                                              HttpRemoteConfig::Clock::time_point now) {
     using namespace std::chrono;
     long long seconds = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
     if (!text.empty() && end == text.data() + text.size()) {
         if (ec == std::errc::result_out_of_range) return now + kLongestThrottle;
         if (ec != std::errc() || seconds < 0) return std::nullopt;
-        return now + std::min<seconds::rep>(seconds, duration_cast<std::chrono::seconds>(kLongestThrottle).count()) * 1s;
+        return now +
+               std::min<seconds::rep>(seconds, duration_cast<std::chrono::seconds>(kLongestThrottle).count()) * 1s;
     }
     std::tm tm{};
     char weekday[4] = {}, month[4] = {}, zone[4] = {};
@@ -53,8 +55,8 @@ std::optional<HttpRemoteConfig::Clock::time_point> retryAfter(const std::string&
 
 }  // namespace
 
-HttpRemoteConfig::HttpRemoteConfig(engine::MainThreadQueue& mainThread, std::optional<HttpUrl> url, std::string directory,
-                                   HttpLimits limits, std::unique_ptr<HttpClient> client)
+HttpRemoteConfig::HttpRemoteConfig(engine::MainThreadQueue& mainThread, std::optional<HttpUrl> url,
+                                   std::string directory, HttpLimits limits, std::unique_ptr<HttpClient> client)
     : mainThread_(mainThread),
       url_(std::move(url)),
       limits_(limits),
@@ -199,12 +201,14 @@ void HttpRemoteConfig::loadStored() {
     std::vector<uint8_t> bytes;
     std::string error;
     switch (safefile::readWhole(storePath_, bytes, error)) {
-        case safefile::ReadStatus::Missing: return;
+        case safefile::ReadStatus::Missing:
+            return;
         case safefile::ReadStatus::Failed:
         case safefile::ReadStatus::Unreadable:
             engine::Log::error("remote settings: could not read " + storePath_ + ": " + error);
             return;
-        case safefile::ReadStatus::Read: break;
+        case safefile::ReadStatus::Read:
+            break;
     }
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     std::optional<RemoteConfigValues::Map> values = parseRemoteDocument(text, error);

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "platform/core/MainThreadQueue.h"
-#include "platform/services/AnalyticsRecorder.h"
 #include "platform/files/SaveQueue.h"
+#include "platform/services/AnalyticsRecorder.h"
 #include "platform/services/ScriptedAds.h"
 #include "platform/services/ScriptedRemoteConfig.h"
 #include "platform/services/ScriptedReviewPrompt.h"

@@ -8,10 +8,14 @@ namespace services {
 
 const char* dependencyStatusName(DependencyStatus status) {
     switch (status) {
-        case DependencyStatus::Available: return "Available";
-        case DependencyStatus::NetworkUnavailable: return "NetworkUnavailable";
-        case DependencyStatus::SecureTransportUnavailable: return "SecureTransportUnavailable";
-        case DependencyStatus::UnavailableOther: return "UnavailableOther";
+        case DependencyStatus::Available:
+            return "Available";
+        case DependencyStatus::NetworkUnavailable:
+            return "NetworkUnavailable";
+        case DependencyStatus::SecureTransportUnavailable:
+            return "SecureTransportUnavailable";
+        case DependencyStatus::UnavailableOther:
+            return "UnavailableOther";
     }
     return "UnavailableOther";
 }

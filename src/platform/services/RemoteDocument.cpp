@@ -104,12 +104,14 @@ std::optional<RemoteConfigValues::Map> parseRemoteDocument(std::string_view text
             continue;
         }
         if (!token.empty() && retries >= kMaxOutOfRange) {
-            error = "the document holds more than " + std::to_string(kMaxOutOfRange) + " numbers beyond a double's range";
+            error =
+                "the document holds more than " + std::to_string(kMaxOutOfRange) + " numbers beyond a double's range";
             return std::nullopt;
         }
         error = reader.error.empty() ? "the document is not a JSON object" : reader.error;
         // Every number turned into text lies before the fault and added its two quotes.
-        if (reader.errorAt) error += " (at byte " + std::to_string(*reader.errorAt - 2 * static_cast<std::size_t>(retries)) + ")";
+        if (reader.errorAt)
+            error += " (at byte " + std::to_string(*reader.errorAt - 2 * static_cast<std::size_t>(retries)) + ")";
         return std::nullopt;
     }
 }

@@ -14,7 +14,8 @@ namespace {
 
 constexpr const char* kAnswered = "reviewAnswered";
 
-GameObject& node(engine::Engine& e, const char* name, GameObject& parent, glm::vec2 anchor, glm::vec2 pos, glm::vec2 size) {
+GameObject& node(engine::Engine& e, const char* name, GameObject& parent, glm::vec2 anchor, glm::vec2 pos,
+                 glm::vec2 size) {
     GameObject& o = e.createObject(name, &parent);
     auto& r = o.addComponent<engine::RectTransform>();
     r.anchor = anchor;
@@ -103,9 +104,12 @@ void ReviewCard::build() {
     fill(node(e, "dim", root, {0.5f, 0.5f}, {0, 0}, {6000, 6000}), Color{0.04f, 0.04f, 0.08f, 0.6f});
     GameObject& card = node(e, "card", root, {0.5f, 0.5f}, {0, 0}, {860, 760});
     fill(card, Color::rgb255(250, 250, 252), 56);
-    text(node(e, "stars", card, {0.5f, 1.0f}, {0, -120}, {760, 120}), "\u2605\u2605\u2605\u2605\u2605", 96, Color::rgb255(255, 190, 40), true);
-    text(node(e, "title", card, {0.5f, 1.0f}, {0, -250}, {780, 100}), options_.title, 68, Color::rgb255(36, 38, 52), true);
-    text(node(e, "body", card, {0.5f, 1.0f}, {0, -380}, {760, 150}), options_.body, 46, Color::rgb255(96, 100, 120), false);
+    text(node(e, "stars", card, {0.5f, 1.0f}, {0, -120}, {760, 120}), "\u2605\u2605\u2605\u2605\u2605", 96,
+         Color::rgb255(255, 190, 40), true);
+    text(node(e, "title", card, {0.5f, 1.0f}, {0, -250}, {780, 100}), options_.title, 68, Color::rgb255(36, 38, 52),
+         true);
+    text(node(e, "body", card, {0.5f, 1.0f}, {0, -380}, {760, 150}), options_.body, 46, Color::rgb255(96, 100, 120),
+         false);
 
     engine::Ref<Driver> driver = driver_;
     auto button = [&](const char* name, float x, const std::string& label, Color colour, bool rates) {

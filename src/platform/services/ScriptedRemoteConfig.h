@@ -21,9 +21,9 @@ public:
 
     DependencyStatus dependencies = DependencyStatus::Available;
     FetchOutcome outcome = FetchOutcome::Error;
-    RemoteConfigValues::Map served;                // what a successful fetch brings
-    FetchInfo::TimePoint now{};                    // the fetch time a success records
-    FetchInfo::TimePoint throttledUntil{};         // for a throttled outcome
+    RemoteConfigValues::Map served;         // what a successful fetch brings
+    FetchInfo::TimePoint now{};             // the fetch time a success records
+    FetchInfo::TimePoint throttledUntil{};  // for a throttled outcome
 
     int fetches = 0;
     std::chrono::seconds lastCacheExpiry{-1};

@@ -7,13 +7,12 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
-#include "platform/services/FlatJson.h"
-#include "platform/services/Locator.h"
 #include "platform/files/SafeFile.h"
 #include "platform/files/SaveQueue.h"
+#include "platform/services/FlatJson.h"
+#include "platform/services/Locator.h"
 
 namespace services {
-
 
 SettingsStore::SettingsStore(std::string directory) : path_(std::move(directory) + "/settings.json") { load(); }
 
@@ -28,17 +27,19 @@ void SettingsStore::load() {
     std::vector<uint8_t> bytes;
     std::string problem;
     switch (safefile::readWhole(path_, bytes, problem, kFlatJsonLimit)) {
-        case safefile::ReadStatus::Missing: return;  // no settings yet
+        case safefile::ReadStatus::Missing:
+            return;  // no settings yet
         case safefile::ReadStatus::Unreadable:
             writable_ = false;
             lastError_ = "settings file " + problem + "; it is left as it is and settings are not saved this run";
             engine::Log::error(lastError_);
             return;
-        case safefile::ReadStatus::Failed: break;
+        case safefile::ReadStatus::Failed:
+            break;
         case safefile::ReadStatus::Read: {
             Unread unread;
-            if (std::optional<Values> read =
-                    parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), problem, &unread)) {
+            if (std::optional<Values> read = parse(
+                    std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), problem, &unread)) {
                 values_ = std::move(*read);
                 if (unread.empty()) return;
                 std::string keys;
@@ -67,8 +68,8 @@ void SettingsStore::load() {
         engine::Log::error(lastError_);
         return;
     }
-    lastError_ = "settings file " + path_ + " is damaged (" + problem + "); kept as " + *kept +
-                 "; starting with fresh settings";
+    lastError_ =
+        "settings file " + path_ + " is damaged (" + problem + "); kept as " + *kept + "; starting with fresh settings";
     engine::Log::error(lastError_);
     // A fresh file in its place, so the next start does not find the damage again.
     save();

@@ -18,8 +18,8 @@ public:
     SettingsStore() = default;
     // Reads `directory`/settings.json. A key of another type than an integer or a text reads as
     // absent, with one error line, and is kept in the file. A damaged file is moved aside (the
-    // error says where) and replaced by an empty store. A file that cannot be read at all (not a file, no permission) is
-    // left as it is and the settings live in memory only.
+    // error says where) and replaced by an empty store. A file that cannot be read at all (not a file, no permission)
+    // is left as it is and the settings live in memory only.
     explicit SettingsStore(std::string directory);
 
     bool hasKey(std::string_view key) const;

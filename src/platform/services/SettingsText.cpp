@@ -10,8 +10,8 @@ namespace services {
 
 std::optional<SettingsStore::Values> SettingsStore::parse(std::string_view text, std::string& error, Unread* unread) {
     if (text.size() > kFlatJsonLimit) {
-        error = "the document of " + std::to_string(text.size()) + " bytes is over the " + std::to_string(kFlatJsonLimit) +
-                " bytes it may be";
+        error = "the document of " + std::to_string(text.size()) + " bytes is over the " +
+                std::to_string(kFlatJsonLimit) + " bytes it may be";
         return std::nullopt;
     }
     nlohmann::json doc;

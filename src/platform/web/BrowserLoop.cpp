@@ -24,7 +24,8 @@ constexpr const char* kCanvas = "#canvas";
 constexpr double kMaxFrameDt = 0.1;  // a page that was hidden does not replay the time away
 // The scene in a buffer of the renderer's own, as on the desktop: at most its budget of pixels,
 // multisampled, laid over the sky at that size and scaled up to the canvas (see start()).
-constexpr engine::gl::SceneBuffer kScene{4, engine::gl::SceneTarget::Resolve::ByBlit, engine::gl::SceneTarget::kPixelBudget};
+constexpr engine::gl::SceneBuffer kScene{4, engine::gl::SceneTarget::Resolve::ByBlit,
+                                         engine::gl::SceneTarget::kPixelBudget};
 
 }  // namespace
 
@@ -34,7 +35,8 @@ constexpr engine::gl::SceneBuffer kScene{4, engine::gl::SceneTarget::Resolve::By
 // back once more and leaves.
 EM_JS(void, ringhop_back_button_watch, (), {
     history.pushState({ringhop : true}, "");
-    window.addEventListener("popstate", function() { _ringhop_back_button(); });
+    window.addEventListener(
+        "popstate", function() { _ringhop_back_button(); });
 });
 EM_JS(void, ringhop_back_button_rearm, (int leave), {
     if (leave)

@@ -17,19 +17,19 @@ EM_JS(void, ringhop_sound_unlock, (), {
     function context() { return AL.currentCtx && AL.currentCtx.audioCtx; }
     function resume() {
         var ac = context();
-        if (ac && ac.state != "running" && document.visibilityState == "visible") ac.resume().catch(function() {});
+        if (ac && ac.state != "running" && document.visibilityState == "visible") ac.resume().catch(function(){});
     }
-    ["touchend", "pointerup", "mouseup", "click", "keydown"].forEach(function(type) {
-        document.addEventListener(type, resume, true);
-    });
-    document.addEventListener("visibilitychange", function() {
-        var ac = context();
-        if (!ac) return;
-        if (document.visibilityState == "hidden")
-            ac.suspend().catch(function() {});
-        else
-            resume();
-    });
+    [ "touchend", "pointerup", "mouseup", "click", "keydown" ].forEach(
+        function(type) { document.addEventListener(type, resume, true); });
+    document.addEventListener(
+        "visibilitychange", function() {
+            var ac = context();
+            if (!ac) return;
+            if (document.visibilityState == "hidden")
+                ac.suspend().catch(function(){});
+            else
+                resume();
+        });
 });
 
 namespace engine::web {
@@ -87,7 +87,8 @@ void BrowserSound::queue(ALuint buffer) {
     nextPeak_ = (nextPeak_ + 1) % peaks_.size();
     std::transform(mixed_.begin(), mixed_.end(), pcm_.begin(),
                    [](float s) { return static_cast<short>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f)); });
-    alBufferData(buffer, AL_FORMAT_MONO16, pcm_.data(), static_cast<ALsizei>(pcm_.size() * sizeof(short)), render::kSampleRate);
+    alBufferData(buffer, AL_FORMAT_MONO16, pcm_.data(), static_cast<ALsizei>(pcm_.size() * sizeof(short)),
+                 render::kSampleRate);
     alSourceQueueBuffers(source_, 1, &buffer);
 }
 

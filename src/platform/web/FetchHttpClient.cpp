@@ -19,10 +19,12 @@ EM_JS(int, ringhop_fetch_start,
           var controller = new AbortController();
           var entry = {controller : controller, canceled : false, timedOut : false, finished : false};
           bridge.live[id] = entry;
-          entry.timer = setTimeout(function() {
-              entry.timedOut = true;
-              controller.abort();
-          }, totalMs);
+          entry.timer = setTimeout(
+              function() {
+                  entry.timedOut = true;
+                  controller.abort();
+              },
+              totalMs);
           function text(s) {
               if (!s) return 0;
               var n = lengthBytesUTF8(s) + 1;
@@ -60,9 +62,10 @@ EM_JS(int, ringhop_fetch_start,
           }
           fetch(UTF8ToString(url), init)
               .then(function(response) {
-                  if (response.type == "opaqueredirect") return finish(0, "the server redirected; redirects are not followed");
+                  if (response.type == "opaqueredirect")
+                      return finish(0, "the server redirected; redirects are not followed");
                   var declared = response.headers.get("Content-Length");
-                  if (declared !== null && !(Number(declared) <= maxBody)) {
+                  if (declared != = null && !(Number(declared) <= maxBody)) {
                       controller.abort();
                       return finish(0, tooLarge);
                   }

@@ -43,8 +43,8 @@ private:
     std::deque<std::variant<Request, Pause>> jobs_;
     std::function<void(HttpResponse)> waiting_;  // the request in flight's
     std::function<void()> resuming_;             // the pause in progress's
-    int inFlight_ = 0;  // the page's id of the request in flight, 0 for none
-    long timer_ = 0;    // the pause's timeout, 0 for none
+    int inFlight_ = 0;                           // the page's id of the request in flight, 0 for none
+    long timer_ = 0;                             // the pause's timeout, 0 for none
     bool busy_ = false;
 };
 

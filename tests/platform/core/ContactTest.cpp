@@ -161,8 +161,14 @@ TEST(Contacts, ShapesFollowTheirObjectsTurn) {
         if (shape == engine::ShapeType::Cylinder)
             engine::addCylinderCollider(floor, 2.5f, 0.2f);
         else
-            engine::addHullCollider(floor, {{-2, -0.1f, -2}, {2, -0.1f, -2}, {2, -0.1f, 2}, {-2, -0.1f, 2},
-                                            {-2, 0.1f, -2}, {2, 0.1f, -2}, {2, 0.1f, 2}, {-2, 0.1f, 2}});
+            engine::addHullCollider(floor, {{-2, -0.1f, -2},
+                                            {2, -0.1f, -2},
+                                            {2, -0.1f, 2},
+                                            {-2, -0.1f, 2},
+                                            {-2, 0.1f, -2},
+                                            {2, 0.1f, -2},
+                                            {2, 0.1f, 2},
+                                            {-2, 0.1f, 2}});
         t.run(30);
         EXPECT_EQ(t.ballTouches->solid, (std::vector<std::string>{"floor"}));
     }
@@ -205,8 +211,10 @@ TEST(Contacts, SwitchedOffShapesTouchOnceSwitchedOn) {
         GameObject& coin = s.e.createObject("coin", &off);
         coin.transform.setLocalPosition({0, 3.0f, 1.6f});
         auto& shape = engine::addSphereCollider(coin, 0.2f, true);
-        if (std::string(how) == "enabled") shape.enabled = false;
-        else off.setActive(false);
+        if (std::string(how) == "enabled")
+            shape.enabled = false;
+        else
+            off.setActive(false);
         s.run(10);
         EXPECT_TRUE(s.ballTouches->trigger.empty()) << how;
         if (std::string(how) == "flag") off.setActive(true);
@@ -308,7 +316,8 @@ TEST(Contacts, TrimmedStacksAndCatchersThatFollowTheClimbAreTouchedInTurn) {
             stack.push_back(&s.platform(upward.back(), 3.0f + 2.0f * static_cast<float>(i)));
         }
         std::vector<GameObject*> below;
-        for (int k = 0; k < catchers; ++k) below.push_back(&s.platform("c" + std::to_string(k), -5.0f - 0.5f * static_cast<float>(k)));
+        for (int k = 0; k < catchers; ++k)
+            below.push_back(&s.platform("c" + std::to_string(k), -5.0f - 0.5f * static_cast<float>(k)));
         std::size_t lowest = 0;
         std::size_t seen = 0;
         for (int tick = 0; tick < 1700; ++tick) {
@@ -318,7 +327,8 @@ TEST(Contacts, TrimmedStacksAndCatchersThatFollowTheClimbAreTouchedInTurn) {
                 const float y = stack[lowest]->transform.position().y;
                 s.e.destroy(*stack[lowest++]);
                 for (int k = 0; k < catchers; ++k)
-                    below[static_cast<std::size_t>(k)]->transform.setLocalPosition({0, y - 1.0f - 0.5f * static_cast<float>(k), 1.6f});
+                    below[static_cast<std::size_t>(k)]->transform.setLocalPosition(
+                        {0, y - 1.0f - 0.5f * static_cast<float>(k), 1.6f});
             }
         }
         ASSERT_EQ(s.ballTouches->solid, upward) << catchers << " catchers";

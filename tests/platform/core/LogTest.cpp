@@ -222,7 +222,7 @@ TEST_F(LogFile, OnASmallDiskTheFileStopsAtTheReserveTheSavesKeep) {
     EXPECT_EQ(textOf(lines.back()),
               "log: less than 256 KiB is free on the disk; later lines are left out so that the saves have room");
     EXPECT_GE(disk.freeBytes() + 4096, Log::kDiskReserve);  // within a page of the reserve
-    EXPECT_GT(lines.size(), 500u);                           // the rest of the disk was used
+    EXPECT_GT(lines.size(), 500u);                          // the rest of the disk was used
 }
 
 TEST_F(LogFile, SavesOnTheirWayKeepTheirRoomBesideTheReserve) {

@@ -25,13 +25,45 @@ std::string standardText(T value) {
 // The portable texts are the standard library's, at the edges of each type's range and where the
 // choice between fixed and scientific notation turns.
 TEST(TextFormat, ShortestTextMatchesTheStandardLibrary) {
-    const float floats[] = {0.0f, -0.0f, 0.1f, 12.5f, 250.0f, 13.5f, 1.5f, 85.0f, 1e5f, 99999.0f, 123456.0f, 1e-5f,
-                            0.0001f, 0.001f, 16777216.0f, 16777217.0f, 3.4028235e38f,
-                            std::numeric_limits<float>::min(), std::numeric_limits<float>::denorm_min(),
-                            std::numeric_limits<float>::lowest(), -7.25f, 1.0f / 3.0f, 2.0f / 3.0f};
+    const float floats[] = {0.0f,
+                            -0.0f,
+                            0.1f,
+                            12.5f,
+                            250.0f,
+                            13.5f,
+                            1.5f,
+                            85.0f,
+                            1e5f,
+                            99999.0f,
+                            123456.0f,
+                            1e-5f,
+                            0.0001f,
+                            0.001f,
+                            16777216.0f,
+                            16777217.0f,
+                            3.4028235e38f,
+                            std::numeric_limits<float>::min(),
+                            std::numeric_limits<float>::denorm_min(),
+                            std::numeric_limits<float>::lowest(),
+                            -7.25f,
+                            1.0f / 3.0f,
+                            2.0f / 3.0f};
     for (float f : floats) EXPECT_EQ(shortestText(f), standardText(f)) << standardText(f);
-    const double doubles[] = {0.0, -0.0, 0.1, 0.3, 1e16, 1e15, 123456789012345680.0, 1e-7, 5e-324, 2.2250738585072014e-308,
-                              1.7976931348623157e308, -1e22, 1e23, 9007199254740993.0, 1.0 / 3.0};
+    const double doubles[] = {0.0,
+                              -0.0,
+                              0.1,
+                              0.3,
+                              1e16,
+                              1e15,
+                              123456789012345680.0,
+                              1e-7,
+                              5e-324,
+                              2.2250738585072014e-308,
+                              1.7976931348623157e308,
+                              -1e22,
+                              1e23,
+                              9007199254740993.0,
+                              1.0 / 3.0};
     for (double d : doubles) EXPECT_EQ(shortestText(d), standardText(d)) << standardText(d);
 }
 

@@ -33,8 +33,9 @@ TEST(Transform, EulerAnglesReadBackInRange) {
         glm::vec3 expect;
     };
     const Case cases[] = {
-        {{0, 0, 0}, {0, 0, 0}},          {{0, 410, 0}, {0, 50, 0}},        {{0, -130, 0}, {0, 230, 0}},
-        {{0, 360, 0}, {0, 0, 0}},        {{10, 20, 30}, {10, 20, 30}},     {{-10, 720.5f, -30}, {350, 0.5f, 330}},
+        {{0, 0, 0}, {0, 0, 0}},           {{0, 410, 0}, {0, 50, 0}},
+        {{0, -130, 0}, {0, 230, 0}},      {{0, 360, 0}, {0, 0, 0}},
+        {{10, 20, 30}, {10, 20, 30}},     {{-10, 720.5f, -30}, {350, 0.5f, 330}},
         {{45, 135, 225}, {45, 135, 225}}, {{0, -0.0001f, 0}, {0, 359.9999f, 0}},
     };
     engine::Engine e;
@@ -45,7 +46,8 @@ TEST(Transform, EulerAnglesReadBackInRange) {
         for (int k = 0; k < 3; ++k) {
             EXPECT_GE(got[k], 0.0f);
             EXPECT_LT(got[k], 360.0f);
-            EXPECT_LT(angleDiff(got[k], c.expect[k]), 2e-3f) << "axis " << k << " of (" << c.set.x << "," << c.set.y << "," << c.set.z << ")";
+            EXPECT_LT(angleDiff(got[k], c.expect[k]), 2e-3f)
+                << "axis " << k << " of (" << c.set.x << "," << c.set.y << "," << c.set.z << ")";
         }
     }
 }
@@ -131,10 +133,12 @@ TEST(Transform, TurnsReachEveryChildWhetherReadSinceOrNotMovedAwayOrFreed) {
         for (std::size_t i = 0; i < rings.size(); ++i) {
             if (!rings[i] || rings[i]->parent() != &tower) continue;
             const glm::vec3 want{std::sin(yaw), static_cast<float>(i), std::cos(yaw)};
-            EXPECT_NEAR(glm::length(glm::vec3(rings[i]->transform.localToWorld()[3]) - want), 0.0f, 1e-5f) << after << " ring " << i;
+            EXPECT_NEAR(glm::length(glm::vec3(rings[i]->transform.localToWorld()[3]) - want), 0.0f, 1e-5f)
+                << after << " ring " << i;
         }
         const glm::vec3 leafWant{2 * std::sin(yaw), 1.0f, 2 * std::cos(yaw)};
-        EXPECT_NEAR(glm::length(glm::vec3(leaf.transform.localToWorld()[3]) - leafWant), 0.0f, 1e-5f) << after << " leaf";
+        EXPECT_NEAR(glm::length(glm::vec3(leaf.transform.localToWorld()[3]) - leafWant), 0.0f, 1e-5f)
+            << after << " leaf";
     };
     // Only ring 0 and the leaf's ring are read between the first turns.
     for (const float turn : {30.0f, 75.0f, 200.0f}) {
@@ -181,15 +185,47 @@ TEST(Transform, StampsTellWhatChanged) {
     };
     const Case cases[] = {
         {"nothing", [] {}, false, false},
-        {"same position written again", [&] { ring.transform.setLocalPosition({0, 0, 0}); }, false, false},
-        {"tower turned about the vertical", [&] { tower.transform.setEulerAngles({0, 40, 0}); }, true, false},
-        {"ring turned about the vertical", [&] { ring.transform.setLocalEulerAngles({0, 75, 0}); }, true, false},
-        {"piece slid sideways", [&] { piece.transform.setLocalPosition({0.3f, 0, 1.6f}); }, true, false},
-        {"tower raised", [&] { tower.transform.setLocalPosition({0, 2, 0}); }, true, true},
-        {"ring tilted", [&] { ring.transform.setLocalEulerAngles({10, 75, 0}); }, true, true},
+        {"same position written again",
+         [&] {
+             ring.transform.setLocalPosition({0, 0, 0});
+         },
+         false, false},
+        {"tower turned about the vertical",
+         [&] {
+             tower.transform.setEulerAngles({0, 40, 0});
+         },
+         true, false},
+        {"ring turned about the vertical",
+         [&] {
+             ring.transform.setLocalEulerAngles({0, 75, 0});
+         },
+         true, false},
+        {"piece slid sideways",
+         [&] {
+             piece.transform.setLocalPosition({0.3f, 0, 1.6f});
+         },
+         true, false},
+        {"tower raised",
+         [&] {
+             tower.transform.setLocalPosition({0, 2, 0});
+         },
+         true, true},
+        {"ring tilted",
+         [&] {
+             ring.transform.setLocalEulerAngles({10, 75, 0});
+         },
+         true, true},
         // Under a tilted ring a turn about the piece's own vertical moves it up or down.
-        {"piece turned under the tilted ring", [&] { piece.transform.setLocalEulerAngles({0, 50, 0}); }, true, true},
-        {"ring scaled", [&] { ring.transform.setLocalScale({1, 2, 1}); }, true, true},
+        {"piece turned under the tilted ring",
+         [&] {
+             piece.transform.setLocalEulerAngles({0, 50, 0});
+         },
+         true, true},
+        {"ring scaled",
+         [&] {
+             ring.transform.setLocalScale({1, 2, 1});
+         },
+         true, true},
         {"ring moved to the world", [&] { ring.setParent(nullptr); }, true, true},
     };
     for (const Case& c : cases) {

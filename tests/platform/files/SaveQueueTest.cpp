@@ -3,12 +3,12 @@
 // of space stops the log.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <unistd.h>
 
 #include "platform/core/Log.h"
 #include "platform/files/SaveQueue.h"
@@ -27,8 +27,8 @@ std::vector<uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; 
 class SaveQueueTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("ringhop-queue-" + std::to_string(::getpid()) + "-" +
-                                            std::to_string(GetParam()));
+        dir_ = fs::temp_directory_path() /
+               ("ringhop-queue-" + std::to_string(::getpid()) + "-" + std::to_string(GetParam()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         if (GetParam()) {
@@ -207,7 +207,8 @@ TEST(SaveQueue, ASaveThatFailsForLackOfSpaceStopsTheLogAndNoOtherFailureDoes) {
         engine::Log::info("after the failed save");
         const std::vector<std::string> lines = linesOf(dir / "ringhop.log");
         ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.back().find("log: a save failed for lack of space") != std::string::npos, c.yields) << lines.back();
+        EXPECT_EQ(lines.back().find("log: a save failed for lack of space") != std::string::npos, c.yields)
+            << lines.back();
         EXPECT_EQ(lines.back().find("after the failed save") != std::string::npos, !c.yields) << lines.back();
         queue.reset();
         engine::Log::closeFile();

@@ -44,10 +44,13 @@ TEST(StoredZip, WhatGoesInComesOutInOrder) {
 TEST(StoredZip, PythonsZipfileReadsItAsAnOrdinaryArchive) {
     const auto path = std::filesystem::temp_directory_path() / ("ringhop-zip-" + std::to_string(::getpid()) + ".zip");
     const auto archive = storedzip::write({{"one.dat", bytes("first")}, {"two.dat", bytes("second")}});
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(archive.data()), static_cast<long>(archive.size()));
-    const std::string command = "/usr/bin/python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
-                                "assert z.testzip() is None; assert z.read('one.dat') == b'first'; "
-                                "assert z.namelist() == ['one.dat', 'two.dat']\" " + path.string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(archive.data()), static_cast<long>(archive.size()));
+    const std::string command =
+        "/usr/bin/python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+        "assert z.testzip() is None; assert z.read('one.dat') == b'first'; "
+        "assert z.namelist() == ['one.dat', 'two.dat']\" " +
+        path.string();
     EXPECT_EQ(std::system(command.c_str()), 0);
     std::filesystem::remove(path);
 }

@@ -22,8 +22,9 @@ namespace {
 std::vector<uint8_t> pythonZip(const std::string& body) {
     const fs::path path = fs::temp_directory_path() / ("ringhop-zipreader-" + std::to_string(::getpid()) + ".zip");
     fs::remove(path);
-    const std::string command = "/usr/bin/python3 -c \"import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z:\n    " +
-                                body + "\" " + path.string();
+    const std::string command =
+        "/usr/bin/python3 -c \"import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z:\n    " + body + "\" " +
+        path.string();
     EXPECT_EQ(std::system(command.c_str()), 0) << body;
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> out{std::istreambuf_iterator<char>(in), {}};
@@ -47,8 +48,8 @@ TEST(ZipReader, DeflatedAndStoredArchivesReadBackByteForByte) {
         std::vector<uint8_t> archive;
     };
     const std::vector<Case> cases = {
-        {"deflated by zipfile",
-         pythonZip("z.writestr('a.dat', b'first', zipfile.ZIP_DEFLATED); z.writestr('b.dat', b'c' * 3000, zipfile.ZIP_DEFLATED)")},
+        {"deflated by zipfile", pythonZip("z.writestr('a.dat', b'first', zipfile.ZIP_DEFLATED); z.writestr('b.dat', "
+                                          "b'c' * 3000, zipfile.ZIP_DEFLATED)")},
         {"stored by zipfile", pythonZip("z.writestr('a.dat', b'first'); z.writestr('b.dat', b'c' * 3000)")},
         {"the game's own", storedzip::write({{"a.dat", bytes("first")}, {"b.dat", bytes(text)}})},
     };
@@ -84,10 +85,12 @@ TEST(ZipReader, DamagedHostileAndUnusualArchivesAreRefusedWithTheReason) {
         {"a bomb: a little that unpacks to far more than a save",
          pythonZip("z.writestr('a.dat', bytes(5000000), zipfile.ZIP_DEFLATED)"), "larger than any save"},
         {"one byte over the limit", pythonZip("z.writestr('a.dat', bytes(1001), zipfile.ZIP_DEFLATED)"), "1001 bytes"},
-        {"three files where two may be", pythonZip("z.writestr('a', b''); z.writestr('b', b''); z.writestr('c', b'')"), "3 files"},
+        {"three files where two may be", pythonZip("z.writestr('a', b''); z.writestr('b', b''); z.writestr('c', b'')"),
+         "3 files"},
         {"a folder in a name", pythonZip("z.writestr('saves/a.dat', b'x')"), "no plain file name"},
         {"a name that climbs out", pythonZip("z.writestr('../a.dat', b'x')"), "no plain file name"},
-        {"a name twice", pythonZip("import warnings; warnings.simplefilter('ignore'); z.writestr('a', b'1'); z.writestr('a', b'2')"),
+        {"a name twice",
+         pythonZip("import warnings; warnings.simplefilter('ignore'); z.writestr('a', b'1'); z.writestr('a', b'2')"),
          "a twice"},
         {"another compression", pythonZip("z.writestr('a.dat', b'x' * 50, zipfile.ZIP_BZIP2)"), "other than deflate"},
         {"no zip at all", bytes("PK\x03\x04 but nothing after"), ""},
@@ -102,7 +105,8 @@ TEST(ZipReader, DamagedHostileAndUnusualArchivesAreRefusedWithTheReason) {
     }
     // At the limit itself the file is read.
     std::string error;
-    const auto atLimit = zipreader::read(pythonZip("z.writestr('a.dat', bytes(1000), zipfile.ZIP_DEFLATED)"), limits, error);
+    const auto atLimit =
+        zipreader::read(pythonZip("z.writestr('a.dat', bytes(1000), zipfile.ZIP_DEFLATED)"), limits, error);
     ASSERT_TRUE(atLimit) << error;
     EXPECT_EQ(atLimit->at(0).bytes.size(), 1000u);
 }

@@ -39,10 +39,24 @@ TEST(HttpUrl, ReadsHttpAndHttpsAddresses) {
 
 TEST(HttpUrl, RefusesOtherSchemesMalformedAddressesAndCredentials) {
     const char* bad[] = {
-        "",  "example.org", "ftp://example.org/", "file:///etc/passwd", "HTTP://example.org", "http://",
-        "http:///path", "http://exa mple.org/", "http://example.org/a b", "http://example.org:0/",
-        "http://example.org:65536/", "http://example.org:80x/", "http://example.org:/", "http://ex$ample.org/",
-        "http://[::1/", "http://[::1]x/", "http://user:pw@example.org/", "http://example.org/\n",
+        "",
+        "example.org",
+        "ftp://example.org/",
+        "file:///etc/passwd",
+        "HTTP://example.org",
+        "http://",
+        "http:///path",
+        "http://exa mple.org/",
+        "http://example.org/a b",
+        "http://example.org:0/",
+        "http://example.org:65536/",
+        "http://example.org:80x/",
+        "http://example.org:/",
+        "http://ex$ample.org/",
+        "http://[::1/",
+        "http://[::1]x/",
+        "http://user:pw@example.org/",
+        "http://example.org/\n",
     };
     for (const char* text : bad) {
         std::string why;
@@ -52,7 +66,8 @@ TEST(HttpUrl, RefusesOtherSchemesMalformedAddressesAndCredentials) {
 }
 
 TEST(HttpUrl, CredentialsAreLeftOutOfWhatIsLogged) {
-    EXPECT_EQ(services::withoutCredentials("http://user:secret@example.org/a@b"), "http://(credentials left out)@example.org/a@b");
+    EXPECT_EQ(services::withoutCredentials("http://user:secret@example.org/a@b"),
+              "http://(credentials left out)@example.org/a@b");
     EXPECT_EQ(services::withoutCredentials("http://example.org/a@b"), "http://example.org/a@b");
     EXPECT_EQ(services::withoutCredentials("not a url"), "not a url");
 }

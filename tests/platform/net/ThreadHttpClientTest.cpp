@@ -129,14 +129,16 @@ TEST(ThreadHttpClient, GoingAwayDoesNotWaitOnAServerThatNeverAnswers) {
         bool fillBacklog;
         const char* scheme;
     };
-    const Case cases[] = {{"an https handshake that never comes", false, "https"}, {"a connect that is never answered", true, "http"}};
+    const Case cases[] = {{"an https handshake that never comes", false, "https"},
+                          {"a connect that is never answered", true, "http"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         NeverAccepts server(c.fillBacklog);
         std::atomic<int> calls{0};
         auto client = std::make_unique<services::ThreadHttpClient>();
         services::HttpRequest r;
-        r.url = *services::parseHttpUrl(std::string(c.scheme) + "://127.0.0.1:" + std::to_string(server.port) + "/events");
+        r.url =
+            *services::parseHttpUrl(std::string(c.scheme) + "://127.0.0.1:" + std::to_string(server.port) + "/events");
         client->send(r, [&](services::HttpResponse) { ++calls; });
         std::this_thread::sleep_for(100ms);  // well into the connect or the handshake
         const auto start = std::chrono::steady_clock::now();

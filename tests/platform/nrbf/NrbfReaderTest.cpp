@@ -20,21 +20,28 @@ std::vector<uint8_t> fixture(const std::string& name) {
 
 const std::vector<std::string>& allFixtures() {
     static const std::vector<std::string> names = {
-        "coin_default.dat",      "lastlevel_played.dat", "vsstat_played.dat",  "challenges_three.dat",
+        "coin_default.dat",      "lastlevel_played.dat", "vsstat_played.dat",      "challenges_three.dat",
         "challenges_shared.dat", "challenges_nulls.dat", "challenges_unicode.dat", "owned_three.dat",
-        "active_both.dat",       "active_trailing.dat",  "owned_empty.dat",    "shapes.dat"};
+        "active_both.dat",       "active_trailing.dat",  "owned_empty.dat",        "shapes.dat"};
     return names;
 }
 
 // A little builder for hand-made streams.
 struct Bytes {
     std::vector<uint8_t> b;
-    Bytes& u8(uint8_t v) { b.push_back(v); return *this; }
+    Bytes& u8(uint8_t v) {
+        b.push_back(v);
+        return *this;
+    }
     Bytes& i32(int32_t v) {
         for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
         return *this;
     }
-    Bytes& str(const std::string& s) { u8(static_cast<uint8_t>(s.size())); b.insert(b.end(), s.begin(), s.end()); return *this; }
+    Bytes& str(const std::string& s) {
+        u8(static_cast<uint8_t>(s.size()));
+        b.insert(b.end(), s.begin(), s.end());
+        return *this;
+    }
     Bytes& header(int32_t root = 1) { return u8(0).i32(root).i32(-1).i32(1).i32(0); }
     Bytes& library(int32_t id = 2) { return u8(12).i32(id).str("Lib"); }
     // ClassWithMembersAndTypes with one Int32 member "coin"
@@ -85,7 +92,8 @@ TEST(NrbfReader, UntypedStreamNeedsMemberTypesFromOutOfBand) {
 
     nrbf::ReaderOptions options;
     const std::span<const nrbf::TypeInfo> shapesTypes = reference.document->root.asObject()->memberTypes;
-    options.memberTypes = [&](std::string_view name, std::span<const std::string_view>) -> std::span<const nrbf::TypeInfo> {
+    options.memberTypes = [&](std::string_view name,
+                              std::span<const std::string_view>) -> std::span<const nrbf::TypeInfo> {
         if (name == "Shapes") return shapesTypes;
         return {};
     };
@@ -110,7 +118,8 @@ TEST(NrbfReader, SharedStringsAndNullRunsResolve) {
     EXPECT_EQ(nrbf::toJson(shared.document->root)["list"], nlohmann::ordered_json({"chl2", "chl1", "chl2"}));
     const nrbf::ReadResult nulls = nrbf::read(fixture("challenges_nulls.dat"));
     ASSERT_TRUE(nulls) << nulls.error;
-    EXPECT_EQ(nrbf::toJson(nulls.document->root)["list"], nlohmann::ordered_json::parse(R"(["chl1",null,null,"chl4",null])"));
+    EXPECT_EQ(nrbf::toJson(nulls.document->root)["list"],
+              nlohmann::ordered_json::parse(R"(["chl1",null,null,"chl4",null])"));
 }
 
 TEST(NrbfReader, MalformedStreamsGiveClearErrors) {
@@ -122,12 +131,15 @@ TEST(NrbfReader, MalformedStreamsGiveClearErrors) {
     const std::vector<Case> cases = {
         {"empty", {}, "empty stream"},
         {"not a stream", Bytes().u8(0x50).u8(0x4b).i32(0).b, "expected the serialization header record"},
-        {"cut header", Bytes().u8(0).i32(1).b, "truncated stream at offset 5: expected 4 bytes for the header's header id"},
+        {"cut header", Bytes().u8(0).i32(1).b,
+         "truncated stream at offset 5: expected 4 bytes for the header's header id"},
         {"cut member", Bytes().header().library().coinClass().u8(7).b,
          "truncated stream at offset 56: expected 4 bytes for an Int32 (member 'coin' of class 'CoinStore')"},
-        {"no message end", Bytes().header().library().coinClass().i32(50).b, "expected 1 byte for the next record type"},
+        {"no message end", Bytes().header().library().coinClass().i32(50).b,
+         "expected 1 byte for the next record type"},
         {"unknown library", Bytes().header().coinClass().i32(50).u8(11).b, "library id 2 is not defined"},
-        {"undefined root", Bytes().header(9).library().coinClass().i32(50).u8(11).b, "the root object 9 is never defined"},
+        {"undefined root", Bytes().header(9).library().coinClass().i32(50).u8(11).b,
+         "the root object 9 is never defined"},
         {"dangling reference",
          Bytes().header().library().u8(5).i32(1).str("C").i32(1).str("next").u8(2).i32(2).u8(9).i32(77).u8(11).b,
          "member 'next' of class 'C' refers to object 77, which the stream never defines"},
@@ -143,7 +155,8 @@ TEST(NrbfReader, MalformedStreamsGiveClearErrors) {
          "arrays hold more than"},
         {"bad primitive type", Bytes().header().u8(15).i32(1).i32(1).u8(4).b, "invalid primitive type 4"},
         {"unknown record", Bytes().header().u8(42).b, "unexpected unknown record type 42 record between objects"},
-        {"reference at top level", Bytes().header().u8(9).i32(1).b, "unexpected MemberReference record between objects"},
+        {"reference at top level", Bytes().header().u8(9).i32(1).b,
+         "unexpected MemberReference record between objects"},
         {"overlong string length", Bytes().header().u8(6).i32(1).u8(0xff).u8(0xff).u8(0xff).u8(0xff).u8(0x7f).b,
          "exceeds 2^31 - 1"},
         {"string longer than the stream", Bytes().header().u8(6).i32(1).u8(0x80).u8(0x01).u8('x').b,

@@ -46,7 +46,9 @@ TEST(NrbfWriter, SharedObjectsStayShared) {
     nrbf::ClassObject* root = doc.makeObject("Pair", "Lib, Version=1.0.0.0");
     nrbf::ClassObject* child = doc.makeObject("Child", "Other, Version=2.0.0.0");
     doc.setMembers(*child, {{"n", nrbf::Value::int32(5)}});
-    doc.setMembers(*root, {{"a", nrbf::Value::object(child)}, {"b", nrbf::Value::object(child)}, {"s", doc.string("x")},
+    doc.setMembers(*root, {{"a", nrbf::Value::object(child)},
+                           {"b", nrbf::Value::object(child)},
+                           {"s", doc.string("x")},
                            {"t", doc.string("x")}});
     doc.root = nrbf::Value::object(root);
     const nrbf::ReadResult back = nrbf::read(nrbf::write(doc));
@@ -67,10 +69,11 @@ TEST(NrbfWriter, NullRunsAndStructArraysUseTheCompactRecords) {
     const nrbf::Value list = nrbf::makeList(doc, nrbf::qualified("System.String"), nrbf::TypeInfo::string(), items);
     nrbf::ClassObject* root = doc.makeObject("Holder", "Lib");
     std::vector<std::pair<nrbf::Value, nrbf::Value>> pairs;
-    for (int i = 0; i < 4; ++i) pairs.emplace_back(nrbf::makeEnum(doc, "Kind", "Lib", i), nrbf::Value::boolean(i % 2 == 0));
-    const nrbf::DictionaryType type{nrbf::qualified("Kind", "Lib"), nrbf::qualified("System.Boolean"),
-                                    nrbf::TypeInfo::userClass("Kind", "Lib"), nrbf::TypeInfo::of(nrbf::PrimitiveType::Boolean),
-                                    nrbf::enumEqualityComparer(nrbf::qualified("Kind", "Lib"))};
+    for (int i = 0; i < 4; ++i)
+        pairs.emplace_back(nrbf::makeEnum(doc, "Kind", "Lib", i), nrbf::Value::boolean(i % 2 == 0));
+    const nrbf::DictionaryType type{
+        nrbf::qualified("Kind", "Lib"), nrbf::qualified("System.Boolean"), nrbf::TypeInfo::userClass("Kind", "Lib"),
+        nrbf::TypeInfo::of(nrbf::PrimitiveType::Boolean), nrbf::enumEqualityComparer(nrbf::qualified("Kind", "Lib"))};
     doc.setMembers(*root, {{"list", list}, {"map", nrbf::makeDictionary(doc, type, pairs)}});
     doc.root = nrbf::Value::object(root);
 
@@ -110,12 +113,14 @@ TEST(NrbfWriter, RefusesWhatTheFormatCannotHold) {
 
 TEST(NrbfTypes, GenericNamesSplitIntoTheirArguments) {
     const std::string name = nrbf::genericName(
-        "KVStore", {nrbf::qualified("ItemType", "Ringhop, Version=1.0.0.0"),
-                    nrbf::qualified(nrbf::genericName("System.Collections.Generic.List", {nrbf::qualified("System.String")}))});
+        "KVStore",
+        {nrbf::qualified("ItemType", "Ringhop, Version=1.0.0.0"),
+         nrbf::qualified(nrbf::genericName("System.Collections.Generic.List", {nrbf::qualified("System.String")}))});
     EXPECT_EQ(nrbf::baseName(name), "KVStore");
     const std::vector<std::string_view> args = nrbf::genericArguments(name);
     ASSERT_EQ(args.size(), 2u);
     EXPECT_EQ(args[0], "ItemType");
-    EXPECT_EQ(args[1], "System.Collections.Generic.List`1[[System.String, mscorlib, Version=4.0.0.0, Culture=neutral, "
-                       "PublicKeyToken=b77a5c561934e089]]");
+    EXPECT_EQ(args[1],
+              "System.Collections.Generic.List`1[[System.String, mscorlib, Version=4.0.0.0, Culture=neutral, "
+              "PublicKeyToken=b77a5c561934e089]]");
 }

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "platform/render/FontAtlas.h"
 
@@ -16,8 +16,10 @@ namespace {
 
 struct CacheFolder {
     // One folder for each test and process: ctest runs the tests side by side.
-    fs::path dir = fs::temp_directory_path() / ("ringhop-glyph-cache-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                                                "-" + std::to_string(::getpid()));
+    fs::path dir =
+        fs::temp_directory_path() /
+        ("ringhop-glyph-cache-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+         std::to_string(::getpid()));
     std::string previous = FontAtlas::cacheDirectory();
     CacheFolder() {
         fs::remove_all(dir);
@@ -82,7 +84,8 @@ TEST(FontAtlasCache, ADamagedShortLongOrForeignFileIsBakedOver) {
     otherKey[8] ^= 1;  // the key of other fonts
     std::string otherTag = bytes;
     otherTag[0] = 'X';
-    for (const std::string& damaged : {bytes.substr(0, whole - 1), bytes + '\0', bytes.substr(0, 20), std::string(), otherKey, otherTag}) {
+    for (const std::string& damaged :
+         {bytes.substr(0, whole - 1), bytes + '\0', bytes.substr(0, 20), std::string(), otherKey, otherTag}) {
         SCOPED_TRACE(damaged.size());
         write(damaged);
         FontAtlas again;

@@ -39,10 +39,10 @@ TEST(FrameTimes, MedianNinetyNinthPercentileAndWorstByNearestRank) {
 }
 
 TEST(FrameTimes, FramesThatBeganInTheFirstSecondAreLeftOut) {
-    FrameTimes t;  // one second to settle
-    t.add(0.5, 0.5);    // the slow first frame
+    FrameTimes t;     // one second to settle
+    t.add(0.5, 0.5);  // the slow first frame
     t.add(0.4, 0.9);
-    t.add(0.2, 1.1);    // began at 0.9 s: still settling
+    t.add(0.2, 1.1);      // began at 0.9 s: still settling
     t.add(0.016, 1.116);  // began at 1.1 s
     t.add(0.02, 1.136);
     const FrameSpread s = t.spread();

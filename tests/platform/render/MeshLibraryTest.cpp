@@ -12,16 +12,15 @@ namespace {
 
 using Key = std::tuple<long, long, long>;
 
-Key weldKey(const glm::vec3& p) {
-    return {std::lround(p.x * 1e4), std::lround(p.y * 1e4), std::lround(p.z * 1e4)};
-}
+Key weldKey(const glm::vec3& p) { return {std::lround(p.x * 1e4), std::lround(p.y * 1e4), std::lround(p.z * 1e4)}; }
 
 // Counts, over the mesh welded by position, the directed edges that have no partner going
 // the other way: zero for a closed, consistently wound surface.
 int openEdges(const MeshData& mesh) {
     std::map<Key, int> ids;
     std::vector<int> welded;
-    for (const Vertex& v : mesh.vertices) welded.push_back(ids.try_emplace(weldKey(v.position), static_cast<int>(ids.size())).first->second);
+    for (const Vertex& v : mesh.vertices)
+        welded.push_back(ids.try_emplace(weldKey(v.position), static_cast<int>(ids.size())).first->second);
     std::map<std::pair<int, int>, int> edges;
     for (std::size_t i = 0; i < mesh.indices.size(); i += 3)
         for (int k = 0; k < 3; ++k) {
@@ -52,7 +51,8 @@ double signedVolume(const MeshData& mesh) {
 double normalsAgreeing(const MeshData& mesh) {
     int agree = 0, total = 0;
     for (std::size_t i = 0; i < mesh.indices.size(); i += 3) {
-        const Vertex &a = mesh.vertices[mesh.indices[i]], &b = mesh.vertices[mesh.indices[i + 1]], &c = mesh.vertices[mesh.indices[i + 2]];
+        const Vertex &a = mesh.vertices[mesh.indices[i]], &b = mesh.vertices[mesh.indices[i + 1]],
+                     &c = mesh.vertices[mesh.indices[i + 2]];
         const glm::vec3 face = glm::cross(b.position - a.position, c.position - a.position);
         if (glm::length(face) < 1e-9f) continue;
         ++total;
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MeshCase{"cube", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 1.0},
                     MeshCase{"slab", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 0},
                     MeshCase{"cylinder", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, kPi / 4},
-                    MeshCase{"torus", {-0.5f, -0.06f, -0.5f}, {0.5f, 0.06f, 0.5f}, 2 * kPi * kPi * 0.44 * 0.06 * 0.06},
+                    MeshCase{"torus", {-0.5f, -0.06f, -0.5f}, {0.5f, 0.06f, 0.5f}, 2 * kPi* kPi * 0.44 * 0.06 * 0.06},
                     MeshCase{"coin", {-0.5f, -0.5f, -0.1f}, {0.5f, 0.5f, 0.1f}, 0},
                     MeshCase{"chest", {-0.51f, 0.0f, -0.36f}, {0.51f, 0.72f, 0.39f}, 0},
                     MeshCase{"chestLid", {-0.5f, -0.18f, 0.0f}, {0.5f, 0.25f, 0.74f}, 0},
@@ -177,8 +177,8 @@ TEST(MeshLibrary, OnlyWingsAndClothMove) {
         const char* name;
         MeshMotion motion;
         MeshFinish finish;
-    } table[] = {{"bird", MeshMotion::Flap, MeshFinish::Matte},  {"flag", MeshMotion::Wave, MeshFinish::Matte},
-                 {"coin", MeshMotion::Spin, MeshFinish::Metal},  {"slab", MeshMotion::None, MeshFinish::Matte},
+    } table[] = {{"bird", MeshMotion::Flap, MeshFinish::Matte},     {"flag", MeshMotion::Wave, MeshFinish::Matte},
+                 {"coin", MeshMotion::Spin, MeshFinish::Metal},     {"slab", MeshMotion::None, MeshFinish::Matte},
                  {"cylinder", MeshMotion::None, MeshFinish::Matte}, {"unknown", MeshMotion::None, MeshFinish::Matte}};
     for (const auto& row : table) {
         EXPECT_EQ(motionOf(row.name), row.motion) << row.name;

@@ -189,7 +189,6 @@ TEST(Particles, TrailStreaksBelowTheBallFromWhenItWasSwitchedOn) {
     EXPECT_GT(out.front().colour.a, out.back().colour.a);  // fading away from the ball
 }
 
-
 TEST(SceneCollector, AWorldStretchScalesAlongTheWorldsAxesWhateverWayTheObjectTurns) {
     Engine engine;
     GameObject& ball = engine.createObject("Ball");
@@ -219,8 +218,11 @@ TEST(SceneCollector, TheStrongestBlobShadowAboveItsSurfaceIsTheOneDrawn) {
         float strength, height, receiver;
         bool drawn;
     };
-    const Case cases[] = {{0.4f, 3.0f, 2.0f, true},  {0.0f, 3.0f, 2.0f, false}, {0.4f, 1.9f, 2.0f, false},
-                          {0.4f, 2.0f, 2.0f, true},  {7.0f, 3.0f, 2.0f, true}};
+    const Case cases[] = {{0.4f, 3.0f, 2.0f, true},
+                          {0.0f, 3.0f, 2.0f, false},
+                          {0.4f, 1.9f, 2.0f, false},
+                          {0.4f, 2.0f, 2.0f, true},
+                          {7.0f, 3.0f, 2.0f, true}};
     for (const Case& c : cases) {
         Engine engine;
         GameObject& caster = engine.createObject("Ball");
@@ -287,7 +289,8 @@ TEST(SceneCollector, AStackSearchedForItsViewGathersWhatTestingEveryChildWould) 
             coin.transform.setLocalPosition({0, 600.0f + static_cast<float>(i), 1.6f});
             addMesh(coin, "coin");
         }
-        const Frustum view(glm::perspective(glm::radians(40.0f), 0.5625f, 0.3f, 100.0f) * glm::lookAt(v.eye, v.target, v.up));
+        const Frustum view(glm::perspective(glm::radians(40.0f), 0.5625f, 0.3f, 100.0f) *
+                           glm::lookAt(v.eye, v.target, v.up));
         SceneFrame searched, tested;
         tower.stackedChildren = true;
         collectScene(engine, searched, &view);

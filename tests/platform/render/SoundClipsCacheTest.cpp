@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <unistd.h>
 
 #include "platform/render/SoundClips.h"
 #include "platform/render/SoundSynth.h"
@@ -18,9 +18,10 @@ namespace {
 
 fs::path freshFolder() {
     // One folder for each test and process: ctest runs the tests side by side.
-    const fs::path dir = fs::temp_directory_path() / ("ringhop-sound-cache-" +
-                                                      std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-                                                      std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() /
+        ("ringhop-sound-cache-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+         std::to_string(::getpid()));
     fs::remove_all(dir);
     return dir;
 }
@@ -69,7 +70,8 @@ TEST(SoundClipsCache, ADamagedOrForeignFileIsSynthesizedOverAndWrittenAnew) {
         {"a byte over", [](const fs::path& f) { std::ofstream(f, std::ios::binary | std::ios::app).put('\0'); }},
         {"only the header", [&](const fs::path& f) { fs::resize_file(f, kHeader); }},
         {"empty", [](const fs::path& f) { fs::resize_file(f, 0); }},
-        {"a folder in its place", [](const fs::path& f) {
+        {"a folder in its place",
+         [](const fs::path& f) {
              fs::remove(f);
              fs::create_directories(f / "inside");
          }},

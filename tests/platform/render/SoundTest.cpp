@@ -23,10 +23,10 @@ TEST(SoundSynth, EveryClipIsShortAudibleAndUnclipped) {
     const struct {
         std::string_view name;
         float minSeconds, maxSeconds;
-    } table[] = {{"bounce", 0.05f, 0.4f},        {"coin", 0.1f, 0.5f},          {"finish", 0.5f, 2.0f},
-                 {"lastRise", 0.5f, 2.5f},       {"chest", 0.3f, 1.5f},         {"button", 0.02f, 0.2f},
-                 {"win", 0.8f, 2.0f},            {"lose", 0.6f, 1.6f},          {"streak", 0.1f, 0.6f},
-                 {"thud", 0.2f, 0.8f},           {"successFanfare", 1.0f, 2.5f}, {"failureSting", 1.0f, 2.5f},
+    } table[] = {{"bounce", 0.05f, 0.4f},  {"coin", 0.1f, 0.5f},           {"finish", 0.5f, 2.0f},
+                 {"lastRise", 0.5f, 2.5f}, {"chest", 0.3f, 1.5f},          {"button", 0.02f, 0.2f},
+                 {"win", 0.8f, 2.0f},      {"lose", 0.6f, 1.6f},           {"streak", 0.1f, 0.6f},
+                 {"thud", 0.2f, 0.8f},     {"successFanfare", 1.0f, 2.5f}, {"failureSting", 1.0f, 2.5f},
                  {"knock", 0.1f, 0.4f}};
     for (const auto& row : table) {
         const std::vector<float> clip = synthesizeClip(row.name);
@@ -68,11 +68,10 @@ TEST(SoundMixer, ManyVoicesAtOnceStayBoundedAndBelowFullScale) {
     EXPECT_LT(peak(out), 1.0f);
 }
 
-
 // The landmarks of a clip: where its loudest moment is and how low it sits.
 struct Shape {
-    float peakAt;     // seconds
-    float centroid;   // Hz, from zero crossings: a rough pitch
+    float peakAt;    // seconds
+    float centroid;  // Hz, from zero crossings: a rough pitch
 };
 
 Shape shapeOf(const std::vector<float>& clip) {
@@ -192,8 +191,11 @@ TEST(SoundCues, TheAudioSettingsDecideWhatIsPlayedAndNoEventIsKept) {
         std::string sceneMusic;
         std::size_t effects;
         std::string played;
-    } table[] = {{true, true, "music", 2, "music"}, {true, false, "music", 2, ""}, {false, true, "music", 0, "music"},
-                 {false, false, "music", 0, ""},     {true, true, "", 2, ""}};
+    } table[] = {{true, true, "music", 2, "music"},
+                 {true, false, "music", 2, ""},
+                 {false, true, "music", 0, "music"},
+                 {false, false, "music", 0, ""},
+                 {true, true, "", 2, ""}};
     for (const auto& row : table) {
         Engine engine;
         engine.audio().sound = row.sound;

@@ -54,8 +54,15 @@ TEST(TextLayout, DecodesUtf8AndReplacesBrokenBytes) {
     const struct {
         std::string in;
         std::u32string out;
-    } table[] = {{"Level 5", U"Level 5"}, {"\xC3\x97" "3", U"\u00D73"}, {"\xE2\x98\x85", U"\u2605"},
-                 {"a\xFF" "b", U"a\uFFFDb"}, {"\xE2\x98", U"\uFFFD\uFFFD"}};
+    } table[] = {{"Level 5", U"Level 5"},
+                 {"\xC3\x97"
+                  "3",
+                  U"\u00D73"},
+                 {"\xE2\x98\x85", U"\u2605"},
+                 {"a\xFF"
+                  "b",
+                  U"a\uFFFDb"},
+                 {"\xE2\x98", U"\uFFFD\uFFFD"}};
     for (const auto& row : table) EXPECT_EQ(decodeUtf8(row.in), row.out) << row.in;
 }
 
@@ -73,8 +80,12 @@ TEST(TextLayout, WrapsToTheWidthAtSpacesAndKeepsLineBreaks) {
 
 TEST(TextLayout, AlignsEachLineInTheBox) {
     const float box = 600;
-    const auto leftEdge = [&](TextAlign align) { return layoutText(font(), "Coins", 50, true, align, box, box).glyphs.front().min.x; };
-    const auto rightEdge = [&](TextAlign align) { return layoutText(font(), "Coins", 50, true, align, box, box).glyphs.back().max.x; };
+    const auto leftEdge = [&](TextAlign align) {
+        return layoutText(font(), "Coins", 50, true, align, box, box).glyphs.front().min.x;
+    };
+    const auto rightEdge = [&](TextAlign align) {
+        return layoutText(font(), "Coins", 50, true, align, box, box).glyphs.back().max.x;
+    };
     EXPECT_LT(leftEdge(TextAlign::Left), 10.0f);
     EXPECT_GT(rightEdge(TextAlign::Right), box - 10.0f);
     EXPECT_NEAR(leftEdge(TextAlign::Center), box - rightEdge(TextAlign::Center), 8.0f);

@@ -47,7 +47,9 @@ public:
 struct UiRun {
     Engine engine;
     UiInput ui;
-    UiRun() { engine.setUiStep([this] { ui.step(engine); }); }
+    UiRun() {
+        engine.setUiStep([this] { ui.step(engine); });
+    }
 };
 
 TEST(UiInput, APressFromTheBackendBeforeTheFrameAndOneFromABotDuringItBothReachTheButton) {

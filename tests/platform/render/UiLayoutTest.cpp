@@ -35,13 +35,14 @@ TEST_P(CanvasFit, ScalesByTheSmallerFactorAndReachesTheEdges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, CanvasFit,
-                         testing::Values(FitCase{540, 960, 0.5f, {1080, 1920}},       // the reference shape
+                         testing::Values(FitCase{540, 960, 0.5f, {1080, 1920}},  // the reference shape
                                          FitCase{1080, 1920, 1.0f, {1080, 1920}},
                                          FitCase{1080, 1080, 0.5625f, {1920, 1920}},  // square: wider canvas
                                          FitCase{540, 1200, 0.5f, {1080, 2400}},      // tall phone: taller canvas
                                          FitCase{1920, 1080, 0.5625f, {3413.333f, 1920}}),
                          [](const testing::TestParamInfo<FitCase>& info) {
-                             return std::to_string(static_cast<int>(info.param.width)) + "x" + std::to_string(static_cast<int>(info.param.height));
+                             return std::to_string(static_cast<int>(info.param.width)) + "x" +
+                                    std::to_string(static_cast<int>(info.param.height));
                          });
 
 TEST(CanvasFrame, ALandscapeScreenFitsTheReferenceTurnedSidewaysAndPortraitIsTheReferenceFit) {
@@ -53,10 +54,11 @@ TEST(CanvasFrame, ALandscapeScreenFitsTheReferenceTurnedSidewaysAndPortraitIsThe
     const float across = CanvasFrame::kLandscapeWidth, tall = CanvasFrame::kLandscapeHeight;
     EXPECT_EQ(across, kCanvasHeight);
     EXPECT_EQ(tall, kCanvasWidth);
-    const Case cases[] = {{540, 960, 0.5f, false},          {1080, 1920, 1.0f, false},       {1080, 1080, 0.5625f, false},
-                          {1081, 1080, 1081 / across, true}, {1280, 720, 720 / tall, true},    {1920, 1080, 1.0f, true},
-                          {915, 412, 412 / tall, true},      {4000, 400, 400 / tall, true},    {1600, 100, 100 / tall, true},
-                          {1100, 1099, 1100 / across, true}, {1921, 1080, 1.0f, true},         {1919, 1080, 1919 / across, true}};
+    const Case cases[] = {
+        {540, 960, 0.5f, false},           {1080, 1920, 1.0f, false},     {1080, 1080, 0.5625f, false},
+        {1081, 1080, 1081 / across, true}, {1280, 720, 720 / tall, true}, {1920, 1080, 1.0f, true},
+        {915, 412, 412 / tall, true},      {4000, 400, 400 / tall, true}, {1600, 100, 100 / tall, true},
+        {1100, 1099, 1100 / across, true}, {1921, 1080, 1.0f, true},      {1919, 1080, 1919 / across, true}};
     for (const Case& c : cases) {
         const CanvasFrame f = CanvasFrame::forScreen(c.width, c.height);
         EXPECT_FLOAT_EQ(f.scale, c.scale) << c.width << "x" << c.height;
@@ -80,7 +82,7 @@ TEST(CanvasFrame, ALandscapeScreenFitsTheReferenceTurnedSidewaysAndPortraitIsThe
 
 TEST(CanvasFrame, ScreenAndCanvasPointsMapBothWays) {
     const CanvasFrame f = CanvasFrame::fit(540, 960);
-    EXPECT_EQ(f.toCanvas({0, 960}), glm::vec2(0, 0));      // bottom-left corner
+    EXPECT_EQ(f.toCanvas({0, 960}), glm::vec2(0, 0));       // bottom-left corner
     EXPECT_EQ(f.toCanvas({270, 0}), glm::vec2(540, 1920));  // top middle
     const glm::vec4 r = f.toScreen({{100, 200}, {300, 400}});
     EXPECT_EQ(r, glm::vec4(50, 960 - 300, 150, 200));
@@ -110,7 +112,9 @@ INSTANTIATE_TEST_SUITE_P(Anchors, RectPlacement,
                                          PlaceCase{{0, 0}, {0, 0}, {10, 20}, {200, 100}, {110, 220}},
                                          PlaceCase{{1, 1}, {1, 1}, {-10, -20}, {200, 100}, {890, 1680}},
                                          PlaceCase{{0.5f, 1}, {0.5f, 0.5f}, {0, -150}, {640, 44}, {280, 1628}}),
-                         [](const testing::TestParamInfo<PlaceCase>& info) { return "case" + std::to_string(info.index); });
+                         [](const testing::TestParamInfo<PlaceCase>& info) {
+                             return "case" + std::to_string(info.index);
+                         });
 
 // A canvas with a panel holding a button (with an icon and a label inside), and an overlay
 // image above the right half of the screen.
@@ -151,9 +155,9 @@ TEST(UiLayout, NestedRectanglesFollowTheirParents) {
     UiScene s;
     const std::vector<UiElement> ui = collectUi(s.engine, CanvasFrame::fit(540, 960));
     ASSERT_EQ(ui.size(), 5u);
-    EXPECT_EQ(ui[0].rect.min, glm::vec2(140, 560));           // the panel, centred
-    EXPECT_EQ(ui[1].rect.min, glm::vec2(340, 560 + 50));      // the button, 150 above the panel's bottom
-    EXPECT_EQ(ui[2].rect.min, glm::vec2(340 + 10, 610 + 60)); // the icon, 50 in from the button's left
+    EXPECT_EQ(ui[0].rect.min, glm::vec2(140, 560));            // the panel, centred
+    EXPECT_EQ(ui[1].rect.min, glm::vec2(340, 560 + 50));       // the button, 150 above the panel's bottom
+    EXPECT_EQ(ui[2].rect.min, glm::vec2(340 + 10, 610 + 60));  // the icon, 50 in from the button's left
     EXPECT_EQ(ui[3].label->text, "Play");
     EXPECT_EQ(ui[2].button, s.buttonComponent);  // things inside the button belong to it
     EXPECT_EQ(ui[4].button, nullptr);
@@ -183,8 +187,8 @@ TEST(UiLayout, AWholeScreenPanelShowsWholeOnALandscapeScreenWhileTheHudKeepsItsS
         float width, height;
         float panelScale;  // the whole-screen panel's, against the canvas
     };
-    for (const Case& c : {Case{1280, 720, CanvasFrame::kLandscapeHeight / kCanvasHeight}, Case{540, 960, 1.0f}, Case{1080, 1080, 1.0f},
-                          Case{915, 412, CanvasFrame::kLandscapeHeight / kCanvasHeight}}) {
+    for (const Case& c : {Case{1280, 720, CanvasFrame::kLandscapeHeight / kCanvasHeight}, Case{540, 960, 1.0f},
+                          Case{1080, 1080, 1.0f}, Case{915, 412, CanvasFrame::kLandscapeHeight / kCanvasHeight}}) {
         const CanvasFrame frame = CanvasFrame::forScreen(c.width, c.height);
         const std::vector<UiElement> ui = collectUi(s.engine, frame);
         const auto find = [&](const GameObject* o) {
@@ -202,11 +206,13 @@ TEST(UiLayout, OnALandscapeScreenARectangleTakesItsWidePlacementAndUprightItsOwn
     UiScene s;
     GameObject& canvas = *s.panel->parent();
     GameObject& screen = s.rect(canvas, {0.5f, 0.5f}, {0, 0}, {kCanvasWidth, kCanvasHeight});
-    screen.getComponent<RectTransform>()->wide = RectTransform::Placement{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1920, 900}, 1.0f};
+    screen.getComponent<RectTransform>()->wide =
+        RectTransform::Placement{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1920, 900}, 1.0f};
     GameObject& box = s.rect(screen, {0.5f, 0.0f}, {0, 100}, {200, 100});
     box.addComponent<Image>();
     // Sideways: at the left edge, its middle 300 up, twice its size about its pivot.
-    box.getComponent<RectTransform>()->wide = RectTransform::Placement{{0.0f, 0.5f}, {0.0f, 0.5f}, {20, 300}, {300, 50}, 2.0f};
+    box.getComponent<RectTransform>()->wide =
+        RectTransform::Placement{{0.0f, 0.5f}, {0.0f, 0.5f}, {20, 300}, {300, 50}, 2.0f};
     GameObject& plain = s.rect(screen, {0.5f, 1.0f}, {0, -40}, {190, 90});
     plain.addComponent<Image>();
     const auto find = [&](const std::vector<UiElement>& ui, const GameObject* o) {
@@ -269,7 +275,8 @@ TEST(UiLayout, ABannersStripAtTheBottomIsLeftFreeByTheOtherCanvases) {
         float badgeBottom;
         float panelBottom;  // the centred panel moves up by half the strip
     };
-    for (const Case& c : {Case{0.0f, 0.0f, 560.0f}, Case{168.75f, 168.75f, 560.0f + 84.375f}, Case{3000.0f, 1920.0f, 1520.0f}}) {
+    for (const Case& c :
+         {Case{0.0f, 0.0f, 560.0f}, Case{168.75f, 168.75f, 560.0f + 84.375f}, Case{3000.0f, 1920.0f, 1520.0f}}) {
         SCOPED_TRACE(c.reserve);
         banner.reserveBottom = c.reserve;
         EXPECT_FLOAT_EQ(reservedBottom(s.engine), c.reserve);
@@ -299,13 +306,12 @@ TEST_P(ButtonHit, TopmostThingUnderThePointerDecides) {
     EXPECT_EQ(buttonAt(ui, GetParam().canvasPoint) == s.buttonComponent, GetParam().reachesButton) << GetParam().what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Points, ButtonHit,
-                         testing::Values(HitCase{"on the button", {540, 700}, true}, HitCase{"on its icon", {390, 710}, true},
-                                         HitCase{"on the panel beside it", {200, 700}, false},
-                                         HitCase{"below the panel", {540, 100}, false},
-                                         HitCase{"on its right edge", {739, 700}, true},
-                                         HitCase{"just outside", {341 + 400, 700}, false}),
-                         [](const testing::TestParamInfo<HitCase>& info) { return caseName(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Points, ButtonHit,
+    testing::Values(HitCase{"on the button", {540, 700}, true}, HitCase{"on its icon", {390, 710}, true},
+                    HitCase{"on the panel beside it", {200, 700}, false}, HitCase{"below the panel", {540, 100}, false},
+                    HitCase{"on its right edge", {739, 700}, true}, HitCase{"just outside", {341 + 400, 700}, false}),
+    [](const testing::TestParamInfo<HitCase>& info) { return caseName(info.param.what); });
 
 TEST(ButtonHit, AnOverlayOnTopTakesThePointer) {
     UiScene s;
@@ -361,12 +367,18 @@ TEST_P(ButtonPress, PressesOnReleaseInsideWhereItWentDown) {
 INSTANTIATE_TEST_SUITE_P(
     Gestures, ButtonPress,
     testing::Values(PressCase{"tap", {{PressStep::Down, 270, 620}, {PressStep::Up, 270, 620}}, true, 1},
-                    PressCase{"hold then release inside", {{PressStep::Down, 200, 600}, {PressStep::Move, 350, 650}, {PressStep::Up, 350, 650}},
-                              true, 1},
-                    PressCase{"slide off before release", {{PressStep::Down, 270, 620}, {PressStep::Move, 270, 300}, {PressStep::Up, 270, 300}},
-                              true, 0},
-                    PressCase{"slide on from outside", {{PressStep::Down, 270, 300}, {PressStep::Move, 270, 620}, {PressStep::Up, 270, 620}},
-                              true, 0},
+                    PressCase{"hold then release inside",
+                              {{PressStep::Down, 200, 600}, {PressStep::Move, 350, 650}, {PressStep::Up, 350, 650}},
+                              true,
+                              1},
+                    PressCase{"slide off before release",
+                              {{PressStep::Down, 270, 620}, {PressStep::Move, 270, 300}, {PressStep::Up, 270, 300}},
+                              true,
+                              0},
+                    PressCase{"slide on from outside",
+                              {{PressStep::Down, 270, 300}, {PressStep::Move, 270, 620}, {PressStep::Up, 270, 620}},
+                              true,
+                              0},
                     PressCase{"not interactable", {{PressStep::Down, 270, 620}, {PressStep::Up, 270, 620}}, false, 0}),
     [](const testing::TestParamInfo<PressCase>& info) { return caseName(info.param.what); });
 

@@ -14,8 +14,10 @@ TEST(Ads, OutcomesReachSubscribersOnlyWhenTheMainThreadDrainsItsQueue) {
     engine::MainThreadQueue queue;
     ScriptedAds ads(queue);
     std::vector<std::string> seen;
-    ads.subscribeRewardedCompleted([&](const std::string& n, const std::string& l) { seen.push_back("done " + n + " " + l); });
-    const int skip = ads.subscribeRewardedSkipped([&](const std::string&, const std::string&) { seen.push_back("skip"); });
+    ads.subscribeRewardedCompleted(
+        [&](const std::string& n, const std::string& l) { seen.push_back("done " + n + " " + l); });
+    const int skip =
+        ads.subscribeRewardedSkipped([&](const std::string&, const std::string&) { seen.push_back("skip"); });
 
     // Reported from another thread, as a package's own thread would.
     std::thread([&] { ads.finishRewarded(ScriptedAds::Outcome::Completed); }).join();

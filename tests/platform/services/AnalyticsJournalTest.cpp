@@ -4,10 +4,10 @@
 // kept in the settings and the session id per launch; something other than a file at the
 // journal's name is refused at once.
 
-#include <gtest/gtest.h>
-#include <httplib.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -42,7 +42,8 @@ struct TempDir {
     std::filesystem::path path;
     TempDir() {
         static int n = 0;
-        path = std::filesystem::temp_directory_path() / ("ringhop-events-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+        path = std::filesystem::temp_directory_path() /
+               ("ringhop-events-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
     }
@@ -60,7 +61,8 @@ std::vector<std::string> lines(const std::filesystem::path& p) {
 // for the first requests), then keeps every row of the JSON lines it is sent.
 class Collector {
 public:
-    explicit Collector(int failFirst = 0, std::vector<int> statuses = {}) : failLeft_(failFirst), statuses_(std::move(statuses)) {
+    explicit Collector(int failFirst = 0, std::vector<int> statuses = {})
+        : failLeft_(failFirst), statuses_(std::move(statuses)) {
         server_.Post("/events", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(mutex_);
             ++requests_;
@@ -69,7 +71,9 @@ public:
                 res.status = statuses_.front();
                 statuses_.erase(statuses_.begin());
                 if (res.status >= 400) {
-                    res.set_content("Code: 60, e.displayText() = DB::Exception: Table ringhop.events doesn't exist.\nsecond line", "text/plain");
+                    res.set_content(
+                        "Code: 60, e.displayText() = DB::Exception: Table ringhop.events doesn't exist.\nsecond line",
+                        "text/plain");
                     return;
                 }
             } else if (failLeft_ > 0 || closed_) {
@@ -152,7 +156,8 @@ AnalyticsJournalOptions quickOptions() {
 TEST(AnalyticsJournal, AnEventIsOneLineWithItsTimeNameAndTypedParametersInOrder) {
     const auto at = std::chrono::system_clock::time_point(std::chrono::milliseconds(1714572187042));
     const std::string l = AnalyticsJournal::line(
-        at, "Multi_End", {{"z_last", "1.5"}, {"count", 42}, {"a_first", "caf\xc3\xa9"}, {"big", std::int64_t{-9007199254740993}}});
+        at, "Multi_End",
+        {{"z_last", "1.5"}, {"count", 42}, {"a_first", "caf\xc3\xa9"}, {"big", std::int64_t{-9007199254740993}}});
     EXPECT_EQ(l, R"({"time":"2024-05-01T14:03:07.042Z","name":"Multi_End","parameters":[)"
                  R"({"name":"z_last","type":"text","value":"1.5"},{"name":"count","type":"integer","value":42},)"
                  R"({"name":"a_first","type":"text","value":"café"},)"
@@ -252,20 +257,25 @@ TEST(AnalyticsRow, ARowHoldsTheColumnsOfTheEventsTableWithTheParametersAsOneFlat
         int millis;
     };
     // Both ends of the milliseconds, and a time just after midnight of a new year (UTC).
-    for (const Case& c : {Case{1714572187042, "2024-05-01 14:03:07", 42}, Case{1714572187000, "2024-05-01 14:03:07", 0},
-                          Case{1714572187999, "2024-05-01 14:03:07", 999}, Case{1735689600001, "2025-01-01 00:00:00", 1}}) {
+    for (const Case& c :
+         {Case{1714572187042, "2024-05-01 14:03:07", 42}, Case{1714572187000, "2024-05-01 14:03:07", 0},
+          Case{1714572187999, "2024-05-01 14:03:07", 999}, Case{1735689600001, "2025-01-01 00:00:00", 1}}) {
         const auto at = std::chrono::system_clock::time_point(std::chrono::milliseconds(c.ms));
         const std::string row = services::analyticsRow(
-            at, "Multi_End", {{"z_last", "1.5"}, {"count", 42}, {"a_first", "caf\xc3\xa9"}, {"big", std::int64_t{-9007199254740993}}},
+            at, "Multi_End",
+            {{"z_last", "1.5"}, {"count", 42}, {"a_first", "caf\xc3\xa9"}, {"big", std::int64_t{-9007199254740993}}},
             from, 7);
-        EXPECT_EQ(row, std::string(R"({"event_time":")") + c.time + R"(","event_ms":)" + std::to_string(c.millis) +
-                           R"(,"event":"Multi_End","install_id":"0f8fad5b-d9cb-469f-a165-70867728950e",)"
-                           R"("session_id":"7c9e6679-7425-40de-944b-e07fc1f90ae7","seq":7,"version":"0.1","platform":"desktop",)"
-                           R"("params":"{\"z_last\":\"1.5\",\"count\":42,\"a_first\":\"café\",\"big\":-9007199254740993}"})");
+        EXPECT_EQ(
+            row,
+            std::string(R"({"event_time":")") + c.time + R"(","event_ms":)" + std::to_string(c.millis) +
+                R"(,"event":"Multi_End","install_id":"0f8fad5b-d9cb-469f-a165-70867728950e",)"
+                R"("session_id":"7c9e6679-7425-40de-944b-e07fc1f90ae7","seq":7,"version":"0.1","platform":"desktop",)"
+                R"("params":"{\"z_last\":\"1.5\",\"count\":42,\"a_first\":\"café\",\"big\":-9007199254740993}"})");
     }
     const auto at = std::chrono::system_clock::time_point(std::chrono::seconds(1714572187));
     // A name given twice keeps its first value, as the server's readers of the text would.
-    const nlohmann::json twice = nlohmann::json::parse(services::analyticsRow(at, "E", {{"a", 1}, {"a", "2"}}, from, 1));
+    const nlohmann::json twice =
+        nlohmann::json::parse(services::analyticsRow(at, "E", {{"a", 1}, {"a", "2"}}, from, 1));
     EXPECT_EQ(twice["params"], R"({"a":1})");
     EXPECT_EQ(nlohmann::json::parse(services::analyticsRow(at, "E", {}, from, 1))["params"], "{}");
     // Bytes that are not UTF-8 do not lose the event; quotes and breaks inside texts stay escaped.
@@ -318,7 +328,8 @@ TEST(AnalyticsJournal, TheInstallIdIsMadeByTheFirstEventCollectedKeptAndResetWit
     EXPECT_NE(again.sessionId(), firstSession);
     again.setCollectionEnabled(false);
     again.resetInstallId();
-    EXPECT_FALSE(settings.hasKey(AnalyticsJournal::kInstallIdKey)) << "the old id is gone, and no new one is made while off";
+    EXPECT_FALSE(settings.hasKey(AnalyticsJournal::kInstallIdKey))
+        << "the old id is gone, and no new one is made while off";
     again.setCollectionEnabled(true);
     again.logEvent("D");
     EXPECT_NE(again.installId(), first);
@@ -333,10 +344,12 @@ TEST(AnalyticsJournal, TheInstallIdIsMadeByTheFirstEventCollectedKeptAndResetWit
     EXPECT_EQ(rows[0]["session_id"], rows[1]["session_id"]);
     EXPECT_NE(rows[2]["session_id"], rows[1]["session_id"]);
     EXPECT_NE(rows[3]["session_id"], rows[2]["session_id"]) << "a session would link the old id to the new";
-    EXPECT_EQ((std::vector<int>{rows[0]["seq"], rows[1]["seq"], rows[2]["seq"], rows[3]["seq"]}), (std::vector<int>{1, 2, 1, 1}));
+    EXPECT_EQ((std::vector<int>{rows[0]["seq"], rows[1]["seq"], rows[2]["seq"], rows[3]["seq"]}),
+              (std::vector<int>{1, 2, 1, 1}));
     EXPECT_EQ(rows[3]["version"], "9.8");
     EXPECT_EQ(rows[3]["platform"], "desktop");
-    EXPECT_EQ(collector.contentType().rfind("text/plain", 0), 0u) << "a browser sends it without asking the server first";
+    EXPECT_EQ(collector.contentType().rfind("text/plain", 0), 0u)
+        << "a browser sends it without asking the server first";
 
     // An id edited out of shape would not fit the table's column: a new one replaces it.
     settings.setString(AnalyticsJournal::kInstallIdKey, "me@example.com");
@@ -367,14 +380,17 @@ TEST(AnalyticsJournal, ARefusedBatchIsDroppedWithOneErrorLineAndAFailedOneIsRetr
         const std::size_t arrive = c.dropped ? 3 : 4;
         ASSERT_TRUE(collector.waitFor(arrive));
         const auto give = std::chrono::steady_clock::now() + 10s;
-        while (journal.sent() + journal.refused() < 4 && std::chrono::steady_clock::now() < give) std::this_thread::sleep_for(1ms);
+        while (journal.sent() + journal.refused() < 4 && std::chrono::steady_clock::now() < give)
+            std::this_thread::sleep_for(1ms);
         EXPECT_EQ(collector.names(), c.dropped ? (std::vector<std::string>{"E1", "E2", "E3"})
                                                : (std::vector<std::string>{"E0", "E1", "E2", "E3"}));
         EXPECT_EQ(journal.refused(), c.dropped ? 1u : 0u);
         EXPECT_EQ(log.count(engine::LogLevel::Error), c.dropped ? 1 : 0);
         if (c.dropped) {
-            EXPECT_TRUE(log.contains("HTTP " + std::to_string(c.status) + " (Code: 60, e.displayText() = DB::Exception: Table "
-                                     "ringhop.events doesn't exist.); they are dropped, and so are any more it refuses"));
+            EXPECT_TRUE(
+                log.contains("HTTP " + std::to_string(c.status) +
+                             " (Code: 60, e.displayText() = DB::Exception: Table "
+                             "ringhop.events doesn't exist.); they are dropped, and so are any more it refuses"));
             EXPECT_FALSE(log.contains("second line"));
         }
     }
@@ -391,7 +407,8 @@ TEST(AnalyticsJournal, ARunOfRefusalsIsSaidOnceAndAgainAfterABatchGetsThrough) {
     for (int i = 0; i < 6; ++i) journal.logEvent("E" + std::to_string(i));
     ASSERT_TRUE(collector.waitFor(2));
     const auto give = std::chrono::steady_clock::now() + 10s;
-    while (journal.sent() + journal.refused() < 6 && std::chrono::steady_clock::now() < give) std::this_thread::sleep_for(1ms);
+    while (journal.sent() + journal.refused() < 6 && std::chrono::steady_clock::now() < give)
+        std::this_thread::sleep_for(1ms);
     EXPECT_EQ(collector.names(), (std::vector<std::string>{"E3", "E5"}));
     EXPECT_EQ(journal.refused(), 4u);
     EXPECT_EQ(log.count(engine::LogLevel::Error), 2);
@@ -450,7 +467,8 @@ TEST(AnalyticsJournal, SomethingOtherThanAFileAtTheJournalIsRefusedAtOnceWithOne
     const std::vector<Case> cases = {
         {"a FIFO nobody reads", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, true},
         {"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directories(p / "inside"); }, false},
-        {"a link to a device", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/null", p); }, false},
+        {"a link to a device", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/null", p); },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -477,7 +495,8 @@ TEST(AnalyticsJournal, SomethingOtherThanAFileAtTheJournalIsRefusedAtOnceWithOne
         EXPECT_EQ(log.count(engine::LogLevel::Error), 1);
         EXPECT_TRUE(log.contains(at.string() + ": it is a")) << (log.lines().empty() ? "" : log.lines()[0].text);
         EXPECT_EQ(c.fifo, std::filesystem::is_fifo(at));
-        EXPECT_TRUE(std::filesystem::is_symlink(at) || std::filesystem::is_fifo(at) || std::filesystem::is_directory(at));
+        EXPECT_TRUE(std::filesystem::is_symlink(at) || std::filesystem::is_fifo(at) ||
+                    std::filesystem::is_directory(at));
         EXPECT_FALSE(std::filesystem::exists(dir.path / "events.jsonl.1"));
     }
 }
@@ -511,7 +530,9 @@ public:
     ~AnswerWhileGoing() override {
         if (pending_) pending_(services::HttpResponse{"connection refused", 0, {}, {}});
     }
-    void send(services::HttpRequest, std::function<void(services::HttpResponse)> done) override { pending_ = std::move(done); }
+    void send(services::HttpRequest, std::function<void(services::HttpResponse)> done) override {
+        pending_ = std::move(done);
+    }
     void after(std::chrono::milliseconds, std::function<void()>) override { ++retries; }
     int retries = 0;
 

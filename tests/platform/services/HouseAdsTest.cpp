@@ -22,9 +22,9 @@ struct HouseAdsRun {
     HouseAds ads;
     std::vector<std::string> outcomes;
 
-    explicit HouseAdsRun(AdFill fill = AdFill::Fill, bool unattended = true)
-        : ads(e, options(fill, unattended)) {
-        ads.subscribeRewardedCompleted([this](const std::string&, const std::string&) { outcomes.push_back("completed"); });
+    explicit HouseAdsRun(AdFill fill = AdFill::Fill, bool unattended = true) : ads(e, options(fill, unattended)) {
+        ads.subscribeRewardedCompleted(
+            [this](const std::string&, const std::string&) { outcomes.push_back("completed"); });
         ads.subscribeRewardedSkipped([this](const std::string&, const std::string&) { outcomes.push_back("skipped"); });
     }
     static services::HouseAdsOptions options(AdFill fill, bool unattended) {
@@ -32,7 +32,8 @@ struct HouseAdsRun {
         o.fill = fill;
         o.closeByThemselves = unattended;
         const engine::Color accent = services::HousePromotion{}.accent;
-        o.promotions = {{"VS MODE", "Race a rival", "ui/chest", accent, "vs"}, {"GOLD BALL", "Shine", "", accent, "goldBall"}};
+        o.promotions = {{"VS MODE", "Race a rival", "ui/chest", accent, "vs"},
+                        {"GOLD BALL", "Shine", "", accent, "goldBall"}};
         return o;
     }
     // Frames of 1/20 s until the time that passed reaches t.
@@ -98,11 +99,8 @@ TEST(HouseAds, ARewardedAdRunToTheEndCompletesAndOneClosedEarlyIsSkipped) {
         const char* outcome;
     };
     const Case cases[] = {
-        {AdFill::Fill, -1, "completed"},
-        {AdFill::Fill, 4.9, "skipped"},
-        {AdFill::Fill, 0.0, "skipped"},
-        {AdFill::Skip, -1, "skipped"},
-        {AdFill::Skip, 1.0, "skipped"},
+        {AdFill::Fill, -1, "completed"}, {AdFill::Fill, 4.9, "skipped"}, {AdFill::Fill, 0.0, "skipped"},
+        {AdFill::Skip, -1, "skipped"},   {AdFill::Skip, 1.0, "skipped"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.fill)) + " " + std::to_string(c.closeAt));

@@ -43,7 +43,9 @@ public:
         server_.stop();
         thread_.join();
     }
-    std::string url(const std::string& path = "/config") const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path = "/config") const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
 
     // Lets a handler that waits for the test go.
     void release() {
@@ -69,7 +71,8 @@ struct TempDir {
     std::filesystem::path path;
     TempDir() {
         static int n = 0;
-        path = std::filesystem::temp_directory_path() / ("ringhop-remote-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+        path = std::filesystem::temp_directory_path() /
+               ("ringhop-remote-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
     }
@@ -112,7 +115,9 @@ void serveJson(const std::string& body, httplib::Response& res) { res.set_conten
 
 TEST(HttpRemoteConfig, AServedDocumentIsFetchedActivatedAndKeptForTheNextLaunch) {
     LocalServer server([](const httplib::Request&, httplib::Response& res) {
-        serveJson(R"({"interTimeLimit": 90.9, "ballSpeed": "14.5", "enemyChance": 70.5, "secureCount": 7, "extra": true, "nested": {"a": 1}})", res);
+        serveJson(
+            R"({"interTimeLimit": 90.9, "ballSpeed": "14.5", "enemyChance": 70.5, "secureCount": 7, "extra": true, "nested": {"a": 1}})",
+            res);
     });
     Fetch f(server.url());
     f.client->setDefaults({{"interTimeLimit", std::int64_t{60}}, {"ballSpeed", 13.5}, {"rotSpeed", 250.0}});
@@ -165,7 +170,8 @@ TEST(HttpRemoteConfig, ThrottledUntilRetryAfterAndEveryOtherFailureIsAnError) {
         {"an array", 200, "", "[1, 2]", FetchFailureReason::Error, 0s},
         {"a number", 200, "", "13.5", FetchFailureReason::Error, 0s},
         {"empty", 200, "", "", FetchFailureReason::Error, 0s},
-        {"too deep", 200, "", "{\"a\":" + std::string(17, '[') + std::string(17, ']') + "}", FetchFailureReason::Error, 0s},
+        {"too deep", 200, "", "{\"a\":" + std::string(17, '[') + std::string(17, ']') + "}", FetchFailureReason::Error,
+         0s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -224,11 +230,13 @@ TEST(HttpRemoteConfig, ABodyOfExactlyTheLimitIsReadAndOneByteMoreIsRefused) {
             LocalServer server([&](const httplib::Request&, httplib::Response& res) {
                 if (!chunked) return serveJson(body, res);
                 // No length given ahead: the client must stop reading at the limit by itself.
-                res.set_chunked_content_provider("application/json", [&body](std::size_t offset, httplib::DataSink& sink) {
-                    if (offset < body.size()) sink.write(body.data() + offset, std::min<std::size_t>(4096, body.size() - offset));
-                    if (offset + 4096 >= body.size()) sink.done();
-                    return true;
-                });
+                res.set_chunked_content_provider(
+                    "application/json", [&body](std::size_t offset, httplib::DataSink& sink) {
+                        if (offset < body.size())
+                            sink.write(body.data() + offset, std::min<std::size_t>(4096, body.size() - offset));
+                        if (offset + 4096 >= body.size()) sink.done();
+                        return true;
+                    });
             });
             Fetch f(server.url());
             const bool fits = size <= 64 * 1024;
@@ -284,7 +292,9 @@ TEST(RemoteDocument, TakesTheTopLevelsScalarsAndRefusesWhatIsNoObjectOrTooDeep) 
         bool ok;
         services::RemoteConfigValues::Map values;
     };
-    const auto nested = [](int arrays) { return "{\"a\":" + std::string(arrays, '[') + std::string(arrays, ']') + ", \"b\": 1}"; };
+    const auto nested = [](int arrays) {
+        return "{\"a\":" + std::string(arrays, '[') + std::string(arrays, ']') + ", \"b\": 1}";
+    };
     const std::string huge = "1" + std::string(400, '0');  // beyond a double with no exponent
     const auto outOfRange = [](int numbers) {
         std::string list;
@@ -292,9 +302,11 @@ TEST(RemoteDocument, TakesTheTopLevelsScalarsAndRefusesWhatIsNoObjectOrTooDeep) 
         return "{\"a\": [" + list + "], \"b\": 1}";
     };
     const Case cases[] = {
-        {R"({"a": 90.9, "b": -3, "c": "x", "d": false, "e": null, "f": [1], "g": {"h": 2}})", true,
+        {R"({"a": 90.9, "b": -3, "c": "x", "d": false, "e": null, "f": [1], "g": {"h": 2}})",
+         true,
          {{"a", "90.9"}, {"b", "-3"}, {"c", "x"}, {"d", "false"}}},
-        {R"({"big": 18446744073709551615, "small": 1e-400, "exp": 1E5})", true,
+        {R"({"big": 18446744073709551615, "small": 1e-400, "exp": 1E5})",
+         true,
          {{"big", "18446744073709551615"}, {"small", "1e-400"}, {"exp", "1E5"}}},
         {R"({"a": 1, "a": 2})", true, {{"a", "2"}}},
         {"{}", true, {}},
@@ -307,7 +319,8 @@ TEST(RemoteDocument, TakesTheTopLevelsScalarsAndRefusesWhatIsNoObjectOrTooDeep) 
         {"", false, {}},
         // A number beyond a double's range is valid JSON: it reaches the reader as its text,
         // which no setting takes as a number, and the other keys stay.
-        {R"({"a": 90, "ballSpeed": 1e400, "c": [-1e999, 2], "d": )" + huge + R"(, "e": 7})", true,
+        {R"({"a": 90, "ballSpeed": 1e400, "c": [-1e999, 2], "d": )" + huge + R"(, "e": 7})",
+         true,
          {{"a", "90"}, {"ballSpeed", "1e400"}, {"d", huge}, {"e", "7"}}},
         {outOfRange(16), true, {{"b", "1"}}},
         {outOfRange(17), false, {}},

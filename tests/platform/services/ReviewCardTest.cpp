@@ -26,7 +26,8 @@ struct Launch {
     bool browserWorks = true;
     ReviewCard card;
 
-    Launch(services::SettingsStore& settings, const char* url = "https://example.org/rate/ringhop", bool unattended = false)
+    Launch(services::SettingsStore& settings, const char* url = "https://example.org/rate/ringhop",
+           bool unattended = false)
         : card(e, settings, options(url, unattended)) {
         e.setUiStep([this] { ui.step(e); });
     }
@@ -43,7 +44,8 @@ struct Launch {
         return o;
     }
     void tap(const std::string& label) {
-        const auto found = engine::render::findTappable(engine::render::collectUi(e, engine::render::CanvasFrame::fit(1080, 1920)), label);
+        const auto found = engine::render::findTappable(
+            engine::render::collectUi(e, engine::render::CanvasFrame::fit(1080, 1920)), label);
         ASSERT_EQ(found.size(), 1u) << label;
         const glm::vec2 at = found[0].rect.min + found[0].rect.size * 0.5f;
         e.input().press(at.x, 1920.0f - at.y);

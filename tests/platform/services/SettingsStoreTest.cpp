@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
-#include "platform/services/Locator.h"
 #include "platform/files/SaveQueue.h"
+#include "platform/services/Locator.h"
 #include "platform/services/SettingsStore.h"
 
 namespace fs = std::filesystem;

@@ -14,13 +14,20 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--window" && hasValue) std::sscanf(argv[++i], "%dx%d", &options.width, &options.height);
-        else if (arg == "--no-vsync") options.vsync = false;
-        else if (arg == "--frames" && hasValue) options.frames = std::atol(argv[++i]);
-        else if (arg == "--seconds" && hasValue) options.seconds = std::atof(argv[++i]);
-        else if (arg == "--fixed-dt" && hasValue) options.fixedDt = std::atof(argv[++i]);
-        else if (arg == "--screenshot" && hasValue) options.screenshot = argv[++i];
-        else if (arg == "--stats") options.printStats = true;
+        if (arg == "--window" && hasValue)
+            std::sscanf(argv[++i], "%dx%d", &options.width, &options.height);
+        else if (arg == "--no-vsync")
+            options.vsync = false;
+        else if (arg == "--frames" && hasValue)
+            options.frames = std::atol(argv[++i]);
+        else if (arg == "--seconds" && hasValue)
+            options.seconds = std::atof(argv[++i]);
+        else if (arg == "--fixed-dt" && hasValue)
+            options.fixedDt = std::atof(argv[++i]);
+        else if (arg == "--screenshot" && hasValue)
+            options.screenshot = argv[++i];
+        else if (arg == "--stats")
+            options.printStats = true;
         else {
             std::fprintf(stderr, "unknown argument %s\n", arg.c_str());
             return 64;
