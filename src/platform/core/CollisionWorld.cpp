@@ -108,10 +108,20 @@ void deliver(GameObject& self, GameObject& other, bool trigger) {
     }
 }
 
+// Bullet's default pools hold 4,096 contact manifolds and 4,096 pair algorithms, several
+// megabytes cleared at start-up; a ball, an opponent and a catcher touch a few shapes at a time,
+// and a pool that runs out hands its overflow to the heap.
+btDefaultCollisionConstructionInfo smallPools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 64;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 64;
+    return info;
+}
+
 }  // namespace
 
 struct CollisionWorld::Impl {
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{smallPools()};
     btCollisionDispatcher dispatcher{&config};
     // Bullet's world holds only the handful of still shapes near the movers and is only asked
     // box queries, which the simple broadphase answers with one scan and no upkeep when a
