@@ -33,6 +33,7 @@ constexpr const char* kConfig = "/settings";
 // at the console's verbose level, which it hides unless asked (?verbose shows them at the
 // default level); notices at the default level; errors as errors. No log file is written: the
 // saves' folder is copied to IndexedDB, which is no place for a log that grows every visit.
+// clang-format off
 EM_JS(void, ringhop_console, (int level, const char* text), {
     var line = UTF8ToString(text);
     if (level == 2)
@@ -42,6 +43,7 @@ EM_JS(void, ringhop_console, (int level, const char* text), {
     else
         console.debug(line);
 });
+// clang-format on
 
 struct ConsoleLevels {
     bool verbose = false;
@@ -65,9 +67,11 @@ void toConsole(engine::LogLevel level, std::string_view line) {
 }
 
 // A problem the player can't fix from the page: it is shown over the canvas.
+// clang-format off
 EM_JS(void, ringhop_show_problem, (const char* text), {
     if (Module.onAbort) Module.onAbort(UTF8ToString(text));
 });
+// clang-format on
 
 // What the page shows and holds, for tests and tools that drive it from outside:
 // window.ringhop.summary() is the --summary object, window.ringhop.ui() the texts a finger can
@@ -75,27 +79,29 @@ EM_JS(void, ringhop_show_problem, (const char* text), {
 // of an object about the vertical axis, in degrees; window.ringhop.sound() what the page's sound
 // is doing: {peak, effects, music}, the loudest sample sent to the speakers in the last third of
 // a second, the effects sounding and the music's gain.
+// clang-format off
 EM_JS(void, ringhop_page_hooks, (), {
     function text(p) { return JSON.parse(UTF8ToString(p)); }
-    window.ringhop = {summary : function(){return text(_ringhop_summary()); },
+    window.ringhop = {
+        summary : function() { return text(_ringhop_summary()); },
         ui : function() {
-    var ratio = window.devicePixelRatio || 1;
-    return text(_ringhop_ui()).map(function(e) {
-        return {text : e.text, x : e.x / ratio, y : e.y / ratio, width : e.width / ratio, height : e.height / ratio};
-    });
+            var ratio = window.devicePixelRatio || 1;
+            return text(_ringhop_ui()).map(function(e) {
+                return {text : e.text, x : e.x / ratio, y : e.y / ratio, width : e.width / ratio, height : e.height / ratio};
+            });
         },
-        sound : function() {
-    return text(_ringhop_sound()); },
+        sound : function() { return text(_ringhop_sound()); },
         yaw : function(name) {
-    var n = lengthBytesUTF8(name) + 1;
-    var p = _malloc(n);
-    stringToUTF8(name, p, n);
-    var yaw = _ringhop_yaw(p);
-    _free(p);
-    return yaw;
+            var n = lengthBytesUTF8(name) + 1;
+            var p = _malloc(n);
+            stringToUTF8(name, p, n);
+            var yaw = _ringhop_yaw(p);
+            _free(p);
+            return yaw;
         }
-};
+    };
 });
+// clang-format on
 
 struct Page {
     Options options;

@@ -33,20 +33,25 @@ constexpr engine::gl::SceneBuffer kScene{4, engine::gl::SceneTarget::Resolve::By
 // on top, and each step back onto the page's own entry is the game's back key. The entry goes
 // back on after the game has taken the key, unless the game asked to quit: then the page steps
 // back once more and leaves.
+// clang-format off
 EM_JS(void, ringhop_back_button_watch, (), {
     history.pushState({ringhop : true}, "");
-    window.addEventListener(
-        "popstate", function() { _ringhop_back_button(); });
+    window.addEventListener("popstate", function() { _ringhop_back_button(); });
 });
+// clang-format on
+// clang-format off
 EM_JS(void, ringhop_back_button_rearm, (int leave), {
     if (leave)
         history.back();
     else
         history.pushState({ringhop : true}, "");
 });
+// clang-format on
+// clang-format off
 EM_JS(void, ringhop_first_frame, (), {
     if (Module.firstFrame) Module.firstFrame();
 });
+// clang-format on
 
 namespace engine::web {
 namespace {

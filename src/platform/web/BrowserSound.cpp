@@ -13,24 +13,26 @@
 // listens once for a touch's start, which is not such a gesture on phones, and then stops
 // listening; this one listens for the gestures that count until the audio runs, and holds the
 // audio while the page is hidden.
+// clang-format off
 EM_JS(void, ringhop_sound_unlock, (), {
     function context() { return AL.currentCtx && AL.currentCtx.audioCtx; }
     function resume() {
         var ac = context();
-        if (ac && ac.state != "running" && document.visibilityState == "visible") ac.resume().catch(function(){});
+        if (ac && ac.state != "running" && document.visibilityState == "visible") ac.resume().catch(function() {});
     }
-    [ "touchend", "pointerup", "mouseup", "click", "keydown" ].forEach(
-        function(type) { document.addEventListener(type, resume, true); });
-    document.addEventListener(
-        "visibilitychange", function() {
-            var ac = context();
-            if (!ac) return;
-            if (document.visibilityState == "hidden")
-                ac.suspend().catch(function(){});
-            else
-                resume();
-        });
+    ["touchend", "pointerup", "mouseup", "click", "keydown"].forEach(function(type) {
+        document.addEventListener(type, resume, true);
+    });
+    document.addEventListener("visibilitychange", function() {
+        var ac = context();
+        if (!ac) return;
+        if (document.visibilityState == "hidden")
+            ac.suspend().catch(function() {});
+        else
+            resume();
+    });
 });
+// clang-format on
 
 namespace engine::web {
 

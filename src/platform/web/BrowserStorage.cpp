@@ -23,6 +23,7 @@ std::vector<std::function<void()>>& persistedCallbacks() {
 
 // The folders' files, named with their change times and sizes: what a sync would copy. A few
 // dozen small files, so walking them takes microseconds.
+// clang-format off
 EM_JS(void, ringhop_storage_open, (const char* joined), {
     var folders = UTF8ToString(joined).split("\n");
     var s = Module.ringhopStorage = {folders : folders, synced : "", syncing : false, waiting : []};
@@ -57,26 +58,24 @@ EM_JS(void, ringhop_storage_open, (const char* joined), {
         var now = s.signature();
         if (now == s.synced) return finish();
         s.syncing = true;
-        FS.syncfs(
-            false, function(error) {
-                s.syncing = false;
-                if (error) {
-                    var why = String(error && error.message ? error.message : error);
-                    // Said once: a full or blocked storage would say it four times a second.
-                    if (why != s.lastError)
-                        console.error("storage: the saves could not be copied to the browser's storage: " + why);
-                    s.lastError = why;
-                } else {
-                    s.synced = now;
-                    s.lastError = "";
-                    if (s.again) {
-                        s.again = false;
-                        return run();
-                    }
+        FS.syncfs(false, function(error) {
+            s.syncing = false;
+            if (error) {
+                var why = String(error && error.message ? error.message : error);
+                // Said once: a full or blocked storage would say it four times a second.
+                if (why != s.lastError) console.error("storage: the saves could not be copied to the browser's storage: " + why);
+                s.lastError = why;
+            } else {
+                s.synced = now;
+                s.lastError = "";
+                if (s.again) {
+                    s.again = false;
+                    return run();
                 }
-                s.again = false;
-                finish();
-            });
+            }
+            s.again = false;
+            finish();
+        });
     }
     // Files that change while a sync runs are copied by the one after it.
     s.sync = function(done) {
@@ -90,31 +89,33 @@ EM_JS(void, ringhop_storage_open, (const char* joined), {
     folders.forEach(function(folder) {
         try {
             FS.mkdirTree(folder);
-        } catch (e) {}
+        } catch (e) {
+        }
         FS.mount(IDBFS, {}, folder);
     });
-    FS.syncfs(
-        true, function(error) {
-            s.synced = s.signature();
-            setInterval(
-                function() { s.sync(); }, 250);
-            document.addEventListener(
-                "visibilitychange", function() {
-                    if (document.visibilityState == "hidden") s.sync();
-                });
-            window.addEventListener(
-                "pagehide", function() { s.sync(); });
-            // Saves are the one thing the player must not lose to the browser tidying its storage.
-            if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(function(){});
-            var message = error ? String(error && error.message ? error.message : error) : "";
-            var n = lengthBytesUTF8(message) + 1;
-            var p = _malloc(n);
-            stringToUTF8(message, p, n);
-            _ringhop_storage_ready(p);
+    FS.syncfs(true, function(error) {
+        s.synced = s.signature();
+        setInterval(function() { s.sync(); }, 250);
+        document.addEventListener("visibilitychange", function() {
+            if (document.visibilityState == "hidden") s.sync();
         });
+        window.addEventListener("pagehide", function() { s.sync(); });
+        // Saves are the one thing the player must not lose to the browser tidying its storage.
+        if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(function() {});
+        var message = error ? String(error && error.message ? error.message : error) : "";
+        var n = lengthBytesUTF8(message) + 1;
+        var p = _malloc(n);
+        stringToUTF8(message, p, n);
+        _ringhop_storage_ready(p);
+    });
 });
+// clang-format on
 
-EM_JS(void, ringhop_storage_persist, (), { Module.ringhopStorage.sync(function() { _ringhop_storage_persisted(); }); });
+// clang-format off
+EM_JS(void, ringhop_storage_persist, (), {
+    Module.ringhopStorage.sync(function() { _ringhop_storage_persisted(); });
+});
+// clang-format on
 
 extern "C" EMSCRIPTEN_KEEPALIVE void ringhop_storage_ready(char* error) {
     const std::string why = error;

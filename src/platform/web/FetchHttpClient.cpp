@@ -10,6 +10,7 @@
 // The page's side of a request: fetch() with an abort signal and a timer, the body read chunk by
 // chunk against the limit. Each request lives in a table by id until it answers or is cancelled;
 // a cancelled one never answers.
+// clang-format off
 EM_JS(int, ringhop_fetch_start,
       (void* client, const char* method, const char* url, const char* body, int bodyLength, const char* contentType,
        int totalMs, int maxBody),
@@ -19,12 +20,10 @@ EM_JS(int, ringhop_fetch_start,
           var controller = new AbortController();
           var entry = {controller : controller, canceled : false, timedOut : false, finished : false};
           bridge.live[id] = entry;
-          entry.timer = setTimeout(
-              function() {
-                  entry.timedOut = true;
-                  controller.abort();
-              },
-              totalMs);
+          entry.timer = setTimeout(function() {
+              entry.timedOut = true;
+              controller.abort();
+          }, totalMs);
           function text(s) {
               if (!s) return 0;
               var n = lengthBytesUTF8(s) + 1;
@@ -62,10 +61,9 @@ EM_JS(int, ringhop_fetch_start,
           }
           fetch(UTF8ToString(url), init)
               .then(function(response) {
-                  if (response.type == "opaqueredirect")
-                      return finish(0, "the server redirected; redirects are not followed");
+                  if (response.type == "opaqueredirect") return finish(0, "the server redirected; redirects are not followed");
                   var declared = response.headers.get("Content-Length");
-                  if (declared != = null && !(Number(declared) <= maxBody)) {
+                  if (declared !== null && !(Number(declared) <= maxBody)) {
                       controller.abort();
                       return finish(0, tooLarge);
                   }
@@ -101,7 +99,9 @@ EM_JS(int, ringhop_fetch_start,
               });
           return id;
       });
+// clang-format on
 
+// clang-format off
 EM_JS(void, ringhop_fetch_cancel, (int id), {
     var bridge = Module.ringhopFetches;
     var entry = bridge && bridge.live[id];
@@ -109,6 +109,7 @@ EM_JS(void, ringhop_fetch_cancel, (int id), {
     entry.canceled = true;
     entry.controller.abort();
 });
+// clang-format on
 
 extern "C" EMSCRIPTEN_KEEPALIVE void ringhop_fetch_answered(services::FetchHttpClient* client, int status, char* error,
                                                             std::uint8_t* body, int length, char* retryAfter) {
