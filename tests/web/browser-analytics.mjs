@@ -17,39 +17,14 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, sep } from 'node:path';
 
-const CHROMIUM = '/usr/bin/chromium';
+import { CHROMIUM, PAGE_TYPES, checker, chromiumArgs, prerequisites } from './harness.mjs';
+
 const [pageDir, schemaPath] = process.argv.slice(2);
 
-function skipOrFail(why) {
-  if (process.env.CI) {
-    console.error(`web analytics test: ${why}`);
-    process.exit(1);
-  }
-  console.log(`web analytics test skipped: ${why}`);
-  process.exit(77);
-}
-
-if (!existsSync(CHROMIUM)) skipOrFail(`Chromium is not installed (${CHROMIUM}); scripts/setup installs Debian's chromium`);
 const clickhouse = ['/usr/sbin/clickhouse-server', '/usr/bin/clickhouse-server'].find(p => existsSync(p));
-if (!clickhouse) skipOrFail('clickhouse-server is not installed (scripts/setup installs it)');
-let puppeteer;
-try {
-  puppeteer = (await import('puppeteer-core')).default;
-} catch (e) {
-  skipOrFail('puppeteer-core is not installed in tests/web (scripts/setup runs npm ci there)');
-}
-if (!pageDir || !existsSync(join(pageDir, 'index.html'))) {
-  console.error(`web analytics test: no web build in ${pageDir} (make web builds it)`);
-  process.exit(1);
-}
-
-const failures = [];
-const began = Date.now();
-function check(ok, what) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what} [${((Date.now() - began) / 1000).toFixed(1)} s]`);
-  if (!ok) failures.push(what);
-  return ok;
-}
+const puppeteer = await prerequisites('web analytics test', pageDir,
+                                      [[clickhouse, 'clickhouse-server is not installed (scripts/setup installs it)']]);
+const { check, failures } = checker();
 const sleep = ms => new Promise(r => setTimeout(r, ms));
 
 // Ports the system hands out now, held together so that they differ.
@@ -124,8 +99,6 @@ async function serverUp() {
 // tag a build writes, the collector of `published` for the name it was asked under.
 const requests = [];
 const published = {};
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.json': 'application/json',
-                '.webmanifest': 'application/manifest+json', '.png': 'image/png', '.data': 'application/octet-stream' };
 const sockets = new Set();
 const attribute = text => text.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 const pages = createServer(async (req, res) => {
@@ -140,7 +113,7 @@ const pages = createServer(async (req, res) => {
     const name = (req.headers.host || '').replace(/:\d+$/, '');
     if (file.endsWith('index.html') && published[name] !== undefined)
       body = body.toString().replace(/(<meta name="ringhop-analytics-collector" content=")[^"]*"/, `$1${attribute(published[name])}"`);
-    res.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache' });
+    res.writeHead(200, { 'Content-Type': PAGE_TYPES[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache' });
     res.end(body);
   } catch {
     res.writeHead(404);
@@ -174,12 +147,8 @@ try {
 
   await new Promise(resolve => pages.listen(0, '127.0.0.1', resolve));
   const port = pages.address().port;
-  const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-background-networking',
-                '--disable-component-update', '--disable-default-apps', '--disable-sync', '--no-first-run',
-                '--disable-features=Translate,MediaRouter', '--autoplay-policy=user-gesture-required',
-                // Every name but this machine's goes nowhere; ringhop.test is the page's server.
-                '--host-resolver-rules=MAP ringhop.test 127.0.0.1, MAP * ~NOTFOUND, EXCLUDE 127.0.0.1'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  // Every name but this machine's goes nowhere; ringhop.test is the page's server.
+  const args = chromiumArgs(['--host-resolver-rules=MAP ringhop.test 127.0.0.1, MAP * ~NOTFOUND, EXCLUDE 127.0.0.1']);
   browser = await puppeteer.launch({ executablePath: CHROMIUM, headless: true, userDataDir: join(work, 'profile'), args,
                                      protocolTimeout: 120000 });
   async function openPage() {

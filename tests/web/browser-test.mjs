@@ -17,45 +17,18 @@ import { tmpdir } from 'node:os';
 import { gzipSync } from 'node:zlib';
 import { extname, join, normalize, sep } from 'node:path';
 
-const CHROMIUM = '/usr/bin/chromium';
+import { CHROMIUM, PAGE_TYPES, checker, chromiumArgs, prerequisites } from './harness.mjs';
+
 const pageDir = process.argv[2];
 const screenshotPath = process.argv[3];
 const desktopGame = process.argv[4];
 
-function skipOrFail(why) {
-  if (process.env.CI) {
-    console.error(`web browser test: ${why}`);
-    process.exit(1);
-  }
-  console.log(`web browser test skipped: ${why}`);
-  process.exit(77);
-}
-
-if (!existsSync(CHROMIUM)) skipOrFail(`Chromium is not installed (${CHROMIUM}); scripts/setup installs Debian's chromium`);
-let puppeteer;
-try {
-  puppeteer = (await import('puppeteer-core')).default;
-} catch (e) {
-  skipOrFail('puppeteer-core is not installed in tests/web (scripts/setup runs npm ci there)');
-}
-if (!pageDir || !existsSync(join(pageDir, 'index.html'))) {
-  console.error(`web browser test: no web build in ${pageDir} (make web builds it)`);
-  process.exit(1);
-}
-
-const failures = [];
-const began = Date.now();
-function check(ok, what) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what} [${((Date.now() - began) / 1000).toFixed(1)} s]`);
-  if (!ok) failures.push(what);
-  return ok;
-}
+const puppeteer = await prerequisites('web browser test', pageDir);
+const { check, failures } = checker();
 
 // The page's server: the build, and a remote settings document of the test's own.
 const REMOTE = { interTimeLimit: 75 };
 const served = [];
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.json': 'application/json',
-                '.webmanifest': 'application/manifest+json', '.png': 'image/png', '.data': 'application/octet-stream' };
 const sockets = new Set();
 const server = createServer(async (req, res) => {
   const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
@@ -71,7 +44,7 @@ const server = createServer(async (req, res) => {
   }
   try {
     const body = await readFile(file);
-    res.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache' });
+    res.writeHead(200, { 'Content-Type': PAGE_TYPES[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache' });
     res.end(body);
   } catch {
     res.writeHead(404);
@@ -86,12 +59,7 @@ await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
 const origin = `http://127.0.0.1:${server.address().port}`;
 
 const profile = await mkdtemp(join(tmpdir(), 'ringhop-chromium-'));
-const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-background-networking',
-              '--disable-component-update', '--disable-default-apps', '--disable-sync', '--no-first-run',
-              '--disable-features=Translate,MediaRouter', '--autoplay-policy=user-gesture-required'];
-// Chromium's sandbox refuses to run as root; anyone else keeps it.
-if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-const browser = await puppeteer.launch({ executablePath: CHROMIUM, headless: true, userDataDir: profile, args,
+const browser = await puppeteer.launch({ executablePath: CHROMIUM, headless: true, userDataDir: profile, args: chromiumArgs(),
                                          protocolTimeout: 120000 });
 
 const log = [];
