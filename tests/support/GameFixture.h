@@ -57,6 +57,7 @@ protected:
         config.configDir = (dir / "config").string();
         config.seed = 1;
         config.adFill = adFill;
+        game.reset();  // a game goes before its engine
         engine = std::make_unique<engine::Engine>();
         bringServices();
         config.services = services;

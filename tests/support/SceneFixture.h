@@ -51,6 +51,8 @@ protected:
         config.configDir = (dir / "config").string();
         if (!config.seed) config.seed = 1;
         if (!levels.empty()) config.levelFile = writeLevels(levels);
+        // A second start in one test replaces the first game, which goes before its engine.
+        game.reset();
         engine = std::make_unique<engine::Engine>();
         game = std::make_unique<Game>(*engine);
         auto error = game->start(config);
