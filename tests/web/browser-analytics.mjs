@@ -17,7 +17,7 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, sep } from 'node:path';
 
-import { CHROMIUM, PAGE_TYPES, checker, chromiumArgs, prerequisites } from './harness.mjs';
+import { CHROMIUM, PAGE_TYPES, checker, chromiumArgs, pageFile, prerequisites } from './harness.mjs';
 
 const [pageDir, schemaPath] = process.argv.slice(2);
 
@@ -103,8 +103,8 @@ const sockets = new Set();
 const attribute = text => text.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 const pages = createServer(async (req, res) => {
   const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-  const file = normalize(join(pageDir, path === '/' ? 'index.html' : path));
-  if (!file.startsWith(normalize(pageDir) + sep)) {
+  const file = pageFile(pageDir, path);
+  if (!file) {
     res.writeHead(403);
     return res.end();
   }

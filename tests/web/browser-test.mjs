@@ -17,7 +17,7 @@ import { tmpdir } from 'node:os';
 import { gzipSync } from 'node:zlib';
 import { extname, join, normalize, sep } from 'node:path';
 
-import { CHROMIUM, PAGE_TYPES, checker, chromiumArgs, prerequisites } from './harness.mjs';
+import { CHROMIUM, PAGE_TYPES, checker, chromiumArgs, pageFile, prerequisites } from './harness.mjs';
 
 const pageDir = process.argv[2];
 const screenshotPath = process.argv[3];
@@ -37,8 +37,8 @@ const server = createServer(async (req, res) => {
     res.writeHead(200, { 'Content-Type': 'application/json' });
     return res.end(JSON.stringify(REMOTE));
   }
-  const file = normalize(join(pageDir, path === '/' ? 'index.html' : path));
-  if (!file.startsWith(normalize(pageDir) + sep)) {
+  const file = pageFile(pageDir, path);
+  if (!file) {
     res.writeHead(403);
     return res.end();
   }

@@ -3,7 +3,7 @@
 // and how Chromium is started: headless, WebGL 2 on SwiftShader, no traffic of its own.
 
 import { existsSync } from 'node:fs';
-import { join } from 'node:path';
+import { join, normalize, sep } from 'node:path';
 
 export const CHROMIUM = '/usr/bin/chromium';
 
@@ -57,4 +57,11 @@ export function chromiumArgs(more = []) {
   // Chromium's sandbox refuses to run as root; anyone else keeps it.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   return args;
+}
+
+// The file of the page's folder that a request's path names, or null for a path that would leave
+// the folder.
+export function pageFile(pageDir, path) {
+  const file = normalize(join(pageDir, path === '/' ? 'index.html' : path));
+  return file.startsWith(normalize(pageDir) + sep) ? file : null;
 }
