@@ -587,6 +587,7 @@ void Engine::step(float frameDt) {
     // built but not yet set up (no tower, no camera placed, labels at their first text).
     if (sceneLoads_ != loads) runStarts();
     input_.endFrame();
+    Log::flush();
 }
 
 }  // namespace engine

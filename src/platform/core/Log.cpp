@@ -119,7 +119,7 @@ void toFile(State& s, LogLevel level, std::string_view line) {
     s.sinceAsked += put;
     if (s.room) *s.room -= std::min<std::uint64_t>(*s.room, put);
     // A line the disk would not take: the next would fare no better, and the saves come first.
-    if (put != text.size() || std::fflush(s.file) != 0) s.full = true;
+    if (put != text.size() || (level == LogLevel::Error && std::fflush(s.file) != 0)) s.full = true;
 }
 
 }  // namespace
@@ -224,6 +224,12 @@ bool Log::keepFile(const std::string& path, std::string& error) {
         closeWith(s, stampNow(), s.yielded);
     s.held.clear();
     return true;
+}
+
+void Log::flush() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.file && !s.full && std::fflush(s.file) != 0) s.full = true;
 }
 
 void Log::closeFile() {

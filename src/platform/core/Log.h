@@ -51,6 +51,10 @@ public:
     // held lines are written first. False with the reason when the file can't be written;
     // the held lines are then dropped.
     [[nodiscard]] static bool keepFile(const std::string& path, std::string& error);
+    // Information lines wait in the file's buffer until the frame ends (the engine calls this
+    // after each step), so that a frame that logs many costs one write; an error goes out at
+    // once, with whatever waited before it.
+    static void flush();
     // Closes the file; lines then go where they went before holdForFile (tests, the end of main).
     static void closeFile();
     // A save failed for want of space: the file takes no more lines this launch, so that what

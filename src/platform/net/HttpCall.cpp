@@ -1,20 +1,39 @@
 #include "platform/net/HttpCall.h"
 
-#include <charconv>
-#include <condition_variable>
 #include <mutex>
-#include <thread>
 
-#include <httplib.h>
-#include <openssl/ssl.h>
+#include "platform/core/PrivateLibrary.h"
+#include "platform/net/HttpTransport.h"
 
 namespace services {
 
+namespace {
+
+// The HTTP library, loaded once on first need; nothing, and why, when it can't be.
+const HttpLibrary* httpLibrary(std::string& error) {
+    static std::once_flag once;
+    static const HttpLibrary* library = nullptr;
+    static std::string why;
+    std::call_once(once, [] {
+        void* entry = engine::privateLibrarySymbol(kHttpLibraryFile, kHttpLibrarySymbol, why);
+        if (!entry) return;
+        const HttpLibrary* found = reinterpret_cast<const HttpLibrary* (*)()>(entry)();
+        if (!found || found->version != kHttpLibraryVersion) {
+            why = std::string(kHttpLibraryFile) + " is from another build of the game; reinstall the game";
+            return;
+        }
+        library = found;
+    });
+    error = why;
+    return library;
+}
+
+}  // namespace
+
 struct HttpCall::State {
     std::mutex mutex;
-    std::condition_variable wake;
-    httplib::Client* client = nullptr;  // the one in use, under the mutex
     bool canceled = false;
+    std::unique_ptr<HttpTransport> transport;  // made with the first request
 };
 
 HttpCall::HttpCall() : state_(std::make_shared<State>()) {}
@@ -23,47 +42,14 @@ HttpCall::~HttpCall() { cancel(); }
 void HttpCall::cancel() {
     std::lock_guard lock(state_->mutex);
     state_->canceled = true;
-    if (state_->client) state_->client->stop();
-    state_->wake.notify_all();
+    if (state_->transport) state_->transport->cancel();
 }
 
 bool HttpCall::secureTransportAvailable() {
-    if (OPENSSL_init_ssl(0, nullptr) != 1) return false;
-    httplib::Client probe("https://localhost");
-    return probe.is_valid();
+    std::string error;
+    const HttpLibrary* library = httpLibrary(error);
+    return library && library->secureTransportAvailable();
 }
-
-namespace {
-
-std::string describe(httplib::Error e) {
-    switch (e) {
-        case httplib::Error::Connection:
-            return "could not connect";
-        case httplib::Error::Read:
-            return "the connection broke or timed out while reading";
-        case httplib::Error::Write:
-            return "the connection broke or timed out while sending";
-        case httplib::Error::SSLConnection:
-            return "the secure connection could not be made";
-        case httplib::Error::SSLServerVerification:
-            return "the server's certificate was not trusted";
-        case httplib::Error::Canceled:
-            return "the request was stopped";
-        case httplib::Error::ConnectionTimeout:
-            return "connecting timed out";
-        default:
-            return "the request failed (" + httplib::to_string(e) + ")";
-    }
-}
-
-// A Content-Length over the limit, or one that is no number at all.
-bool lengthTooLarge(const std::string& text, std::size_t limit) {
-    unsigned long long n = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    return ec != std::errc() || end != text.data() + text.size() || n > limit;
-}
-
-}  // namespace
 
 HttpResponse HttpCall::get(const HttpUrl& url, const HttpLimits& limits) { return perform(url, "GET", "", "", limits); }
 
@@ -74,84 +60,23 @@ HttpResponse HttpCall::post(const HttpUrl& url, const std::string& body, const s
 
 HttpResponse HttpCall::perform(const HttpUrl& url, const std::string& method, const std::string& body,
                                const std::string& contentType, const HttpLimits& limits) {
-    HttpResponse out;
-    httplib::Client client(url.origin());
-    if (!client.is_valid()) {
-        out.error = "no client for " + url.origin();
-        return out;
-    }
-    const auto total = std::chrono::duration_cast<std::chrono::microseconds>(limits.total);
-    client.set_connection_timeout(std::chrono::duration_cast<std::chrono::microseconds>(limits.connect));
-    client.set_read_timeout(total);
-    client.set_write_timeout(total);
-    client.set_follow_location(false);
-    client.set_keep_alive(false);
-    client.enable_server_certificate_verification(true);
-
-    State& state = *state_;
+    HttpTransport* transport = nullptr;
     {
-        std::lock_guard lock(state.mutex);
-        if (state.canceled) {
+        std::lock_guard lock(state_->mutex);
+        HttpResponse out;
+        if (state_->canceled) {
             out.error = "the request was stopped";
             return out;
         }
-        state.client = &client;
-    }
-    // The watchdog ends a request that has run out of time, however slowly the server sends.
-    bool done = false;
-    bool timedOut = false;
-    std::thread watchdog([&] {
-        std::unique_lock lock(state.mutex);
-        if (!state.wake.wait_for(lock, limits.total, [&] { return done || state.canceled; })) {
-            timedOut = true;
-            client.stop();
+        if (!state_->transport) {
+            const HttpLibrary* library = httpLibrary(out.error);
+            if (!library) return out;
+            state_->transport.reset(library->makeTransport());
         }
-    });
-
-    bool tooLarge = false;
-    httplib::Request req;
-    req.method = method;
-    req.path = url.path;
-    req.headers = {{"Accept", "application/json"}};
-    if (!contentType.empty()) {
-        req.headers.emplace("Content-Type", contentType);
-        req.body = body;
+        transport = state_->transport.get();
     }
-    req.response_handler = [&](const httplib::Response& r) {
-        if (r.has_header("Content-Length") && lengthTooLarge(r.get_header_value("Content-Length"), limits.maxBody)) {
-            tooLarge = true;
-            return false;
-        }
-        return true;
-    };
-    req.content_receiver = [&](const char* data, std::size_t n, std::uint64_t, std::uint64_t) {
-        if (out.body.size() + n > limits.maxBody) {
-            tooLarge = true;
-            return false;
-        }
-        out.body.append(data, n);
-        return true;
-    };
-    httplib::Result result = client.send(req);
-    {
-        std::lock_guard lock(state.mutex);
-        done = true;
-        state.client = nullptr;
-        state.wake.notify_all();
-    }
-    watchdog.join();
-
-    if (tooLarge) {
-        out.error = "the response was larger than " + std::to_string(limits.maxBody) + " bytes";
-    } else if (timedOut) {
-        out.error = "no whole response within " + std::to_string(limits.total.count()) + " ms";
-    } else if (!result) {
-        out.error = describe(result.error());
-    } else {
-        out.status = result->status;
-        if (result->has_header("Retry-After")) out.retryAfter = result->get_header_value("Retry-After");
-    }
-    return out;
+    // A cancel from here on reaches the transport, which ends the request it is making.
+    return transport->perform(url, method, body, contentType, limits);
 }
 
 }  // namespace services

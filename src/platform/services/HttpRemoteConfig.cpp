@@ -73,8 +73,11 @@ HttpRemoteConfig::~HttpRemoteConfig() {
 }
 
 void HttpRemoteConfig::checkDependencies(std::function<void(DependencyStatus)> then) {
-    const DependencyStatus status =
-        secureHttpAvailable() ? DependencyStatus::Available : DependencyStatus::SecureTransportUnavailable;
+    // Only an https address needs the TLS library; starting it costs a few milliseconds of every
+    // launch, so a game with no address or a plain http one does not.
+    const bool needsTls = url_ && url_->secure;
+    const DependencyStatus status = !needsTls || secureHttpAvailable() ? DependencyStatus::Available
+                                                                       : DependencyStatus::SecureTransportUnavailable;
     mainThread_.post([then = std::move(then), status] {
         if (then) then(status);
     });

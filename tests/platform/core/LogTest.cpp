@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "support/SmallDisk.h"
 
@@ -102,11 +103,35 @@ TEST_F(LogFile, TheLastLaunchsFileIsKeptBesideTheNewOne) {
     Log::holdForFile();
     keep();
     Log::info("this launch");
+    Log::flush();
     const std::vector<std::string> old = linesOf(path.string() + ".1");
     ASSERT_EQ(old.size(), 1u);
     EXPECT_EQ(old[0], "the last launch");
     ASSERT_EQ(linesOf(path).size(), 1u);
     EXPECT_EQ(textOf(linesOf(path)[0]), "this launch");
+}
+
+// A frame that logs many lines writes them once, when it ends; an error does not wait, and
+// takes the lines before it along.
+TEST_F(LogFile, InformationWaitsForTheFramesEndAndAnErrorGoesAtOnce) {
+    Log::holdForFile();
+    keep();
+    Log::info("first");
+    Log::info("second");
+    EXPECT_TRUE(linesOf(path).empty());
+    {
+        engine::Engine e;
+        e.step(1.0f / 60.0f);  // the frame's end writes them
+    }
+    ASSERT_EQ(linesOf(path).size(), 2u);
+    Log::info("third");
+    testing::internal::CaptureStderr();
+    Log::error("broken");
+    testing::internal::GetCapturedStderr();
+    const std::vector<std::string> lines = linesOf(path);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(textOf(lines[2]), "third");
+    EXPECT_EQ(textOf(lines[3]), "error: broken");
 }
 
 TEST_F(LogFile, HeldLinesStopAtTheirLimit) {

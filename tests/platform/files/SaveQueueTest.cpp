@@ -205,6 +205,7 @@ TEST(SaveQueue, ASaveThatFailsForLackOfSpaceStopsTheLogAndNoOtherFailureDoes) {
         queue->flush();
         EXPECT_FALSE(queue->problem((dir / "ccs_test_v1.dat").string()).empty());
         engine::Log::info("after the failed save");
+        engine::Log::flush();
         const std::vector<std::string> lines = linesOf(dir / "ringhop.log");
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back().find("log: a save failed for lack of space") != std::string::npos, c.yields)
