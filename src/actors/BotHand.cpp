@@ -20,8 +20,8 @@ constexpr std::string_view kPlainButtons[] = {"Next", "Retry"};
 
 engine::render::CanvasFrame screenOf(const engine::Input& in) { return engine::render::screenFrame(in); }
 
-bool visible(const engine::Engine& e, const engine::render::CanvasFrame& frame, std::string_view text) {
-    for (const engine::render::Tappable& t : engine::render::findTappable(engine::render::collectUi(e, frame), text))
+bool visible(const std::vector<engine::render::UiElement>& screen, std::string_view text) {
+    for (const engine::render::Tappable& t : engine::render::findTappable(screen, text))
         if (t.button && t.button->interactable) return true;
     return false;
 }
@@ -53,17 +53,22 @@ bool BotHand::pressButton(std::string_view text) {
 
 std::string BotHand::nextTarget(const ActiveRun& run) const {
     if (!run.finish) {
-        const engine::render::CanvasFrame frame = screenOf(engine().input());
-        if (LocalDBManager::paused && visible(engine(), frame, kStart)) return std::string(kStart);
-        if (visible(engine(), frame, kResume)) return std::string(kResume);
+        // The pause overlay stops the game's clock and the menu holds the run: while neither
+        // is so, the run is on and there is nothing to tap.
+        if (!LocalDBManager::paused && engine().timeScale() > 0.0f) return {};
+        const std::vector<engine::render::UiElement> screen =
+            engine::render::collectUi(engine(), screenOf(engine().input()));
+        if (LocalDBManager::paused && visible(screen, kStart)) return std::string(kStart);
+        if (visible(screen, kResume)) return std::string(kResume);
         return {};
     }
     if (run.successFinish && run.chestExists) return std::string(kChest);
     if (!run.endShown()) return {};
-    const engine::render::CanvasFrame frame = screenOf(engine().input());
-    if (!continued_ && visible(engine(), frame, kContinue)) return std::string(kContinue);
+    const std::vector<engine::render::UiElement> screen =
+        engine::render::collectUi(engine(), screenOf(engine().input()));
+    if (!continued_ && visible(screen, kContinue)) return std::string(kContinue);
     for (std::string_view plain : kPlainButtons)
-        if (visible(engine(), frame, plain)) return std::string(plain);
+        if (visible(screen, plain)) return std::string(plain);
     return {};
 }
 

@@ -11,8 +11,8 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/files/SaveQueue.h"
-#include "platform/sdl/OpenUrl.h"
-#include "platform/sdl/RunWindowed.h"
+#include "platform/core/PrivateLibrary.h"
+#include "platform/sdl/WindowLibrary.h"
 #include "platform/services/Locator.h"
 #include "scene/Game.h"
 
@@ -41,6 +41,25 @@ int runHeadless(engine::Engine& e, const Options& o, EndedRuns& runs, ScriptDriv
     return script ? script->exitCode() : 0;
 }
 
+// The window's library, opened on first need; nothing, with the reason on the console, when it
+// can't be.
+const engine::sdl::WindowLibrary* windowLibrary() {
+    static const engine::sdl::WindowLibrary* library = [] () -> const engine::sdl::WindowLibrary* {
+        std::string error;
+        void* entry =
+            engine::privateLibrarySymbol(engine::sdl::kWindowLibraryFile, engine::sdl::kWindowLibrarySymbol, error);
+        const engine::sdl::WindowLibrary* found =
+            entry ? reinterpret_cast<const engine::sdl::WindowLibrary* (*)()>(entry)() : nullptr;
+        if (entry && (!found || found->version != engine::sdl::kWindowLibraryVersion))
+            error = std::string(engine::sdl::kWindowLibraryFile) + " is from another build of the game; reinstall the game";
+        else if (found)
+            return found;
+        std::fprintf(stderr, "ringhop: no window: %s (--headless runs without one)\n", error.c_str());
+        return nullptr;
+    }();
+    return library;
+}
+
 int runWindow(engine::Engine& e, Game& game, const Options& o, std::shared_ptr<EndedRuns> runs, ScriptDriver* script) {
     engine::sdl::WindowOptions w;
     w.ui = &game.ui();
@@ -66,7 +85,9 @@ int runWindow(engine::Engine& e, Game& game, const Options& o, std::shared_ptr<E
         w.screenshotNow = [script] { return script->screenshotWanted(); };
         w.screenshotSaved = [script](const std::string& path, bool saved) { script->screenshotSaved(path, saved); };
     }
-    const int code = engine::sdl::runWindowed(e, w);
+    const engine::sdl::WindowLibrary* window = windowLibrary();
+    if (!window) return engine::sdl::kExitFailure;
+    const int code = window->runWindowed(e, w, nullptr);
     if (script) script->gameEnded();
     return code == engine::sdl::kExitOk && script ? script->exitCode() : code;
 }
@@ -112,7 +133,12 @@ int main(int argc, char** argv) {
     engine::Engine e;
     Game game(e);
     options.game.headless = options.headless;
-    if (!options.headless) options.game.openUrl = engine::sdl::openUrl;
+    if (!options.headless) {
+        // Without its library the window can't open, and the game says so before it starts.
+        const engine::sdl::WindowLibrary* window = windowLibrary();
+        if (!window) return engine::sdl::kExitFailure;
+        options.game.openUrl = window->openUrl;
+    }
     if (auto error = game.start(options.game)) {
         std::fprintf(stderr, "ringhop: %s\n", error->c_str());
         return 1;
