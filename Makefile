@@ -29,8 +29,10 @@ bench: build
 fuzz: setup
 	@scripts/fuzz
 
+# The suite under the sanitizers; the page and its browser tests are the release suite's.
 asan:
-	@$(MAKE) --no-print-directory test PRESET=asan
+	@$(MAKE) --no-print-directory build PRESET=asan
+	@ctest --preset asan
 
 # The Debian package, from the release build: build/release/package/ringhop_VERSION_ARCH.deb
 deb: build
