@@ -14,6 +14,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/files/SaveQueue.h"
+#include "platform/render/FontAtlas.h"
 #include "platform/render/UiInput.h"
 #include "platform/render/UiLayout.h"
 #include "platform/services/Locator.h"
@@ -24,10 +25,14 @@
 
 namespace {
 
-// Where the page's packed files are, and the two folders kept in IndexedDB.
+// Where the page's packed files are, and the three folders kept in IndexedDB.
 constexpr const char* kAssets = "/ringhop";
 constexpr const char* kData = "/saves";
 constexpr const char* kConfig = "/settings";
+// What the page makes on its first visit and takes back on later ones: the baked glyph atlas
+// (checked against the fonts and the way of baking, byte for byte), which saves a later visit
+// the bake before its first frame.
+constexpr const char* kCache = "/cache";
 
 // The page's log is the browser's console, where the desktop keeps a file: information lines
 // at the console's verbose level, which it hides unless asked (?verbose shows them at the
@@ -195,7 +200,8 @@ int main(int argc, char** argv) {
     }
     consoleLevels() = {p.options.verbose, p.options.quiet};
     engine::useAssetFolder(kAssets);
-    engine::web::BrowserStorage::open({kData, kConfig}, start);
+    engine::render::FontAtlas::setCacheDirectory(kCache);
+    engine::web::BrowserStorage::open({kData, kConfig, kCache}, start);
     // The runtime stays for the page's callbacks; the game starts once the storage is read.
     return 0;
 }

@@ -1,6 +1,7 @@
 // The web build's figures in headless Chromium (SwiftShader WebGL 2) on a phone's screen of
 // 412 x 915 CSS pixels at a device pixel ratio of 2.625: the time from navigation to the first
-// drawn frame (a fresh profile, best of three loads from a local server), and from the page's
+// drawn frame (a fresh profile, best of three loads from a local server; and a later visit in the
+// same profile, best of three), and from the page's
 // HTML received to that frame (a fresh browser takes its own time to start the tab), frames per second
 // while the bot climbs with the median, 99th percentile and worst time between two frames, and
 // every file the page loaded with its size raw and gzipped (level 9). Prints one JSON object.
@@ -74,6 +75,20 @@ for (let i = 0; i < 3; ++i) {
   }));
 }
 
+// A later visit in the same profile: what the first one kept in the browser's storage (the saves,
+// the baked glyph atlas) is read back instead of made again.
+const laterFrames = [];
+for (let i = 0; i < 3; ++i) {
+  laterFrames.push(await withBrowser(async page => {
+    await page.goto(`${origin}/?seed=1`);
+    await page.waitForFunction(() => window.ringhopFirstFrame !== undefined, { timeout: 30000 });
+    await new Promise(r => setTimeout(r, 1500));  // the storage's copy runs four times a second
+    await page.goto(`${origin}/?seed=1`);
+    await page.waitForFunction(() => window.ringhopFirstFrame !== undefined, { timeout: 30000 });
+    return page.evaluate(() => window.ringhopFirstFrame);
+  }));
+}
+
 async function climbed(page) {
   await page.goto(`${origin}/?autoplay&seed=1&ads=nofill`);
   await page.waitForFunction(() => window.ringhopFirstFrame !== undefined, { timeout: 30000 });
@@ -112,6 +127,8 @@ console.log(JSON.stringify({
   firstFrameMsAll: firstFrames.map(f => Math.round(f[0])),
   // From the page's own HTML in hand: what is left once the browser has started the tab.
   firstFrameAfterHtmlMs: Math.round(Math.min(...firstFrames.map(f => f[1]))),
+  firstFrameLaterVisitMs: Math.round(Math.min(...laterFrames)),
+  firstFrameLaterVisitMsAll: laterFrames.map(f => Math.round(f)),
   fps: Number((climb.frames / climb.wall).toFixed(1)),
   medianMs: climb.medianMs, p99Ms: climb.p99Ms, worstMs: climb.worstMs,
   fpsUnlimited: Number((unlimited.frames / unlimited.wall).toFixed(1)),

@@ -248,6 +248,8 @@ try {
           Number(scene[4]) === Math.round(412 * 2.625) && Number(scene[5]) === Math.round(915 * 2.625),
           'the scene is drawn multisampled within 540 x 960 pixels and scaled up to the canvas');
     check(!log.some(l => l.includes('no bold face')), 'the page has the bold face as well as the regular one');
+    check(log.some(l => /text: the glyph atlas was baked in \d+ ms, to be kept in \/cache/.test(l)),
+          'a first visit bakes the glyph atlas and keeps it');
     console.log(`     first visit took ${((Date.now() - t0) / 1000).toFixed(1)} s`);
   }
 
@@ -256,6 +258,8 @@ try {
   if (await started(page, '?autoplay&seed=1&ads=nofill')) {
     const levels = loggedAt(secondVisit, 'renderer: the scene is drawn');
     check(levels.size === 1 && levels.has('debug'), `without ?verbose the information lines are at the console's verbose level (${[...levels]})`);
+    check(loggedAt(secondVisit, 'text: the glyph atlas came from the cache').size === 1,
+          'a later visit takes the glyph atlas from the browser\'s storage instead of baking it');
     const climbed = await waitFor(page, () => {
       const s = window.ringhop.summary();
       return s.levelId >= 1 && s.currentCoin === 0;

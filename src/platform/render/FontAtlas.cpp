@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -214,6 +215,11 @@ struct FontAtlas::Face {
 };
 
 bool FontAtlas::load(const std::string& regularPath) {
+    const auto started = std::chrono::steady_clock::now();
+    const auto took = [&started] {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        return " in " + std::to_string(ms.count()) + " ms";
+    };
     regularData_ = readFile(regularPath);
     boldData_ = readFile(boldPathFor(regularPath));
     if (regularData_.empty()) {
@@ -243,7 +249,10 @@ bool FontAtlas::load(const std::string& regularPath) {
     const std::string cachePath = folder.empty() ? std::string() : folder + "/" + kCacheFile;
     const std::uint64_t key = cacheKey();
     fromCache_ = !cachePath.empty() && readCache(cachePath, key);
-    if (fromCache_) return true;
+    if (fromCache_) {
+        Log::info("text: the glyph atlas came from the cache (" + cachePath + ")" + took());
+        return true;
+    }
 
     ascent_ = static_cast<float>(ascent) * regular.scale;
     lineHeight_ = static_cast<float>(ascent - descent + gap) * regular.scale;
@@ -256,6 +265,9 @@ bool FontAtlas::load(const std::string& regularPath) {
             g.uvMin.y *= 2048.0f / static_cast<float>(height_);
             g.uvMax.y *= 2048.0f / static_cast<float>(height_);
         }
+    if (ok)
+        Log::info("text: the glyph atlas was baked" + took() +
+                  (cachePath.empty() ? std::string() : ", to be kept in " + cachePath));
     if (ok && !cachePath.empty()) writeCache(cachePath, key);
     return ok;
 }
