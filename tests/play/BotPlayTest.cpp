@@ -1,6 +1,8 @@
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <nlohmann/json.hpp>
 
 #include "actors/AutoPlayer.h"
@@ -378,4 +380,60 @@ TEST(GameBinary, SavesThatAFullDiskRefusedAreNamedAtExitWithAFailingCode) {
             << r.err;
     }
     std::filesystem::remove_all(dir);
+}
+
+// The window and HTTP live in libraries of the game's own beside the binary, opened only when
+// needed: a copy of the game without them still plays headless and loads no display or TLS
+// library, and a window or an https address says which library is missing.
+TEST(GameBinary, AHeadlessRunNeedsNeitherTheWindowsNorTheNetworksLibrary) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("ringhop-bare-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "bin");
+    fs::create_directories(root / "share");
+    fs::copy_file(fs::path(RINGHOP_BIN_DIR) / "ringhop", root / "bin" / "ringhop");
+    fs::create_directory_symlink(fs::canonical(fs::path(RINGHOP_BIN_DIR) / ".." / "share" / "ringhop"),
+                                 root / "share" / "ringhop");
+    // The console's output and the exit code of a run, with the loader naming each library it starts.
+    const auto run = [&](const std::string& data, const std::string& flags, int& code) {
+        const std::string cmd = "LD_DEBUG=libs " + (root / "bin" / "ringhop").string() + " --quiet --data-dir " +
+                                (root / data).string() + " --config-dir " + (root / data / "config").string() + " " +
+                                flags + " 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        std::string out;
+        char buf[1024];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        code = WEXITSTATUS(pclose(p));
+        return out;
+    };
+    const auto started = [](const std::string& out, const std::string& library) {
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("calling init:") != std::string::npos && line.find(library) != std::string::npos) return true;
+        return false;
+    };
+    int code = -1;
+    const std::string headless = run("headless", "--headless --autoplay --seed 1 --summary", code);
+    EXPECT_EQ(code, 0) << headless;
+    EXPECT_NE(headless.find("\"ended\":\"success\""), std::string::npos) << headless;
+    EXPECT_TRUE(started(headless, "libBulletCollision")) << "the check sees the libraries the game does load";
+    for (const char* library : {"libSDL2", "libepoxy", "libX11", "libssl", "libcpp-httplib", "libringhop"})
+        EXPECT_FALSE(started(headless, library)) << library << " was loaded for a headless run";
+
+    // An https address wants the TLS library, which isn't there: the remote settings say so.
+    const std::string https =
+        run("https", "--headless --frames 120 --verbose --remote-config https://127.0.0.1:1/r.json", code);
+    EXPECT_EQ(code, 0) << https;
+    EXPECT_NE(https.find("SecureTransportUnavailable"), std::string::npos) << https;
+
+    // No window without its library, said before the game has started (nothing is saved).
+    const std::string window = run("window", "--frames 1", code);
+    EXPECT_EQ(code, 1) << window;
+    EXPECT_NE(window.find("ringhop: no window: cannot load " + (root / "lib" / "ringhop").string() +
+                          "/libringhop-window.so"),
+              std::string::npos)
+        << window;
+    EXPECT_NE(window.find("(--headless runs without one)"), std::string::npos) << window;
+    EXPECT_FALSE(fs::exists(root / "window" / "ccs_test_v1.dat"));
+    fs::remove_all(root);
 }
