@@ -193,6 +193,8 @@ RenderStats Renderer::render(const Engine& engine, int width, int height, const 
     glViewport(0, 0, width, height);
     drawUi(engine, width, height, ui, frame);
     checkErrors();
+    // Glyphs no text has asked for yet, a little after each frame until the atlas is whole.
+    text_.bakeBetweenFrames();
     return stats_;
 }
 

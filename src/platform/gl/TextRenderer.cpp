@@ -15,12 +15,13 @@ TextRenderer::~TextRenderer() {
 }
 
 bool TextRenderer::load(const std::string& fontPath) {
-    if (!font_.load(fontPath)) return false;
+    if (!font_.load(fontPath, FontAtlas::Baking::AsNeeded)) return false;
     glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font_.width(), font_.height(), 0, GL_RED, GL_UNSIGNED_BYTE,
                  font_.pixels().data());
+    font_.takeChangedRows();  // all of them went up just now
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -28,9 +29,14 @@ bool TextRenderer::load(const std::string& fontPath) {
     return true;
 }
 
-void TextRenderer::bindAtlas(GLenum unit) const {
+void TextRenderer::bindAtlas(GLenum unit) {
     glActiveTexture(unit);
     glBindTexture(GL_TEXTURE_2D, texture_);
+    const auto [first, end] = font_.takeChangedRows();
+    if (end <= first) return;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, font_.width(), end - first, GL_RED, GL_UNSIGNED_BYTE,
+                    font_.pixels().data() + static_cast<std::size_t>(first) * static_cast<std::size_t>(font_.width()));
 }
 
 void TextRenderer::addScreenText(QuadBatch& batch, const std::string& text, const glm::vec4& rect, float fontPx,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include <glm/glm.hpp>
@@ -23,8 +24,14 @@ public:
     TextRenderer(const TextRenderer&) = delete;
     TextRenderer& operator=(const TextRenderer&) = delete;
 
+    // The glyphs are baked as text first asks for them (so a first frame waits only for those it
+    // shows) and the rest between frames.
     bool load(const std::string& fontPath);
-    void bindAtlas(GLenum unit) const;
+    // Binds the atlas, with whatever was baked since it was last bound.
+    void bindAtlas(GLenum unit);
+    // Bakes glyphs not asked for yet for a short while (kBakeBudget); after a frame.
+    void bakeBetweenFrames() { font_.bakeMore(kBakeBudget); }
+    static constexpr std::chrono::microseconds kBakeBudget{2000};
     const FontAtlas& font() const { return font_; }
 
     // Text in a screen rectangle (pixels, y down: left, top, width, height), wrapped to its

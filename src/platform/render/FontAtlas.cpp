@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <unordered_set>
 
 #define STB_TRUETYPE_STATIC
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -31,6 +32,14 @@ std::vector<char32_t> bakedCodepoints() {
     return cps;
 }
 
+bool isBakedCodepoint(char32_t cp) {
+    static const std::unordered_set<char32_t> baked = [] {
+        const std::vector<char32_t> cps = bakedCodepoints();
+        return std::unordered_set<char32_t>(cps.begin(), cps.end());
+    }();
+    return baked.count(cp) != 0;
+}
+
 // In one read: a font is most of a megabyte, which a character at a time takes milliseconds over.
 std::vector<std::uint8_t> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -48,9 +57,10 @@ std::string boldPathFor(const std::string& regular) {
     return dot == std::string::npos ? regular : regular.substr(0, dot) + "-Bold.ttf";
 }
 
-// The cache file: a tag and version, the key it was baked for, then the atlas as it is held.
+// The cache file: a tag and version, the key it was baked for, then the atlas as it is held:
+// the glyphs (placed in the whole atlas's height) and the rows of pixels in use.
 constexpr char kCacheTag[4] = {'R', 'H', 'G', 'A'};
-constexpr std::uint32_t kCacheVersion = 1;
+constexpr std::uint32_t kCacheVersion = 2;
 constexpr const char* kCacheFile = "glyph-atlas.bin";
 
 std::mutex& cacheMutex() {
@@ -152,13 +162,13 @@ bool FontAtlas::readCache(const std::string& path, std::uint64_t key) {
             tables[t].emplace(static_cast<char32_t>(s.codepoint), g);
         }
     }
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.height));
-    if (!in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()))) return false;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
+    const auto stored = static_cast<std::streamsize>(static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.height));
+    if (!in.read(reinterpret_cast<char*>(pixels.data()), stored)) return false;
     if (in.peek() != std::char_traits<char>::eof()) return false;  // longer than it says: not ours
     regular_ = std::move(tables[0]);
     bold_ = std::move(tables[1]);
     pixels_ = std::move(pixels);
-    height_ = h.height;
     ascent_ = h.ascent;
     lineHeight_ = h.lineHeight;
     return true;
@@ -171,8 +181,9 @@ void FontAtlas::writeCache(const std::string& path, std::uint64_t key) const {
     std::memcpy(h.tag, kCacheTag, sizeof kCacheTag);
     h.version = kCacheVersion;
     h.key = key;
+    const int rows = std::min(height_, penY_ + rowHeight_ + 1);
     h.width = width_;
-    h.height = height_;
+    h.height = rows;
     h.ascent = ascent_;
     h.lineHeight = lineHeight_;
     h.regularGlyphs = static_cast<std::uint32_t>(regular_.size());
@@ -198,7 +209,8 @@ void FontAtlas::writeCache(const std::string& path, std::uint64_t key) const {
                                     g.glyphIndex};
                 out.write(reinterpret_cast<const char*>(&s), sizeof s);
             }
-        out.write(reinterpret_cast<const char*>(pixels_.data()), static_cast<std::streamsize>(pixels_.size()));
+        out.write(reinterpret_cast<const char*>(pixels_.data()),
+                  static_cast<std::streamsize>(static_cast<std::size_t>(width_) * static_cast<std::size_t>(rows)));
         if (!out) {
             out.close();
             std::filesystem::remove(temporary, ec);
@@ -214,12 +226,18 @@ struct FontAtlas::Face {
     float scale = 1.0f;
 };
 
-bool FontAtlas::load(const std::string& regularPath) {
+bool FontAtlas::load(const std::string& regularPath, Baking baking) {
     const auto started = std::chrono::steady_clock::now();
-    const auto took = [&started] {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-        return " in " + std::to_string(ms.count()) + " ms";
-    };
+    regular_.clear();
+    bold_.clear();
+    pending_.clear();
+    settled_.clear();
+    penX_ = penY_ = rowHeight_ = 0;
+    changedFirst_ = changedEnd_ = 0;
+    bakeTime_ = {};
+    full_ = false;
+    regularInfo_.reset();
+    boldInfo_.reset();
     regularData_ = readFile(regularPath);
     boldData_ = readFile(boldPathFor(regularPath));
     if (regularData_.empty()) {
@@ -246,75 +264,124 @@ bool FontAtlas::load(const std::string& regularPath) {
     boldInfo_ = std::make_shared<Face>(bold);
 
     const std::string folder = cacheDirectory();
-    const std::string cachePath = folder.empty() ? std::string() : folder + "/" + kCacheFile;
-    const std::uint64_t key = cacheKey();
-    fromCache_ = !cachePath.empty() && readCache(cachePath, key);
+    cachePath_ = folder.empty() ? std::string() : folder + "/" + kCacheFile;
+    key_ = cacheKey();
+    fromCache_ = !cachePath_.empty() && readCache(cachePath_, key_);
     if (fromCache_) {
-        Log::info("text: the glyph atlas came from the cache (" + cachePath + ")" + took());
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        Log::info("text: the glyph atlas came from the cache (" + cachePath_ + ") in " + std::to_string(ms.count()) +
+                  " ms");
+        changedEnd_ = height_;
         return true;
     }
 
     ascent_ = static_cast<float>(ascent) * regular.scale;
     lineHeight_ = static_cast<float>(ascent - descent + gap) * regular.scale;
-    const bool ok = bakeFace(regular, regular_) && bakeFace(bold, bold_);
-    // Only the rows in use go to the GPU.
-    height_ = std::min(height_, penY_ + rowHeight_ + 1);
-    pixels_.resize(static_cast<std::size_t>(width_) * height_);
-    for (auto* table : {&regular_, &bold_})
-        for (auto& [cp, g] : *table) {
-            g.uvMin.y *= 2048.0f / static_cast<float>(height_);
-            g.uvMax.y *= 2048.0f / static_cast<float>(height_);
-        }
-    if (ok)
-        Log::info("text: the glyph atlas was baked" + took() +
-                  (cachePath.empty() ? std::string() : ", to be kept in " + cachePath));
-    if (ok && !cachePath.empty()) writeCache(cachePath, key);
-    return ok;
+    // Regular before bold, each in the order of the list; taken from the back.
+    const std::vector<char32_t> codepoints = bakedCodepoints();
+    for (const bool b : {true, false})
+        for (auto it = codepoints.rbegin(); it != codepoints.rend(); ++it) pending_.emplace_back(*it, b);
+    bakeTime_ += std::chrono::steady_clock::now() - started;
+    if (baking == Baking::AsNeeded) return true;
+    while (!pending_.empty()) {
+        const auto [cp, b] = pending_.back();
+        pending_.pop_back();
+        bake(cp, b);
+    }
+    finish();
+    return !full_;
 }
 
-bool FontAtlas::bakeFace(Face& face, std::unordered_map<char32_t, Glyph>& glyphs) {
+bool FontAtlas::bakeMore(std::chrono::microseconds budget) {
+    if (pending_.empty()) return true;
+    // At least one a call, so that any budget gets there.
+    const auto started = std::chrono::steady_clock::now();
+    do {
+        const auto [cp, b] = pending_.back();
+        pending_.pop_back();
+        bake(cp, b);
+    } while (!pending_.empty() && std::chrono::steady_clock::now() - started < budget);
+    if (pending_.empty()) finish();
+    return pending_.empty();
+}
+
+void FontAtlas::finish() const {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(bakeTime_);
+    if (full_) return;
+    Log::info("text: the glyph atlas was baked in " + std::to_string(ms.count()) + " ms" +
+              (cachePath_.empty() ? std::string() : ", to be kept in " + cachePath_));
+    if (!cachePath_.empty()) writeCache(cachePath_, key_);
+}
+
+std::pair<int, int> FontAtlas::takeChangedRows() {
+    const std::pair<int, int> rows{changedFirst_, changedEnd_};
+    changedFirst_ = changedEnd_ = 0;
+    return rows;
+}
+
+bool FontAtlas::bake(char32_t cp, bool bold) const {
+    std::uint8_t& tried = settled_[cp];
+    const std::uint8_t bit = bold ? 2 : 1;
+    if (tried & bit) return true;
+    tried |= bit;
+    const auto* face = static_cast<const Face*>((bold ? boldInfo_ : regularInfo_).get());
+    if (!face || full_) return false;
+    const auto started = std::chrono::steady_clock::now();
+    struct Timed {
+        std::chrono::steady_clock::duration& total;
+        std::chrono::steady_clock::time_point started;
+        ~Timed() { total += std::chrono::steady_clock::now() - started; }
+    } timed{bakeTime_, started};
     const float distScale = 127.0f / kSpread;
-    for (char32_t cp : bakedCodepoints()) {
-        Glyph g;
-        g.glyphIndex = stbtt_FindGlyphIndex(&face.info, static_cast<int>(cp));
-        if (g.glyphIndex == 0 && cp != U' ') continue;
-        int advance = 0, bearing = 0;
-        stbtt_GetGlyphHMetrics(&face.info, g.glyphIndex, &advance, &bearing);
-        g.advance = static_cast<float>(advance) * face.scale;
-        int w = 0, h = 0, xoff = 0, yoff = 0;
-        unsigned char* sdf =
-            stbtt_GetGlyphSDF(&face.info, face.scale, g.glyphIndex, kSpread, 128, distScale, &w, &h, &xoff, &yoff);
-        if (sdf) {
-            if (penX_ + w + 1 > width_) {
-                penX_ = 0;
-                penY_ += rowHeight_ + 1;
-                rowHeight_ = 0;
-            }
-            if (penY_ + h > height_) {
-                stbtt_FreeSDF(sdf, nullptr);
-                Log::error("text: the glyph atlas is full");
-                return false;
-            }
-            for (int y = 0; y < h; ++y) std::copy_n(sdf + y * w, w, pixels_.begin() + (penY_ + y) * width_ + penX_);
-            stbtt_FreeSDF(sdf, nullptr);
-            g.uvMin = {static_cast<float>(penX_) / width_, static_cast<float>(penY_) / height_};
-            g.uvMax = {static_cast<float>(penX_ + w) / width_, static_cast<float>(penY_ + h) / height_};
-            g.offset = {static_cast<float>(xoff), static_cast<float>(yoff)};
-            g.size = {static_cast<float>(w), static_cast<float>(h)};
-            penX_ += w + 1;
-            rowHeight_ = std::max(rowHeight_, h);
+    Glyph g;
+    g.glyphIndex = stbtt_FindGlyphIndex(&face->info, static_cast<int>(cp));
+    if (g.glyphIndex == 0 && cp != U' ') return true;  // not in the font: drawn as '?'
+    int advance = 0, bearing = 0;
+    stbtt_GetGlyphHMetrics(&face->info, g.glyphIndex, &advance, &bearing);
+    g.advance = static_cast<float>(advance) * face->scale;
+    int w = 0, h = 0, xoff = 0, yoff = 0;
+    unsigned char* sdf =
+        stbtt_GetGlyphSDF(&face->info, face->scale, g.glyphIndex, kSpread, 128, distScale, &w, &h, &xoff, &yoff);
+    if (sdf) {
+        if (penX_ + w + 1 > width_) {
+            penX_ = 0;
+            penY_ += rowHeight_ + 1;
+            rowHeight_ = 0;
         }
-        glyphs.emplace(cp, g);
+        if (penY_ + h > height_) {
+            stbtt_FreeSDF(sdf, nullptr);
+            Log::error("text: the glyph atlas is full");
+            full_ = true;
+            return false;
+        }
+        for (int y = 0; y < h; ++y) std::copy_n(sdf + y * w, w, pixels_.begin() + (penY_ + y) * width_ + penX_);
+        stbtt_FreeSDF(sdf, nullptr);
+        g.uvMin = {static_cast<float>(penX_) / width_, static_cast<float>(penY_) / height_};
+        g.uvMax = {static_cast<float>(penX_ + w) / width_, static_cast<float>(penY_ + h) / height_};
+        g.offset = {static_cast<float>(xoff), static_cast<float>(yoff)};
+        g.size = {static_cast<float>(w), static_cast<float>(h)};
+        if (changedFirst_ == changedEnd_) {
+            changedFirst_ = penY_;
+            changedEnd_ = penY_ + h;
+        } else {
+            changedFirst_ = std::min(changedFirst_, penY_);
+            changedEnd_ = std::max(changedEnd_, penY_ + h);
+        }
+        penX_ += w + 1;
+        rowHeight_ = std::max(rowHeight_, h);
     }
+    (bold ? bold_ : regular_).emplace(cp, g);
     return true;
 }
 
 const Glyph& FontAtlas::glyph(char32_t codepoint, bool bold) const {
     const auto& table = bold ? bold_ : regular_;
     if (auto it = table.find(codepoint); it != table.end()) return it->second;
+    if (!pending_.empty() && isBakedCodepoint(codepoint) && bake(codepoint, bold))
+        if (auto it = table.find(codepoint); it != table.end()) return it->second;
+    if (codepoint != U'?') return glyph(U'?', bold);
     static const Glyph none;
-    auto fallback = table.find(U'?');
-    return fallback != table.end() ? fallback->second : none;
+    return none;
 }
 
 float FontAtlas::kerning(const Glyph& left, const Glyph& right, bool bold) const {
