@@ -10,8 +10,8 @@
 #include "app/Summary.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/files/SaveQueue.h"
 #include "platform/core/PrivateLibrary.h"
+#include "platform/files/SaveQueue.h"
 #include "platform/sdl/WindowLibrary.h"
 #include "platform/services/Locator.h"
 #include "scene/Game.h"
@@ -44,18 +44,13 @@ int runHeadless(engine::Engine& e, const Options& o, EndedRuns& runs, ScriptDriv
 // The window's library, opened on first need; nothing, with the reason on the console, when it
 // can't be.
 const engine::sdl::WindowLibrary* windowLibrary() {
-    static const engine::sdl::WindowLibrary* library = [] () -> const engine::sdl::WindowLibrary* {
+    static const engine::sdl::WindowLibrary* library = [] {
         std::string error;
-        void* entry =
-            engine::privateLibrarySymbol(engine::sdl::kWindowLibraryFile, engine::sdl::kWindowLibrarySymbol, error);
-        const engine::sdl::WindowLibrary* found =
-            entry ? reinterpret_cast<const engine::sdl::WindowLibrary* (*)()>(entry)() : nullptr;
-        if (entry && (!found || found->version != engine::sdl::kWindowLibraryVersion))
-            error = std::string(engine::sdl::kWindowLibraryFile) + " is from another build of the game; reinstall the game";
-        else if (found)
-            return found;
-        std::fprintf(stderr, "ringhop: no window: %s (--headless runs without one)\n", error.c_str());
-        return nullptr;
+        const auto* found = engine::privateLibraryEntry<engine::sdl::WindowLibrary>(
+            engine::sdl::kWindowLibraryFile, engine::sdl::kWindowLibrarySymbol, engine::sdl::kWindowLibraryVersion,
+            error);
+        if (!found) std::fprintf(stderr, "ringhop: no window: %s (--headless runs without one)\n", error.c_str());
+        return found;
     }();
     return library;
 }

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "actors/AutoPlayer.h"
 #include "actors/Stair.h"
@@ -429,9 +429,9 @@ TEST(GameBinary, AHeadlessRunNeedsNeitherTheWindowsNorTheNetworksLibrary) {
     // No window without its library, said before the game has started (nothing is saved).
     const std::string window = run("window", "--frames 1", code);
     EXPECT_EQ(code, 1) << window;
-    EXPECT_NE(window.find("ringhop: no window: cannot load " + (root / "lib" / "ringhop").string() +
-                          "/libringhop-window.so"),
-              std::string::npos)
+    EXPECT_NE(
+        window.find("ringhop: no window: cannot load " + (root / "lib" / "ringhop").string() + "/libringhop-window.so"),
+        std::string::npos)
         << window;
     EXPECT_NE(window.find("(--headless runs without one)"), std::string::npos) << window;
     EXPECT_FALSE(fs::exists(root / "window" / "ccs_test_v1.dat"));

@@ -15,14 +15,8 @@ const HttpLibrary* httpLibrary(std::string& error) {
     static const HttpLibrary* library = nullptr;
     static std::string why;
     std::call_once(once, [] {
-        void* entry = engine::privateLibrarySymbol(kHttpLibraryFile, kHttpLibrarySymbol, why);
-        if (!entry) return;
-        const HttpLibrary* found = reinterpret_cast<const HttpLibrary* (*)()>(entry)();
-        if (!found || found->version != kHttpLibraryVersion) {
-            why = std::string(kHttpLibraryFile) + " is from another build of the game; reinstall the game";
-            return;
-        }
-        library = found;
+        library =
+            engine::privateLibraryEntry<HttpLibrary>(kHttpLibraryFile, kHttpLibrarySymbol, kHttpLibraryVersion, why);
     });
     error = why;
     return library;

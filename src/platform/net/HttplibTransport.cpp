@@ -42,7 +42,6 @@ bool lengthTooLarge(const std::string& text, std::size_t limit) {
     return ec != std::errc() || end != text.data() + text.size() || n > limit;
 }
 
-
 class HttplibTransport final : public HttpTransport {
 public:
     HttpResponse perform(const HttpUrl& url, const std::string& method, const std::string& body,

@@ -163,7 +163,8 @@ bool FontAtlas::readCache(const std::string& path, std::uint64_t key) {
         }
     }
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
-    const auto stored = static_cast<std::streamsize>(static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.height));
+    const auto stored =
+        static_cast<std::streamsize>(static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.height));
     if (!in.read(reinterpret_cast<char*>(pixels.data()), stored)) return false;
     if (in.peek() != std::char_traits<char>::eof()) return false;  // longer than it says: not ours
     regular_ = std::move(tables[0]);
@@ -268,7 +269,8 @@ bool FontAtlas::load(const std::string& regularPath, Baking baking) {
     key_ = cacheKey();
     fromCache_ = !cachePath_.empty() && readCache(cachePath_, key_);
     if (fromCache_) {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         Log::info("text: the glyph atlas came from the cache (" + cachePath_ + ") in " + std::to_string(ms.count()) +
                   " ms");
         changedEnd_ = height_;

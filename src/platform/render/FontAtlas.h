@@ -82,7 +82,7 @@ private:
     mutable std::unordered_map<char32_t, Glyph> regular_, bold_;
     mutable std::vector<std::uint8_t> pixels_;
     mutable int penX_ = 0, penY_ = 0, rowHeight_ = 0;
-    mutable std::vector<std::pair<char32_t, bool>> pending_;  // not baked yet, the last first
+    mutable std::vector<std::pair<char32_t, bool>> pending_;      // not baked yet, the last first
     mutable std::unordered_map<char32_t, std::uint8_t> settled_;  // bit 0 regular, bit 1 bold: tried
     mutable int changedFirst_ = 0, changedEnd_ = 0;
     mutable std::chrono::steady_clock::duration bakeTime_{};

@@ -76,8 +76,8 @@ void HttpRemoteConfig::checkDependencies(std::function<void(DependencyStatus)> t
     // Only an https address needs the TLS library; starting it costs a few milliseconds of every
     // launch, so a game with no address or a plain http one does not.
     const bool needsTls = url_ && url_->secure;
-    const DependencyStatus status = !needsTls || secureHttpAvailable() ? DependencyStatus::Available
-                                                                       : DependencyStatus::SecureTransportUnavailable;
+    const DependencyStatus status =
+        !needsTls || secureHttpAvailable() ? DependencyStatus::Available : DependencyStatus::SecureTransportUnavailable;
     mainThread_.post([then = std::move(then), status] {
         if (then) then(status);
     });
