@@ -11,6 +11,26 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
+namespace {
+
+// The PNGs' deflate is zlib's at its best, not stb's own, which leaves a third more bytes: the
+// page downloads its icons with the game.
+unsigned char* deflateBest(unsigned char* data, int length, int* outLength, int /*quality*/) {
+    uLongf size = compressBound(static_cast<uLong>(length));
+    auto* out = static_cast<unsigned char*>(std::malloc(size));
+    if (!out || compress2(out, &size, data, static_cast<uLong>(length), Z_BEST_COMPRESSION) != Z_OK) {
+        std::free(out);
+        return nullptr;
+    }
+    *outLength = static_cast<int>(size);
+    return out;
+}
+
+}  // namespace
+
+#define STBIW_ZLIB_COMPRESS deflateBest
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include "stb_image_write.h"
